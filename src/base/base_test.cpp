@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "base/channel.h"
+#include "base/error.h"
+#include "base/quote.h"
+#include "base/utf8.h"
+
+namespace base {
+namespace {
+
+TEST(Error, IsFollowsTheCauseChainByIdentity) {
+  static const Error kSentinel("periodo no válido");
+  const Error wrapped = Error::Wrap("periodo no válido \"x\": usa hoy", kSentinel);
+  const Error twice = Error::Wrap("outer: " + wrapped.message(), wrapped);
+  EXPECT_TRUE(is(kSentinel, kSentinel));
+  EXPECT_TRUE(is(wrapped, kSentinel));
+  EXPECT_TRUE(is(twice, kSentinel));
+  EXPECT_FALSE(is(Error("periodo no válido"), kSentinel));  // same text, other value
+  EXPECT_FALSE(is(Error(), kSentinel));
+  EXPECT_EQ(twice.message(), "outer: periodo no válido \"x\": usa hoy");
+}
+
+TEST(Quote, EscapesLikeTheMessageFormats) {
+  struct Case {
+    std::string in, want;
+  } cases[] = {
+      {"tesis[", R"("tesis[")"},
+      {"Canción", "\"Canción\""},
+      {"a\"b\\c", R"("a\"b\\c")"},
+      {"tab\there\n", R"("tab\there\n")"},
+      {"\x1b[31m", R"("\x1b[31m")"},
+      {"\x7f", R"("\x7f")"},
+      {"\xff", R"("\xff")"},               // invalid UTF-8 byte
+      {"\xc2\xa0", R"("\u00a0")"},         // no-break space is not printable
+      {"\xe2\x80\xae", R"("\u202e")"},     // right-to-left override
+      {"\xf3\xa0\x80\x81", R"("\U000e0001")"},  // language tag (format character)
+      {"日本", "\"日本\""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Quote(c.in), c.want) << c.in;
+}
+
+TEST(Utf8, DecodesInvalidBytesOneAtATime) {
+  const std::string s = "a\xe2\x82" "b\xf0\x9f\x98\x80";
+  std::u32string got;
+  for (std::size_t i = 0; i < s.size();) {
+    Rune r = DecodeRune(s, i);
+    got.push_back(r.cp);
+    i += r.size;
+  }
+  EXPECT_EQ(got, (std::u32string{U'a', 0xFFFD, 0xFFFD, U'b', 0x1F600}));
+  EXPECT_FALSE(IsValidUtf8("\xc0\xaf"));  // overlong
+  EXPECT_FALSE(IsValidUtf8("\xed\xa0\x80"));  // surrogate
+  EXPECT_TRUE(IsValidUtf8("Ærø"));
+}
+
+TEST(Channel, SendGivesUpWhenCancelledWhileFull) {
+  Channel<int> ch(1);
+  CancelSource src;
+  ASSERT_TRUE(ch.send(1, src.token()));
+  std::atomic<bool> returned{false};
+  bool sent = true;
+  std::thread sender([&] {
+    sent = ch.send(2, src.token());
+    returned = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(returned.load());
+  src.cancel();
+  sender.join();
+  EXPECT_FALSE(sent);
+  EXPECT_FALSE(ch.send(3, src.token()));  // already cancelled: never blocks
+  ch.close();
+  EXPECT_EQ(ch.recv(), 1);
+  EXPECT_EQ(ch.recv(), std::nullopt);
+}
+
+TEST(Channel, DeliversEverythingBeforeReportingClosed) {
+  Channel<int> ch(4);
+  CancelSource src;
+  std::thread producer([&] {
+    for (int i = 0; i < 100; ++i) ch.send(i, src.token());
+    ch.close();
+  });
+  int sum = 0, n = 0;
+  while (auto v = ch.recv()) sum += *v, ++n;
+  producer.join();
+  EXPECT_EQ(n, 100);
+  EXPECT_EQ(sum, 4950);
+  bool closed = false;
+  EXPECT_EQ(ch.tryRecv(&closed), std::nullopt);
+  EXPECT_TRUE(closed);
+}
+
+}  // namespace
+}  // namespace base

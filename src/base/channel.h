@@ -1,0 +1,94 @@
+// A bounded queue with many senders and one receiver that the senders close
+// when they are done. A send waits while the queue is full and gives up when
+// the caller's token is cancelled, so a walk never hangs on a reader that has
+// stopped reading.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+
+#include "base/cancel.h"
+
+namespace base {
+
+template <class T>
+class Channel {
+ public:
+  explicit Channel(std::size_t capacity) : capacity_(capacity ? capacity : 1) {}
+  Channel(const Channel&) = delete;
+  Channel& operator=(const Channel&) = delete;
+
+  // Returns false when the token was cancelled (or the channel closed) before
+  // room was found; the value is then dropped.
+  bool send(T value, const CancelToken& token) {
+    // Registered before the lock is taken: the callback runs at once when the
+    // token is already cancelled, and it takes the lock itself.
+    std::stop_callback wake(token.stop_token(), [this] {
+      std::lock_guard g(mu_);
+      not_full_.notify_all();
+    });
+    std::unique_lock lock(mu_);
+    not_full_.wait(lock, [&] {
+      return closed_ || items_.size() < capacity_ || token.cancelled();
+    });
+    if (closed_ || items_.size() >= capacity_) return false;
+    items_.push_back(std::move(value));
+    not_empty_.notify_one();
+    return true;
+  }
+
+  // Waits for a value; nullopt once the channel is closed and drained.
+  std::optional<T> recv() {
+    std::unique_lock lock(mu_);
+    not_empty_.wait(lock, [&] { return closed_ || !items_.empty(); });
+    return popLocked();
+  }
+
+  // Like recv, but gives up after `timeout`; `timedOut` tells the two empty
+  // answers apart.
+  std::optional<T> recvFor(std::chrono::nanoseconds timeout, bool* timed_out) {
+    std::unique_lock lock(mu_);
+    bool ready = not_empty_.wait_for(lock, timeout, [&] { return closed_ || !items_.empty(); });
+    if (timed_out) *timed_out = !ready;
+    if (!ready) return std::nullopt;
+    return popLocked();
+  }
+
+  // A value if one is queued right now, without waiting. `closed` is set when
+  // nothing more will ever come.
+  std::optional<T> tryRecv(bool* closed = nullptr) {
+    std::lock_guard lock(mu_);
+    if (closed) *closed = closed_ && items_.empty();
+    return popLocked();
+  }
+
+  void close() {
+    std::lock_guard lock(mu_);
+    closed_ = true;
+    not_empty_.notify_all();
+    not_full_.notify_all();
+  }
+
+ private:
+  std::optional<T> popLocked() {
+    if (items_.empty()) return std::nullopt;
+    std::optional<T> v(std::move(items_.front()));
+    items_.pop_front();
+    not_full_.notify_one();
+    return v;
+  }
+
+  const std::size_t capacity_;
+  std::mutex mu_;
+  std::condition_variable not_empty_;
+  std::condition_variable not_full_;
+  std::deque<T> items_;
+  bool closed_ = false;
+};
+
+}  // namespace base

@@ -1,0 +1,26 @@
+// UTF-8 decoding and encoding. Text is UTF-8 everywhere in quelvo; names read
+// from a Linux file system may be invalid UTF-8, so decoding never fails: an
+// invalid byte decodes as U+FFFD of length 1 and is flagged.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace base {
+
+struct Rune {
+  char32_t cp;       // U+FFFD for an invalid sequence
+  std::size_t size;  // bytes consumed, at least 1
+  bool valid;
+};
+
+// Decodes the code point starting at s[i] (i < s.size()).
+Rune DecodeRune(std::string_view s, std::size_t i) noexcept;
+
+// Appends the UTF-8 encoding of cp (surrogates and out-of-range values as U+FFFD).
+void AppendRune(std::string& out, char32_t cp);
+
+bool IsValidUtf8(std::string_view s) noexcept;
+
+}  // namespace base

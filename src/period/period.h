@@ -1,0 +1,29 @@
+// Modification periods: "hoy", "ayer", "semana", "mes", "año", a number of
+// days ("15d") or a date ("2026-09-01"), turned into a window of local
+// midnights with a Spanish label.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+#include "base/time.h"
+
+namespace period {
+
+struct Range {
+  base::OptionalTime After;   // inclusive; a local midnight
+  base::OptionalTime Before;  // exclusive; a local midnight
+  std::string Label;          // shown after "modificadas"/"modificados"
+
+  bool empty() const { return !After && !Before && Label.empty(); }
+};
+
+// "periodo no válido"; every failure of Parse wraps it.
+extern const base::Error ErrInvalidPeriod;
+
+// Parses `text` relative to `now`, in the process's local time zone.
+base::Result<Range> Parse(std::string_view text, base::Time now);
+
+}  // namespace period

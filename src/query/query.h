@@ -1,0 +1,36 @@
+// A search described once: the term as typed, what is searched and the
+// modification period, validated and compiled by New.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+#include "base/time.h"
+#include "period/period.h"
+#include "search/match.h"
+#include "search/search.h"
+
+namespace query {
+
+enum Kind : std::intptr_t { KindFolders = 0, KindProjects = 1, KindApps = 2 };
+
+extern const base::Error ErrNothingToSearch;  // "no hay nada que buscar"
+extern const base::Error ErrAppsByDate;       // "las apps no se pueden filtrar por fecha de modificación"
+
+struct Query {
+  std::string Term;  // exactly as received
+  Kind kind = KindFolders;
+  period::Range Period;
+  search::MatcherRef matcher;  // null exactly when Term is empty
+
+  std::string Describe() const;
+  std::string Found(std::int64_t count) const;
+  bool Match(std::string_view name) const;
+  search::Options Options(const std::string& root, bool include_hidden) const;
+};
+
+base::Result<Query> New(std::string_view term, Kind kind, std::string_view period_text, base::Time now);
+
+}  // namespace query
