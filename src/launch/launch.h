@@ -1,0 +1,98 @@
+// Starting other programs for a folder or a file the user has chosen (the file
+// manager, an editor, a terminal) and copying a path to the clipboard. Every
+// operation returns as soon as the new process exists: nothing waits for the
+// started program, reads its output or looks at its exit code. The module
+// keeps no state and reads no configuration: callers hand in the editor and
+// terminal settings as text.
+//
+// On Windows: Explorer, Visual Studio Code or the configured editor, Windows
+// Terminal / PowerShell / cmd, Notepad, CF_UNICODETEXT. On Linux the same
+// operations use the desktop's facilities: xdg-open for folders and files,
+// $TERMINAL or x-terminal-emulator, wl-copy / xclip / the terminal's OSC 52.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.h"
+
+namespace launch {
+
+// Puts `text` on the clipboard as Unicode text, replacing what was there.
+base::Error CopyPath(const std::string& text);
+
+// The file manager showing `folder`.
+base::Error Explorer(const std::string& folder);
+
+// The file manager with the executable `exe` selected (Linux: its folder
+// opened), or showing `dir` when `exe` is empty. The arguments are an
+// application's Dir and Exe.
+base::Error ShowApp(const std::string& dir, const std::string& exe);
+
+// VS Code (editor empty or "code" in any case) on `path`, or the configured
+// editor: "." inside the folder, or the file's name inside the file's folder.
+base::Error Editor(const std::string& editor, const std::string& path);
+
+// The terminal of kind `kind` ("wt", "cmd", "pwsh", "powershell"; empty for
+// the default) in `folder`; a kind that does not start is replaced silently
+// by the default terminal.
+base::Error TerminalWith(const std::string& kind, const std::string& folder);
+
+// The default terminal in `folder`: PowerShell ("pwsh.exe", else
+// "powershell.exe"); on Linux $TERMINAL, else x-terminal-emulator.
+base::Error Terminal(const std::string& folder);
+
+// Notepad on `file` (Linux: the desktop's default application, xdg-open).
+base::Error Notepad(const std::string& file);
+
+// Every "program not found" error wraps this one.
+extern const base::Error ErrNotFound;
+// "no se encontró Visual Studio Code"
+extern const base::Error ErrVSCodeNotFound;
+
+// ---- Building blocks, public so that tests can check them without starting
+// ---- anything.
+
+// Gives a console program a console window of its own (Windows).
+inline constexpr std::uint32_t kCreateNewConsole = 0x00000010;
+
+// One process to start.
+struct Command {
+  std::string Program;             // a name looked up on PATH, or a path
+  std::vector<std::string> Args;   // behind the program name
+  std::string Dir;                 // working folder; empty: inherit quelvo's
+  std::uint32_t Flags = 0;         // kCreateNewConsole or 0 (Windows only)
+  std::optional<std::string> Literal;  // Windows command line handed over verbatim
+};
+
+using Starter = std::function<base::Error(const Command&)>;
+
+// The Windows quoting of one argument (the rules CommandLineToArgvW undoes)
+// and the whole command line of `cmd`: its Literal when set, else the program
+// and the arguments each quoted and joined by single spaces.
+std::string quoteArg(std::string_view arg);
+std::string commandLine(const Command& cmd);
+
+// Creates the process described by `cmd` and lets it go.
+base::Error start(const Command& cmd);
+
+// The descriptions of the operations above.
+Command explorerCmd(const std::string& folder);
+Command showAppCmd(const std::string& dir, const std::string& exe);
+Command notepadCmd(const std::string& file);
+Command terminalKindCmd(const std::string& kind, const std::string& folder);
+// The default terminals in the order they are tried.
+std::vector<Command> terminalCmds(const std::string& folder);
+base::Result<Command> editorCmd(const std::string& editor, const std::string& path);
+// The path of VS Code's program, or ErrVSCodeNotFound.
+base::Result<std::string> findVSCode();
+
+// Terminal and TerminalWith with the starter replaced.
+base::Error terminal(const std::string& folder, const Starter& run);
+base::Error terminalWith(const std::string& kind, const std::string& folder, const Starter& run);
+
+}  // namespace launch
