@@ -84,7 +84,10 @@ base::Error start(const Command& cmd);
 Command explorerCmd(const std::string& folder);
 Command showAppCmd(const std::string& dir, const std::string& exe);
 Command notepadCmd(const std::string& file);
-Command terminalKindCmd(const std::string& kind, const std::string& folder);
+// The terminal of a configured kind; none when the kind names no terminal of
+// this platform (on Linux the kinds name Windows programs: the default
+// terminal serves them all).
+std::optional<Command> terminalKindCmd(const std::string& kind, const std::string& folder);
 // The default terminals in the order they are tried.
 std::vector<Command> terminalCmds(const std::string& folder);
 base::Result<Command> editorCmd(const std::string& editor, const std::string& path);
