@@ -1,0 +1,440 @@
+// The command line's front door: the option parser, the help text, the merging
+// of the preferences and the order in which Run picks a road.
+#include "cli/cli.h"
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string_view>
+#include <utility>
+
+#include "apps/apps.h"
+#include "base/quote.h"
+#include "base/time.h"
+#include "cli/cli_internal.h"
+#include "cli/output.h"
+#include "cli/roads.h"
+#include "cli/term.h"
+#include "launch/launch.h"
+#include "pathutil/pathutil.h"
+#include "search/size.h"
+
+namespace cli {
+
+const base::Error ErrHelp("flag: help requested");
+
+query::Kind config::kind() const {
+  if (apps) return query::KindApps;
+  if (projects) return query::KindProjects;
+  return query::KindFolders;
+}
+
+Operations& ops() {
+  static Operations o{
+      .findApps = [](const std::function<bool(std::string_view)>& filter) { return apps::Find(filter); },
+      .openFolder = [](const std::string& folder) { return launch::Explorer(folder); },
+      .revealApp = [](const apps::App& app) { return launch::ShowApp(app.Dir, app.Exe); },
+      .newSizer = [](const base::CancelToken& token) { return search::NewSizer(token); },
+      .loadPrefs = [] { return ::config::Load(); },
+      .openConfig =
+          [](const std::string& editor, const std::string& file) {
+            return editor.empty() ? launch::Notepad(file) : launch::Editor(editor, file);
+          },
+  };
+  return o;
+}
+
+namespace {
+
+// ---- Option parser -------------------------------------------------------
+//
+// Every name is accepted with one or two dashes. A value option takes the
+// next argument (whatever it looks like) or the text after "="; a switch
+// never takes the next argument and accepts a truth value only after "=".
+// Parsing stops at the first argument that is not an option, or right after
+// "--"; parseArgs then takes that argument as a loose word and goes on.
+
+struct option {
+  bool isSwitch;
+  std::string config::*text = nullptr;
+  bool config::*flag = nullptr;
+};
+
+const std::map<std::string, option, std::less<>>& optionTable() {
+  static const std::map<std::string, option, std::less<>> table = {
+      {"n", {false, &config::term}},         {"name", {false, &config::term}},
+      {"p", {false, &config::root}},         {"path", {false, &config::root}},
+      {"a", {true, nullptr, &config::all}},  {"all", {true, nullptr, &config::all}},
+      {"o", {true, nullptr, &config::open}}, {"open", {true, nullptr, &config::open}},
+      {"v", {true, nullptr, &config::version}}, {"version", {true, nullptr, &config::version}},
+      {"m", {false, &config::modified}},     {"modified", {false, &config::modified}},
+      {"projects", {true, nullptr, &config::projects}},
+      {"apps", {true, nullptr, &config::apps}},
+      {"s", {true, nullptr, &config::size}}, {"size", {true, nullptr, &config::size}},
+      {"cd-file", {false, &config::cdFile}},
+      {"config", {true, nullptr, &config::editConf}},
+      {"json", {true, nullptr, &config::json}},
+      // The raw --exclude text; parseArgs splits the last one given.
+      {"exclude", {false, nullptr}},
+  };
+  return table;
+}
+
+// The truth values a switch accepts after "=".
+bool parseBool(std::string_view s, bool& out) {
+  static const std::set<std::string_view> yes = {"1", "t", "T", "true", "TRUE", "True"};
+  static const std::set<std::string_view> no = {"0", "f", "F", "false", "FALSE", "False"};
+  if (yes.contains(s)) return out = true, true;
+  if (no.contains(s)) return out = false, true;
+  return false;
+}
+
+struct flagParser {
+  config& cfg;
+  std::string& excludeText;
+  std::set<std::string>& given;  // names of the options actually given
+
+  // Parses options from args[i] on; returns the index of the first argument
+  // not consumed (just past "--" when that ended the pass).
+  base::Result<std::size_t> parse(const std::vector<std::string>& args, std::size_t i) {
+    while (i < args.size()) {
+      const std::string& s = args[i];
+      if (s.size() < 2 || s[0] != '-') return i;  // a loose word (a lone "-" too)
+      std::size_t dashes = 1;
+      if (s[1] == '-') {
+        dashes = 2;
+        if (s.size() == 2) return i + 1;  // "--": the options end here
+      }
+      std::string name = s.substr(dashes);
+      if (name.empty() || name[0] == '-' || name[0] == '=')
+        return base::Fail("sintaxis de opción incorrecta: " + s);
+      ++i;
+      bool hasValue = false;
+      std::string value;
+      if (auto eq = name.find('=', 1); eq != std::string::npos) {
+        value = name.substr(eq + 1);
+        name.resize(eq);
+        hasValue = true;
+      }
+      auto it = optionTable().find(name);
+      if (it == optionTable().end()) {
+        if (name == "help" || name == "h") return base::Fail(ErrHelp);
+        return base::Fail("flag provided but not defined: -" + name);
+      }
+      const option& opt = it->second;
+      if (opt.isSwitch) {
+        bool on = true;
+        if (hasValue && !parseBool(value, on))
+          return base::Fail("valor no válido " + base::Quote(value) + " para -" + name +
+                            ": se espera true o false");
+        cfg.*opt.flag = on;
+      } else {
+        if (!hasValue && i < args.size()) {
+          value = args[i++];
+          hasValue = true;
+        }
+        if (!hasValue) return base::Fail("flag needs an argument: -" + name);
+        if (opt.text)
+          cfg.*opt.text = value;
+        else
+          excludeText = value;
+      }
+      given.insert(name);
+    }
+    return i;
+  }
+};
+
+std::string trimSpace(std::string_view s) {
+  constexpr std::string_view kSpace = " \t\r\n\v\f";
+  const auto b = s.find_first_not_of(kSpace);
+  if (b == std::string_view::npos) return {};
+  const auto e = s.find_last_not_of(kSpace);
+  return std::string(s.substr(b, e - b + 1));
+}
+
+std::string join(const std::vector<std::string>& words) {
+  std::string out;
+  for (const auto& w : words) {
+    if (!out.empty()) out += ' ';
+    out += w;
+  }
+  return out;
+}
+
+}  // namespace
+
+parsed parseArgs(const std::vector<std::string>& args) {
+  parsed r;
+  r.cfg.root = defaultRoot();
+  std::string excludeText;
+  std::set<std::string> given;
+  flagParser parser{r.cfg, excludeText, given};
+
+  std::vector<std::string> words;
+  std::size_t i = 0;
+  for (;;) {
+    const std::size_t start = i;
+    auto next = parser.parse(args, i);
+    if (!next) {
+      r.err = translateFlagError(next.error());
+      return r;
+    }
+    i = *next;
+    if (i >= args.size()) break;
+    if (i > start && args[i - 1] == "--") {
+      words.insert(words.end(), args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+      break;
+    }
+    words.push_back(args[i++]);
+  }
+
+  if (!words.empty()) {
+    if (!r.cfg.term.empty()) {
+      r.err = base::Error("argumentos inesperados: " + join(words));
+      return r;
+    }
+    r.cfg.term = join(words);
+  }
+  r.cfg.rootSet = given.contains("p") || given.contains("path");
+
+  // Only the last --exclude counts; its pieces are trimmed, empty ones dropped.
+  for (std::size_t from = 0; !excludeText.empty();) {
+    const std::size_t comma = excludeText.find(',', from);
+    std::string piece = trimSpace(std::string_view(excludeText).substr(from, comma - from));
+    if (!piece.empty()) r.cfg.exclude.push_back(std::move(piece));
+    if (comma == std::string::npos) break;
+    from = comma + 1;
+  }
+
+  r.err = checkApps(r.cfg);
+  return r;
+}
+
+base::Error translateFlagError(const base::Error& e) {
+  if (e == ErrHelp) return e;
+  static const std::pair<std::string_view, std::string_view> kRewrites[] = {
+      {"flag provided but not defined: ", "opción desconocida: "},
+      {"flag needs an argument: ", "falta el valor de la opción "},
+  };
+  const std::string& msg = e.message();
+  for (const auto& [prefix, replacement] : kRewrites) {
+    if (msg.starts_with(prefix)) return base::Error(std::string(replacement) + msg.substr(prefix.size()));
+  }
+  return base::Error("argumentos inválidos: " + msg);
+}
+
+base::Error checkApps(const config& c) {
+  if (!c.apps) return {};
+  if (c.projects) return base::Error("--apps y --projects no se pueden usar juntas");
+  if (!c.modified.empty()) return base::Error("--modified no se aplica a las apps");
+  if (c.size) return base::Error("--size no se aplica a las apps");
+  if (c.all) return base::Error("--all no se aplica a las apps");
+  if (!c.exclude.empty()) return base::Error("--exclude no se aplica a las apps");
+  if (c.rootSet)
+    return base::Error("--path no se aplica a las apps: se buscan entre los programas instalados");
+  return {};
+}
+
+::config::Config readPrefs(Stream& err) {
+  ::config::Config prefs;
+  if (auto loaded = ops().loadPrefs()) {
+    prefs = std::move(*loaded);
+  } else {
+    err.Write("aviso: se ignora la configuración: " + loaded.error().message() + "\n");
+  }
+  if (!prefs.Root.empty()) {
+    if (auto resolved = pathutil::Resolve(prefs.Root); !resolved) {
+      err.Write("aviso: se ignora la ubicación de la configuración: " + resolved.error().message() + "\n");
+      prefs.Root.clear();
+    }
+  }
+  return prefs;
+}
+
+config withPrefs(config c, const ::config::Config& prefs) {
+  c.prefs = prefs;
+  if (c.apps) return c;
+  if (!c.rootSet && !prefs.Root.empty()) c.root = prefs.Root;
+  if (prefs.Hidden) c.all = true;
+  std::vector<std::string> exclude = prefs.Exclude;
+  exclude.insert(exclude.end(), c.exclude.begin(), c.exclude.end());
+  c.exclude = std::move(exclude);
+  return c;
+}
+
+// ---- Help -------------------------------------------------------------------
+
+void printUsage(Stream& s) {
+  // Descriptions start at column 28; their continuation lines are indented
+  // to the same column.
+  s.Write(
+      "quelvo — búsqueda ultrarrápida de carpetas para Windows\n"
+      "\n"
+      "Uso:\n"
+      "  quelvo                    modo interactivo (se maneja con las flechas)\n"
+      "  quelvo -n <término> [-p <ruta>] [opciones]\n"
+      "  quelvo <término> [opciones]\n"
+      "  quelvo --projects [término] [opciones]\n"
+      "  quelvo --apps [término] [-o]\n"
+      "\n"
+      "Instalado con el instalador o con el script, también ofrece el comando corto qv,\n"
+      "y qcd <término>, que busca una carpeta y entra en ella desde la terminal.\n"
+      "\n"
+      "Opciones:\n"
+      "  -n, --name <término>      Término a buscar; no distingue mayúsculas ni acentos\n"
+      "                            (\"cancion\" encuentra \"Canción\"). Sin comodines\n"
+      "                            coincide con cualquier parte del nombre; con *, ?\n"
+      "                            o [ ] debe cubrir el nombre completo.\n"
+      "  -p, --path <ruta>         Carpeta raíz (por defecto %USERPROFILE%). Acepta\n"
+      "                            %APPDATA%, %LOCALAPPDATA%, %PROGRAMDATA%, ~ y una\n"
+      "                            unidad como D:.\n"
+      "  -m, --modified <periodo>  Solo carpetas modificadas en el periodo: hoy, ayer,\n"
+      "                            semana, mes, año, un número de días (\"3d\") o una\n"
+      "                            fecha (\"2026-09-01\").\n"
+      "      --projects            Busca carpetas de proyecto (Git, Node.js, Python,\n"
+      "                            Go, .NET, Java, Unity...) en lugar de cualquier\n"
+      "                            carpeta.\n"
+      "      --apps                Busca aplicaciones instaladas por nombre (las de\n"
+      "                            Configuración, Aplicaciones); con -o abre su\n"
+      "                            ubicación con el ejecutable seleccionado.\n"
+      "  -s, --size                Mide cada carpeta encontrada y ordena de mayor a\n"
+      "                            menor tamaño.\n"
+      "  -a, --all                 Incluye carpetas ocultas y de sistema.\n"
+      "      --exclude <a,b>       Carpetas que ni se muestran ni se recorren\n"
+      "                            (node_modules, venv...); se suman a las del\n"
+      "                            archivo de configuración.\n"
+      "      --json                Escribe una línea JSON por resultado, para scripts,\n"
+      "                            sin encabezado ni resumen.\n"
+      "      --config              Crea el archivo de configuración si no existe\n"
+      "                            (%APPDATA%\\quelvo\\config.toml) y lo abre.\n"
+      "  -o, --open                Abre la primera coincidencia en el Explorador de Windows.\n"
+      "  -v, --version             Muestra la versión.\n"
+      "  -h, --help                Muestra esta ayuda.\n"
+      "\n"
+      "Ejemplos:\n"
+      "  quelvo -n proyecto\n"
+      "  quelvo cancion\n"
+      "  quelvo \"tesis*\" -p D:\\ -o\n"
+      "  quelvo --projects\n"
+      "  quelvo -m ayer -p %USERPROFILE%\\Documents\n"
+      "  quelvo node_modules --size -p C:\\dev\n"
+      "  quelvo --apps chrome -o\n"
+      "\n"
+      "Códigos de salida: 0 = hay resultados, 1 = sin resultados, 2 = error de uso,\n"
+      "130 = interrumpido con Ctrl+C.\n");
+}
+
+int usageError(Stream& err, const base::Error& e) {
+  err.Write("error: " + e.message() + "\n");
+  err.Write("Ejecuta 'quelvo --help' para ver las opciones disponibles.\n");
+  return 2;
+}
+
+// ---- Dispatch ---------------------------------------------------------------
+
+int Run(const std::vector<std::string>& args, Stream& out, Stream& err, const std::string& version) {
+  if (args.empty() && !isInteractive(out)) {
+    printUsage(out);
+    return 0;
+  }
+
+  auto [cfg, parseErr] = parseArgs(args);
+  if (parseErr == ErrHelp) {
+    printUsage(out);
+    return 0;
+  }
+  if (!parseErr.empty()) return usageError(err, parseErr);
+
+  if (cfg.version) {
+    out.Write("quelvo " + version + "\n");
+    return 0;
+  }
+  if (cfg.editConf) return runConfig(out, err);
+
+  cfg = withPrefs(std::move(cfg), readPrefs(err));
+
+  auto q = query::New(cfg.term, cfg.kind(), cfg.modified, base::Now());
+  if (!cfg.cdFile.empty()) return runInteractive(out, err, version, cfg);
+  if (!q) {
+    if (is(q.error(), query::ErrNothingToSearch)) {
+      if (isInteractive(out)) return runInteractive(out, err, version, cfg);
+      printUsage(err);
+      return 2;
+    }
+    return usageError(err, q.error());
+  }
+
+  if (q->kind == query::KindApps) return runApps(out, err, cfg, *q);
+
+  auto root = pathutil::Resolve(cfg.root);
+  if (!root) return usageError(err, root.error());
+
+  base::CancelSource interrupt;
+  // The capture lives until the search road returns: a second Ctrl+C during
+  // the wrap-up must not end the process half-way through the report.
+  InterruptCapture capture([&interrupt] { interrupt.cancel(); });
+  return runSearch(interrupt.token(), *root, out, err, cfg, *q);
+}
+
+// ---- Roads of this file -----------------------------------------------------
+
+int runConfig(Stream& out, Stream& err) {
+  auto path = ::config::Path();
+  if (!path) {
+    err.Write("error: " + path.error().message() + "\n");
+    return 2;
+  }
+  auto created = ::config::Create(*path);
+  if (!created) {
+    err.Write("error: no se pudo crear " + *path + ": " + created.error().message() + "\n");
+    return 2;
+  }
+  out.Write((*created ? "Configuración creada con la plantilla: " : "Configuración: ") + *path + "\n");
+  // A script gets the path and no window.
+  if (!isInteractive(out)) return 0;
+
+  // A broken file still opens: the user is about to fix it.
+  const ::config::Config prefs = ops().loadPrefs().value_or(::config::Config{});
+  if (auto e = ops().openConfig(prefs.Editor, *path); !e.empty())
+    err.Write("error: no se pudo abrir el archivo: " + e.message() + "\n");
+  return 0;
+}
+
+int runApps(Stream& out, Stream& err, const config& cfg, const query::Query& q) {
+  const auto start = std::chrono::steady_clock::now();
+  // Without a term the query matches every name.
+  auto found = ops().findApps([&q](std::string_view name) { return q.Match(name); });
+  if (!found) {
+    err.Write("error: " + found.error().message() + "\n");
+    return 2;
+  }
+
+  printer p = newPrinter(out, cfg.json);
+  p.appsHeader(q.Describe());
+  std::int64_t number = 0;
+  for (const apps::App& a : *found) p.app(++number, a);
+
+  outcome o;
+  o.query = q;
+  o.count = number;
+  if (cfg.open && !found->empty()) {
+    p.flush();  // the whole list is on screen before Explorer comes up
+    o.opened = found->front().Dir;
+    o.openErr = ops().revealApp(found->front());
+  }
+  o.elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
+  p.summary(o);
+  p.flush();
+  if (!o.openErr.empty()) err.Write("error: no se pudo abrir el Explorador: " + o.openErr.message() + "\n");
+  return found->empty() ? 1 : 0;
+}
+
+int runInteractive(Stream&, Stream& err, const std::string&, const config&) {
+  err.Write("error: el modo interactivo aún no está disponible en esta versión\n");
+  return 2;
+}
+
+}  // namespace cli

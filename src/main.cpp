@@ -1,0 +1,56 @@
+// quelvo: finds folders by name under a chosen root, as fast as the disk
+// allows. This file only hands the arguments to cli::Run; the program is laid
+// out by stage:
+//
+// - cli::Run: options, preferences, the road to take           src/cli/cli.cpp
+//     - the console: standard streams, colour, Ctrl+C          src/cli/term_{windows,posix}.cpp
+//     - runSearch: a folder or project search from the
+//       command line, and its report                          src/cli/search_run.cpp, output.cpp
+//     - runApps / runConfig: --apps and --config               src/cli/cli.cpp
+// - query::New: the term, kind and period of one search        src/query/
+//     - the accent- and case-folding name matcher              src/search/match.*
+//     - modification periods ("hoy", "3d", "2026-09-01")       src/period/
+// - search::Start: the parallel folder walker                  src/search/walk.cpp, search.h
+//     - listing and classifying entries                        src/search/attrs_{windows,posix}.cpp
+//     - project markers (go.mod, package.json, .git...)        src/search/projects.*
+//     - folder sizes on a pool of their own                    src/search/size.*
+// - pathutil::Resolve: %NAME%, ~ and drives in typed paths     src/pathutil/
+// - config: the TOML preferences and the recent folders        src/config/
+// - apps::Find: installed applications                         src/apps/
+// - launch: Explorer, editors, terminals, the clipboard        src/launch/
+// - humanize: counts and byte sizes for people                 src/humanize/
+// - base: errors, UTF-8, cancellation, queues, task pool       src/base/
+#include <string>
+#include <vector>
+
+#include "cli/cli.h"
+#include "cli/stream.h"
+
+namespace {
+
+constexpr const char* kVersion = "1.4.0";
+
+}  // namespace
+
+#ifdef _WIN32
+#include <windows.h>
+
+// Built with -municode: the arguments arrive as UTF-16 and become UTF-8 here,
+// so names outside the ANSI code page survive.
+int wmain(int argc, wchar_t** argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) {
+    const int wlen = static_cast<int>(wcslen(argv[i]));
+    std::string arg(static_cast<std::size_t>(WideCharToMultiByte(CP_UTF8, 0, argv[i], wlen, nullptr, 0, nullptr, nullptr)),
+                    '\0');
+    WideCharToMultiByte(CP_UTF8, 0, argv[i], wlen, arg.data(), static_cast<int>(arg.size()), nullptr, nullptr);
+    args.push_back(std::move(arg));
+  }
+  return cli::Run(args, cli::StdOut(), cli::StdErr(), kVersion);
+}
+#else
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  return cli::Run(args, cli::StdOut(), cli::StdErr(), kVersion);
+}
+#endif
