@@ -17,22 +17,26 @@ struct Thread::State {
 
 namespace {
 
+// The thread keeps its own reference to the state, so a detached thread can
+// outlive its Thread object.
 void* threadMain(void* arg) {
-  auto* state = static_cast<Thread::State*>(arg);
-  state->body();
+  auto* ref = static_cast<std::shared_ptr<Thread::State>*>(arg);
+  (*ref)->body();
+  delete ref;
   return nullptr;
 }
 
 }  // namespace
 
-Thread::Thread(std::function<void()> body, std::size_t stack_bytes) : state_(std::make_unique<State>()) {
+Thread::Thread(std::function<void()> body, std::size_t stack_bytes) : state_(std::make_shared<State>()) {
   state_->body = std::move(body);
   pthread_attr_t attr;
   pthread_attr_init(&attr);
   pthread_attr_setstacksize(&attr, stack_bytes);
-  const int rc = pthread_create(&state_->handle, &attr, &threadMain, state_.get());
+  auto* ref = new std::shared_ptr<State>(state_);
+  const int rc = pthread_create(&state_->handle, &attr, &threadMain, ref);
   pthread_attr_destroy(&attr);
-  // Without a thread the walk cannot run at all; there is nothing sensible to
+  // Without threads a walk cannot run at all; there is nothing sensible to
   // fall back to.
   if (rc != 0) std::abort();
   state_->joinable = true;
@@ -55,6 +59,12 @@ bool Thread::joinable() const { return state_ && state_->joinable; }
 void Thread::join() {
   if (!joinable()) return;
   pthread_join(state_->handle, nullptr);
+  state_->joinable = false;
+}
+
+void Thread::detach() {
+  if (!joinable()) return;
+  pthread_detach(state_->handle);
   state_->joinable = false;
 }
 

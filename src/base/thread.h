@@ -22,12 +22,14 @@ class Thread {
   ~Thread();  // joins
 
   void join();
+  // Lets the thread end on its own; the Thread no longer refers to it.
+  void detach();
   bool joinable() const;
 
   struct State;
 
  private:
-  std::unique_ptr<State> state_;
+  std::shared_ptr<State> state_;
 };
 
 }  // namespace base
