@@ -23,7 +23,19 @@ struct Range {
 // "periodo no válido"; every failure of Parse wraps it.
 extern const base::Error ErrInvalidPeriod;
 
+// A time zone as the offset from UTC, in seconds, of local time at the
+// instant `utc` (seconds since the epoch). Tests pass zones of their own.
+using Zone = std::int64_t (*)(std::int64_t utc);
+
+// The process's local time zone (period_posix.cpp / period_windows.cpp).
+std::int64_t LocalZone(std::int64_t utc);
+
 // Parses `text` relative to `now`, in the process's local time zone.
 base::Result<Range> Parse(std::string_view text, base::Time now);
+base::Result<Range> Parse(std::string_view text, base::Time now, Zone zone);
+
+// The last n calendar days (n >= 1), today included; `today` is a local
+// midnight of `zone`.
+Range lastDays(base::Time today, std::int64_t n, Zone zone = LocalZone);
 
 }  // namespace period
