@@ -1,0 +1,128 @@
+// Builds shortcut files byte by byte for the tests and the fuzzing seeds.
+// Only the fields the reader looks at are filled; the rest stays zero.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace apps::lnkbuild {
+
+inline constexpr std::uint32_t kIDList = 0x01, kLinkInfo = 0x02, kName = 0x04,
+                               kRelativePath = 0x08, kWorkingDir = 0x10, kArguments = 0x20,
+                               kIconLocation = 0x40, kUnicode = 0x80;
+
+inline void put16(std::string& out, std::uint32_t v) {
+  out.push_back(static_cast<char>(v & 0xFF));
+  out.push_back(static_cast<char>((v >> 8) & 0xFF));
+}
+
+inline void put32(std::string& out, std::uint32_t v) {
+  put16(out, v & 0xFFFF);
+  put16(out, v >> 16);
+}
+
+inline void set32(std::string& out, std::size_t at, std::uint32_t v) {
+  std::string b;
+  put32(b, v);
+  out.replace(at, 4, b);
+}
+
+// UTF-16LE bytes of the code units, without terminator.
+inline std::string utf16le(std::u16string_view s) {
+  std::string out;
+  for (const char16_t c : s) put16(out, c);
+  return out;
+}
+
+struct LinkInfoSpec {
+  std::uint32_t headerSize = 36;  // 28 leaves out the Unicode offsets
+  std::uint32_t flags = 0x01;     // VolumeIDAndLocalBasePath
+  std::string ansiBase;           // bytes in the system code page
+  std::string ansiSuffix;
+  std::u16string unicodeBase;
+  std::u16string unicodeSuffix;
+};
+
+// A LinkInfo structure: header, a small VolumeID, then the strings.
+inline std::string linkInfo(const LinkInfoSpec& spec) {
+  std::string out(spec.headerSize, '\0');
+  set32(out, 4, spec.headerSize);
+  set32(out, 8, spec.flags);
+  set32(out, 12, static_cast<std::uint32_t>(out.size()));  // VolumeID
+  out += std::string(16, '\0');
+  set32(out, 12 + 4, static_cast<std::uint32_t>(out.size()));  // LocalBasePathOffset
+  out += spec.ansiBase + '\0';
+  set32(out, 24, static_cast<std::uint32_t>(out.size()));  // CommonPathSuffixOffset
+  out += spec.ansiSuffix + '\0';
+  if (spec.headerSize >= 36) {
+    if (out.size() % 2 != 0) out.push_back('\0');
+    set32(out, 28, static_cast<std::uint32_t>(out.size()));
+    out += utf16le(spec.unicodeBase) + std::string(2, '\0');
+    set32(out, 32, static_cast<std::uint32_t>(out.size()));
+    out += utf16le(spec.unicodeSuffix) + std::string(2, '\0');
+  }
+  set32(out, 0, static_cast<std::uint32_t>(out.size()));
+  return out;
+}
+
+// StringData: each string as a count and its characters (one byte each when
+// not Unicode; ASCII only).
+inline std::string stringData(bool unicode, const std::vector<std::string>& strings) {
+  std::string out;
+  for (const auto& s : strings) {
+    put16(out, static_cast<std::uint32_t>(s.size()));
+    for (const char c : s) {
+      out.push_back(c);
+      if (unicode) out.push_back('\0');
+    }
+  }
+  return out;
+}
+
+// An EnvironmentVariableDataBlock of `size` bytes (788 for a real one).
+inline std::string envBlock(std::string_view ansi, std::u16string_view unicode,
+                            std::uint32_t size = 788) {
+  std::string out(size < 8 ? 8 : size, '\0');
+  set32(out, 0, size);
+  set32(out, 4, 0xA0000001);
+  const std::size_t a = std::min(ansi.size(), out.size() - 8);
+  out.replace(8, a, ansi.substr(0, a));
+  const std::string u = utf16le(unicode);
+  if (out.size() > 268) {
+    const std::size_t n = std::min(u.size(), out.size() - 268);
+    out.replace(268, n, u.substr(0, n));
+  }
+  return out;
+}
+
+// Any other ExtraData block.
+inline std::string otherBlock(std::uint32_t size, std::uint32_t signature = 0xA0000003) {
+  std::string out(size < 8 ? 8 : size, '\0');
+  set32(out, 0, size);
+  set32(out, 4, signature);
+  return out;
+}
+
+// A whole file: header, then the parts in file order, then the terminal block.
+// `idList` is the item ID list's body (its size is written in front when the
+// flag is set).
+inline std::string file(std::uint32_t flags, std::string_view idList, std::string_view info,
+                        std::string_view strings, std::string_view extra) {
+  std::string out(76, '\0');
+  set32(out, 0, 76);
+  set32(out, 20, flags);
+  if ((flags & kIDList) != 0) {
+    put16(out, static_cast<std::uint32_t>(idList.size()));
+    out += idList;
+  }
+  out += info;
+  out += strings;
+  out += extra;
+  put32(out, 0);
+  return out;
+}
+
+}  // namespace apps::lnkbuild
