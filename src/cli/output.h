@@ -1,0 +1,160 @@
+// The console report of the non-interactive runs: the header, one line per
+// folder, project or application found, the table of sizes and the closing
+// summary, in plain or coloured text; or, with --json, one JSON object per
+// line and nothing else (the interface for scripts).
+//
+// Folder names are untrusted: every name or path printed as text goes through
+// terminalSafe, so a hostile name cannot drive the terminal. JSON strings are
+// escaped by the JSON rules instead.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "apps/apps.h"
+#include "base/error.h"
+#include "cli/stream.h"
+#include "query/query.h"
+#include "search/search.h"
+#include "search/size.h"
+
+namespace cli {
+
+inline constexpr std::size_t kOutputBufferBytes = 4096;
+
+// A write buffer in front of a stream. A full buffer goes out in one write of
+// at most `capacity` bytes, cut at a character boundary so that a console that
+// converts every write to UTF-16 never receives half a character; Flush writes
+// the rest. The owner decides when to flush; the destructor flushes what is left.
+class BufferedStream final : public Stream {
+ public:
+  explicit BufferedStream(Stream& inner, std::size_t capacity = kOutputBufferBytes);
+  ~BufferedStream() override;
+  BufferedStream(const BufferedStream&) = delete;
+  BufferedStream& operator=(const BufferedStream&) = delete;
+
+  void Write(std::string_view utf8) override;
+  void Flush();
+  StdFile file() const override { return inner_.file(); }
+
+  std::size_t capacity() const { return capacity_; }
+  std::size_t buffered() const { return used_; }
+
+ private:
+  void writeFull();
+
+  Stream& inner_;
+  const std::size_t capacity_;
+  std::unique_ptr<char[]> buf_;
+  std::size_t used_ = 0;
+};
+
+// `s` unchanged when it holds nothing that could drive a terminal; otherwise
+// a copy in `scratch` with C0 controls (ESC among them), DEL, C1 controls, the
+// line and paragraph separators, bidirectional controls and bytes that are not
+// UTF-8 written as backslash escapes (\x1b, \n, \u202e, \xff). Backslashes and
+// quotes stay as they are: Windows paths are full of the former.
+std::string_view terminalSafe(std::string_view s, std::string& scratch);
+
+// Select Graphic Rendition numbers.
+enum class Style : int { Reset = 0, Bold = 1, Dim = 2, Green = 32, Yellow = 33, Cyan = 36 };
+
+// One result with its size, as the table of sizes receives it.
+struct sized : search::Result, search::SizeInfo {};
+
+// What the summary reports about a run.
+struct outcome {
+  query::Query query;              // its kind and Found are used
+  std::int64_t count = 0;          // results found
+  std::int64_t scanned = 0;        // folders read by the walker
+  std::int64_t denied = 0;         // folders whose reading failed
+  std::string opened;              // path opened with -o; empty when nothing was opened
+  base::Error openErr;             // failure of that opening; empty on success
+  bool interrupted = false;        // cancelled with Ctrl+C
+  std::chrono::nanoseconds elapsed{0};
+  bool sized = false;              // a table of sizes was printed
+  std::int64_t totalBytes = 0;     // sums over that table
+  std::int64_t totalFiles = 0;
+};
+
+// One JSON line per folder or project; the sizes only in a table of sizes.
+struct jsonFolder {
+  std::string path;
+  std::string name;                    // last element of the path
+  std::string project;                 // omitted when empty
+  std::optional<std::int64_t> bytes;   // written, even as 0, when set
+  std::optional<std::int64_t> files;
+};
+
+// One JSON line per application; "exe", "publisher" and "version" only when
+// not empty.
+struct jsonApp {
+  std::string name;
+  std::string dir;
+  std::string exe;
+  std::string publisher;
+  std::string version;
+};
+
+// Appends `s` as a JSON string: quotes, the JSON escapes, and in addition
+// "<", ">", "&", U+2028 and U+2029 as \u escapes; bytes that are not UTF-8
+// become \ufffd.
+void appendJSONString(std::string& out, std::string_view s);
+std::string encodeJSON(const jsonFolder& f);
+std::string encodeJSON(const jsonApp& a);
+
+// The last element of a path (trailing separators ignored).
+std::string_view baseName(std::string_view path);
+
+// Writes the report lines to a buffer; the caller flushes (flush()). Write
+// errors on the stream are ignored.
+class printer {
+ public:
+  // Writes through `out`, which the printer does not own.
+  printer(BufferedStream& out, bool color, bool json);
+  // Wraps `out` in a buffer of its own.
+  printer(std::unique_ptr<BufferedStream> out, bool color, bool json);
+
+  void header(std::string_view description, std::string_view root, bool hidden);
+  void appsHeader(std::string_view description);
+  void match(std::int64_t number, std::string_view path, std::string_view project);
+  void sizes(const std::vector<sized>& list);
+  void app(std::int64_t number, const apps::App& a);
+  void summary(const outcome& o);
+  void field(std::string_view label, std::string_view value);
+
+  // The path with its last element highlighted.
+  std::string path(std::string_view p) const;
+  // Nothing for an empty label, else "  (label)" in cyan.
+  std::string tag(std::string_view label) const;
+  // The text between one SGR sequence per style and the reset; unchanged
+  // without colour or for an empty text.
+  std::string paint(std::string_view text, std::initializer_list<Style> styles) const;
+
+  void jsonLine(const jsonFolder& f);
+  void jsonLine(const jsonApp& a);
+
+  void flush() { out_->Flush(); }
+  BufferedStream& out() { return *out_; }
+  bool color() const { return color_; }
+  bool json() const { return json_; }
+
+ private:
+  std::unique_ptr<BufferedStream> owned_;
+  BufferedStream* out_;
+  bool color_;
+  bool json_;
+};
+
+// A printer on `s`: a stream that already is a buffer of at least 4096 bytes
+// is written directly, any other is wrapped in one. Colour only when JSON is
+// off and supportsColor says the stream takes it.
+printer newPrinter(Stream& s, bool json);
+
+}  // namespace cli

@@ -1,0 +1,335 @@
+#include "cli/output.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace cli {
+namespace {
+
+using namespace std::chrono_literals;
+
+#ifdef _WIN32
+constexpr const char* kDir = "D:\\docs\\";
+#else
+constexpr const char* kDir = "/docs/";
+#endif
+
+std::string inDir(std::string_view name) { return kDir + std::string(name); }
+
+query::Query folderQuery(const std::string& term) {
+  auto q = query::New(term, query::KindFolders, "", base::Now());
+  EXPECT_TRUE(q.has_value());
+  return q.value_or(query::Query{});
+}
+
+// A printer over a memory stream, colour and JSON as asked.
+struct Report {
+  MemoryStream mem;
+  BufferedStream buf{mem};
+  printer p;
+  Report(bool color, bool json) : p(buf, color, json) {}
+  const std::string& text() {
+    buf.Flush();
+    return mem.str();
+  }
+};
+
+// A stream that records every write separately.
+struct Writes final : Stream {
+  std::vector<std::string> pieces;
+  void Write(std::string_view s) override { pieces.emplace_back(s); }
+};
+
+TEST(OutputBuffer, HoldsSmallWritesAndSendsBurstsInWholeCharacters) {
+  Writes w;
+  BufferedStream buf(w);
+  buf.Write("abc");
+  EXPECT_TRUE(w.pieces.empty());
+  buf.Flush();
+  ASSERT_EQ(w.pieces.size(), 1u);
+  EXPECT_EQ(w.pieces[0], "abc");
+
+  // 4095 ASCII bytes and then a two-byte "ñ": the buffer fills in the middle
+  // of the character, which must not be split between two writes.
+  w.pieces.clear();
+  std::string burst(4095, 'x');
+  burst += "ñ";
+  burst += std::string(5000, 'y');
+  buf.Write(burst);
+  buf.Flush();
+  std::string joined;
+  for (const std::string& piece : w.pieces) {
+    EXPECT_LE(piece.size(), kOutputBufferBytes);
+    EXPECT_NE(static_cast<unsigned char>(piece.back()), 0xC3) << "piece ends inside a character";
+    joined += piece;
+  }
+  EXPECT_EQ(joined, burst);
+  EXPECT_EQ(w.pieces[0].size(), 4095u);
+  EXPECT_EQ(w.pieces[1].size(), kOutputBufferBytes);
+}
+
+TEST(OutputBuffer, NewPrinterReusesABufferAndWrapsAnyOtherStream) {
+  MemoryStream mem;
+  BufferedStream buf(mem);
+  printer direct = newPrinter(buf, false);
+  EXPECT_EQ(&direct.out(), &buf);
+  EXPECT_FALSE(direct.color());  // a memory stream is no console
+
+  BufferedStream small(mem, 512);
+  printer wrapped = newPrinter(small, true);
+  EXPECT_NE(&wrapped.out(), &small);
+  EXPECT_EQ(wrapped.out().capacity(), kOutputBufferBytes);
+  EXPECT_FALSE(wrapped.color());
+  EXPECT_TRUE(wrapped.json());
+}
+
+TEST(OutputPaint, OneSequencePerStyleAndNothingWithoutColour) {
+  Report on(true, false), off(false, false);
+  EXPECT_EQ(on.p.paint("Buscando", {Style::Bold, Style::Cyan}), "\x1b[1m\x1b[36mBuscando\x1b[0m");
+  EXPECT_EQ(on.p.paint("", {Style::Bold}), "");
+  EXPECT_EQ(off.p.paint("Buscando", {Style::Bold, Style::Cyan}), "Buscando");
+  EXPECT_EQ(on.p.tag(""), "");
+  EXPECT_EQ(on.p.tag("Go"), "  \x1b[36m(Go)\x1b[0m");
+  EXPECT_EQ(off.p.tag("Git, Node.js"), "  (Git, Node.js)");
+  EXPECT_EQ(on.p.path(inDir("tesis")), std::string(kDir) + "\x1b[1m\x1b[32mtesis\x1b[0m");
+  EXPECT_EQ(on.p.path("tesis"), "\x1b[1m\x1b[32mtesis\x1b[0m");
+}
+
+TEST(OutputReport, PlainFolderSearchAsDocumented) {
+  Report r(false, false);
+  r.p.header("\"tesis*\"", "D:\\", false);
+  r.p.match(1, inDir("tesis2024"), "");
+  r.p.match(2, inDir("tesis"), "");
+  outcome o;
+  o.query = folderQuery("tesis*");
+  o.count = 2;
+  o.scanned = 1234;
+  o.denied = 2;
+  o.elapsed = 56ms + 700us;
+  r.p.summary(o);
+  const std::string want = "Buscando \"tesis*\" en D:\\ (ocultas/sistema: excluidas)\n\n"
+                           "  [1] " + inDir("tesis2024") + "\n"
+                           "  [2] " + inDir("tesis") + "\n\n" +
+                           std::string(64, '-') + "\n"
+                           "Resultados : 2 carpetas encontradas\n"
+                           "Analizadas : 1,234 carpetas (2 sin acceso, omitidas)\n"
+                           "Tiempo     : 56 ms\n";
+  EXPECT_EQ(r.text(), want);
+  EXPECT_EQ(r.text().find('\x1b'), std::string::npos);
+}
+
+TEST(OutputReport, ColouredHeaderMatchAndSummary) {
+  Report r(true, false);
+  r.p.header("\"x\"", "C:\\", true);
+  r.p.match(12, inDir("x"), "Go");
+  outcome o;
+  o.query = folderQuery("x");
+  o.count = 1;
+  o.scanned = 1;
+  o.elapsed = 2ms;
+  r.p.summary(o);
+  std::string rule;
+  for (int i = 0; i < 64; ++i) rule += "─";
+  const std::string want =
+      "\x1b[1m\x1b[36mBuscando\x1b[0m \x1b[1m\"x\"\x1b[0m en C:\\ \x1b[2m(ocultas/sistema: incluidas)\x1b[0m\n\n"
+      "  \x1b[32m[12]\x1b[0m " + std::string(kDir) + "\x1b[1m\x1b[32mx\x1b[0m  \x1b[36m(Go)\x1b[0m\n"
+      "\n"
+      "\x1b[2m" + rule + "\x1b[0m\n"
+      "\x1b[2mResultados :\x1b[0m \x1b[1m\x1b[32m" + o.query.Found(1) + "\x1b[0m\n"
+      "\x1b[2mAnalizadas :\x1b[0m 1 carpeta\n"
+      "\x1b[2mTiempo     :\x1b[0m \x1b[1m\x1b[36m2 ms\x1b[0m\n";
+  EXPECT_EQ(r.text(), want);
+}
+
+TEST(OutputReport, SummaryLines) {
+  struct Case {
+    const char* name;
+    outcome o;
+    std::string want;
+  };
+  const std::string rule = std::string(64, '-') + "\n";
+  auto base = [](std::int64_t count) {
+    outcome o;
+    o.query = folderQuery("x");
+    o.count = count;
+    return o;
+  };
+  std::vector<Case> cases;
+  {
+    outcome o = base(0);
+    o.elapsed = 999900us;  // truncated, not rounded
+    cases.push_back({"nothing found", o,
+                     rule + "Resultados : sin coincidencias\nAnalizadas : 0 carpetas\nTiempo     : 999 ms\n"});
+  }
+  {
+    outcome o = base(3);
+    o.scanned = 10;
+    o.sized = true;
+    o.totalBytes = 1536;
+    o.totalFiles = 1;
+    o.opened = "D:\\a";
+    o.interrupted = true;
+    o.elapsed = 1500ms;
+    cases.push_back({"everything", o,
+                     "\n" + rule + "Resultados : " + o.query.Found(3) +
+                         "\nTamaño     : 1.5 KB en total (1 archivo)\nAnalizadas : 10 carpetas\n"
+                         "Explorador : D:\\a\nEstado     : búsqueda interrumpida (resultados parciales)\n"
+                         "Tiempo     : 1,500 ms\n"});
+  }
+  {
+    outcome o = base(1);
+    o.opened = "D:\\a";
+    o.openErr = base::Error("no se encontró explorer.exe");
+    cases.push_back({"failed opening is not shown", o,
+                     "\n" + rule + "Resultados : " + o.query.Found(1) + "\nAnalizadas : 0 carpetas\nTiempo     : 0 ms\n"});
+  }
+  {
+    auto q = query::New("chrome", query::KindApps, "", base::Now());
+    ASSERT_TRUE(q.has_value());
+    outcome o;
+    o.query = *q;
+    o.count = 0;
+    o.scanned = 5;
+    cases.push_back({"applications have no scanned folders", o,
+                     rule + "Resultados : sin coincidencias\nTiempo     : 0 ms\n"});
+  }
+  for (const Case& c : cases) {
+    Report r(false, false);
+    r.p.summary(c.o);
+    EXPECT_EQ(r.text(), c.want) << c.name;
+  }
+}
+
+TEST(OutputReport, SizesTableAndApplications) {
+  Report r(false, false);
+  r.p.sizes({sized{{inDir("big"), "Node.js"}, {3 * 1024 * 1024 / 2 * 1024, 7, 0}},
+             sized{{inDir("empty"), ""}, {0, 0, 0}}});
+  r.p.appsHeader("\"chrome\"");
+  r.p.app(1, apps::App{"Google Chrome", "C:\\Program Files\\Google\\Chrome\\Application", "C:\\x\\chrome.exe",
+                       "Google LLC", "120.0"});
+  r.p.app(2, apps::App{"Chromium", "C:\\Chromium", "", "", ""});
+  EXPECT_EQ(r.text(),
+            "      1.5 GB  " + inDir("big") + "  (Node.js)\n"
+            "     0 bytes  " + inDir("empty") + "\n"
+            "Buscando \"chrome\" entre los programas instalados\n\n"
+            "  [1] Google Chrome  C:\\Program Files\\Google\\Chrome\\Application  (120.0)\n"
+            "  [2] Chromium  C:\\Chromium\n");
+}
+
+// The path as a JSON string literal's content: backslashes doubled.
+std::string jsonText(std::string s) {
+  std::string out;
+  for (char c : s) {
+    if (c == '\\') out += "\\\\";
+    else out.push_back(c);
+  }
+  return out;
+}
+
+TEST(OutputJSON, OnlyObjectsWithTheirKeysInOrder) {
+  Report r(false, true);
+  r.p.header("\"x\"", "D:\\", false);
+  r.p.appsHeader("\"x\"");
+  r.p.match(1, inDir("a&b"), "");
+  r.p.match(2, inDir("p"), "Git, Go");
+  r.p.sizes({sized{{inDir("e"), ""}, {0, 0, 0}}, sized{{inDir("f"), "Go"}, {2048, 3, 1}}});
+  r.p.app(1, apps::App{"Chromium", "C:\\Chromium", "", "", ""});
+  r.p.app(2, apps::App{"A", "C:\\A", "C:\\A\\a.exe", "Pub", "1.0"});
+  outcome o;
+  o.query = folderQuery("x");
+  o.count = 2;
+  r.p.summary(o);
+  const std::string d = jsonText(kDir);
+  EXPECT_EQ(r.text(),
+            "{\"path\":\"" + d + "a\\u0026b\",\"name\":\"a\\u0026b\"}\n"
+            "{\"path\":\"" + d + "p\",\"name\":\"p\",\"project\":\"Git, Go\"}\n"
+            "{\"path\":\"" + d + "e\",\"name\":\"e\",\"bytes\":0,\"files\":0}\n"
+            "{\"path\":\"" + d + "f\",\"name\":\"f\",\"project\":\"Go\",\"bytes\":2048,\"files\":3}\n"
+            R"({"name":"Chromium","dir":"C:\\Chromium"})" "\n"
+            R"({"name":"A","dir":"C:\\A","exe":"C:\\A\\a.exe","publisher":"Pub","version":"1.0"})" "\n");
+}
+
+TEST(OutputJSON, StringsEscapeLikeTheScriptsExpect) {
+  struct Case {
+    std::string in, want;
+  } cases[] = {
+      {"plain", R"("plain")"},
+      {"a\"b\\c", R"("a\"b\\c")"},
+      {"<b>&", R"("\u003cb\u003e\u0026")"},
+      {"\b\f\n\r\t", R"("\b\f\n\r\t")"},
+      {std::string("\x00\x01\x1b\x1f", 4), R"("\u0000\u0001\u001b\u001f")"},
+      {"\x7f", "\"\x7f\""},                          // DEL is legal in JSON strings
+      {"Canción 日本 😀", "\"Canción 日本 😀\""},
+      {"\xe2\x80\xa8|\xe2\x80\xa9", R"("\u2028|\u2029")"},
+      {"a\xff" "b", R"("a\ufffdb")"},                  // invalid byte
+      {"\xe2\x82", R"("\ufffd\ufffd")"},               // cut sequence: one per byte
+      {"\xed\xa0\x80", R"("\ufffd\ufffd\ufffd")"},     // encoded surrogate
+      {"\xef\xbf\xbd", "\"\xef\xbf\xbd\""},            // a real U+FFFD stays as it is
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    appendJSONString(out, c.in);
+    EXPECT_EQ(out, c.want) << c.in;
+  }
+}
+
+TEST(OutputSafety, NamesCannotDriveTheTerminal) {
+  struct Case {
+    std::string in, want;
+  } cases[] = {
+      {"\x1b]0;pwned\x07", R"(\x1b]0;pwned\a)"},
+      {"\x1b[2J", R"(\x1b[2J)"},
+      {"a\nb\tc\r", R"(a\nb\tc\r)"},
+      {std::string("\x00\x7f", 2), R"(\x00\x7f)"},
+      {"\xc2\x9b" "31m", R"(\u009b31m)"},            // C1 CSI
+      {"\xc2\x85", R"(\u0085)"},                     // C1 next line
+      {"abc\xe2\x80\xae" "gpj.exe", R"(abc\u202egpj.exe)"},  // right-to-left override
+      {"\xe2\x81\xa6x\xe2\x81\xa9", R"(\u2066x\u2069)"},
+      {"\xe2\x80\x8f", R"(\u200f)"},
+      {"\xe2\x80\xa8", R"(\u2028)"},
+      {"bad\xff\xfe", R"(bad\xff\xfe)"},
+      {"\xed\xa0\x80", R"(\xed\xa0\x80)"},
+  };
+  for (const Case& c : cases) {
+    std::string scratch;
+    EXPECT_EQ(terminalSafe(c.in, scratch), c.want) << c.want;
+  }
+
+  // Ordinary names come back as the very same text, without a copy.
+  for (std::string_view clean : {"D:\\docs\\tesis", "Canción", "日本語のフォルダ", "emoji 😀", "\"quoted\"", ""}) {
+    std::string scratch;
+    const std::string_view out = terminalSafe(clean, scratch);
+    EXPECT_EQ(out.data(), clean.data()) << clean;
+    EXPECT_EQ(out.size(), clean.size());
+    EXPECT_TRUE(scratch.empty());
+  }
+
+  // Every text line escapes names; JSON keeps them exact.
+  const std::string evil = inDir("x\x1b[31my");
+  Report text(true, false), json(false, true);
+  for (Report* r : {&text, &json}) {
+    r->p.header("\"x\"", "D:\\\x1b[2J", false);
+    r->p.match(1, evil, "");
+    r->p.sizes({sized{{evil, ""}, {1, 1, 0}}});
+    r->p.app(1, apps::App{"n\x1b[1m", "C:\\\x1b[1m", "", "", "1\x1b[0m"});
+    outcome o;
+    o.query = folderQuery("x");
+    o.count = 1;
+    o.opened = evil;
+    r->p.summary(o);
+  }
+  const std::string& t = text.text();
+  EXPECT_EQ(t.find("\x1b[31m"), std::string::npos);
+  EXPECT_EQ(t.find("\x1b[2J"), std::string::npos);
+  EXPECT_EQ(t.find("\x1b[1mC"), std::string::npos);
+  EXPECT_NE(t.find("x\\x1b[31my"), std::string::npos);
+  EXPECT_NE(t.find("Explorador :\x1b[0m " + std::string(kDir) + "x\\x1b[31my\n"), std::string::npos);
+  EXPECT_NE(t.find("(1\\x1b[0m)"), std::string::npos);
+  EXPECT_NE(json.text().find("x\\u001b[31my"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace cli

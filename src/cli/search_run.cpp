@@ -1,0 +1,118 @@
+// The folder or project search of the command line: start the walk, print
+// (or collect and measure) the results as they arrive, then the summary.
+#include "cli/search_run.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "cli/roads.h"
+
+namespace cli {
+
+nextFunc nextResult(search::ResultQueue& queue, BufferedStream& buf) {
+  return [&queue, &buf]() -> std::optional<search::Result> {
+    if (auto r = queue.tryRecv()) return r;
+    // The walk is busy elsewhere: show what is printed so far before waiting.
+    buf.Flush();
+    return queue.recv();
+  };
+}
+
+std::pair<std::vector<search::Result>, outcome> collect(printer& p, const nextFunc& next, search::Sizer* sizer,
+                                                        const config& cfg) {
+  std::vector<search::Result> results;
+  outcome o;
+  while (auto r = next()) {
+    ++o.count;
+    if (sizer != nullptr) {
+      sizer->Add(r->Path);
+    } else {
+      p.match(o.count, r->Path, r->Project);
+    }
+    if (cfg.open && o.count == 1) {
+      o.opened = r->Path;
+      o.openErr = ops().openFolder(r->Path);
+    }
+    if (sizer != nullptr) results.push_back(std::move(*r));
+  }
+  return {std::move(results), std::move(o)};
+}
+
+std::vector<sized> bySize(const std::vector<search::Result>& results, const std::vector<search::SizeInfo>& infos) {
+  std::vector<sized> list;
+  list.reserve(results.size());
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    list.push_back(sized{results[i], i < infos.size() ? infos[i] : search::SizeInfo{}});
+  }
+  std::stable_sort(list.begin(), list.end(), [](const sized& a, const sized& b) { return a.Bytes > b.Bytes; });
+  return list;
+}
+
+std::pair<std::int64_t, std::int64_t> totals(const std::vector<sized>& list) {
+  std::int64_t bytes = 0, files = 0;
+  for (const sized& s : list) {
+    bytes += s.Bytes;
+    files += s.Files;
+  }
+  return {bytes, files};
+}
+
+sizedTotals showSized(const base::CancelToken& token, printer& p, const std::vector<search::Result>& results,
+                      const std::vector<search::SizeInfo>& infos) {
+  if (token.cancelled()) {
+    // Sizes cut short by Ctrl+C would be wrong: show the results without them.
+    std::int64_t n = 0;
+    for (const search::Result& r : results) p.match(++n, r.Path, r.Project);
+    return {};
+  }
+  const std::vector<sized> list = bySize(results, infos);
+  p.sizes(list);
+  const auto [bytes, files] = totals(list);
+  return {true, bytes, files};
+}
+
+int exitCode(bool interrupted, std::int64_t count) {
+  if (interrupted) return 130;
+  return count == 0 ? 1 : 0;
+}
+
+int runSearch(const base::CancelToken& token, const std::string& root, Stream& out, Stream& err,
+              const config& cfg, const query::Query& q) {
+  const auto start = std::chrono::steady_clock::now();
+
+  search::Options opts = q.Options(root, cfg.all);
+  opts.Prune = cfg.size;  // with sizes, a folder inside a reported one would be counted twice
+  opts.Exclude = cfg.exclude;
+  const search::Walk walk = search::Start(token, std::move(opts));
+
+  BufferedStream buf(out, kOutputBufferBytes);
+  printer p = newPrinter(buf, cfg.json);
+  p.header(q.Describe(), root, cfg.all);
+
+  std::unique_ptr<search::Sizer> sizer;
+  if (cfg.size) sizer = ops().newSizer(token);
+
+  auto [results, o] = collect(p, nextResult(*walk.results, buf), sizer.get(), cfg);
+  o.query = q;
+
+  if (sizer && !results.empty()) {
+    const std::vector<search::SizeInfo> infos = sizer->Wait();
+    const sizedTotals t = showSized(token, p, results, infos);
+    o.sized = t.sized;
+    o.totalBytes = t.bytes;
+    o.totalFiles = t.files;
+  }
+
+  o.scanned = walk.stats->Scanned();
+  o.denied = walk.stats->Denied();
+  o.interrupted = token.cancelled();
+  o.elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
+
+  p.summary(o);
+  buf.Flush();
+
+  if (!o.openErr.empty()) err.Write("error: no se pudo abrir el Explorador: " + o.openErr.message() + "\n");
+  return exitCode(o.interrupted, o.count);
+}
+
+}  // namespace cli
