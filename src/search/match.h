@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "base/error.h"
 
@@ -34,6 +35,9 @@ class Matcher {
 };
 
 using MatcherRef = std::shared_ptr<const Matcher>;
+
+// "syntax error in pattern": the cause of every malformed-pattern error.
+extern const base::Error ErrBadPattern;
 
 // Compiles a term. Errors: "el término de búsqueda está vacío", or
 // "patrón inválido %q: syntax error in pattern" for a malformed pattern.

@@ -1,0 +1,76 @@
+#include "query/query.h"
+
+#include "humanize/humanize.h"
+
+namespace query {
+
+const base::Error ErrNothingToSearch("no hay nada que buscar");
+const base::Error ErrAppsByDate("las apps no se pueden filtrar por fecha de modificación");
+
+base::Result<Query> New(std::string_view term, Kind kind, std::string_view period_text, base::Time now) {
+  // The order of the checks decides which error a user sees first.
+  if (term.empty() && kind == KindFolders && period_text.empty()) return base::Fail(ErrNothingToSearch);
+  if (kind == KindApps && !period_text.empty()) return base::Fail(ErrAppsByDate);
+
+  Query q;
+  q.Term = std::string(term);
+  q.kind = kind;
+  if (!term.empty()) {
+    auto matcher = search::NewMatcher(term);
+    if (!matcher) return base::Fail(matcher.error());
+    q.matcher = std::move(*matcher);
+  }
+  if (!period_text.empty()) {
+    auto range = period::Parse(period_text, now);
+    if (!range) return base::Fail(range.error());
+    q.Period = std::move(*range);
+  }
+  return q;
+}
+
+std::string Query::Describe() const {
+  std::string out;
+  auto word = [&out](std::string_view w) {
+    if (!out.empty()) out += ' ';
+    out += w;
+  };
+  if (kind == KindProjects) {
+    word("proyectos");
+  } else if (kind == KindApps) {
+    word("apps");
+  } else if (Term.empty() || !Period.Label.empty()) {
+    word("carpetas");
+  }
+  if (!Term.empty()) word("\"" + Term + "\"");
+  if (!Period.Label.empty()) {
+    word(kind == KindProjects ? "modificados" : "modificadas");
+    word(Period.Label);
+  }
+  return out;
+}
+
+std::string Query::Found(std::int64_t count) const {
+  switch (kind) {
+    case KindProjects:
+      return humanize::Count(count, "proyecto encontrado", "proyectos encontrados");
+    case KindApps:
+      return humanize::Count(count, "app encontrada", "apps encontradas");
+    default:
+      return humanize::Count(count, "carpeta encontrada", "carpetas encontradas");
+  }
+}
+
+bool Query::Match(std::string_view name) const { return !matcher || matcher->Match(name); }
+
+search::Options Query::Options(const std::string& root, bool include_hidden) const {
+  search::Options opts;
+  opts.Root = root;
+  opts.Matcher = matcher;
+  opts.IncludeHidden = include_hidden;
+  opts.Projects = kind == KindProjects;
+  opts.ModifiedAfter = Period.After;
+  opts.ModifiedBefore = Period.Before;
+  return opts;
+}
+
+}  // namespace query

@@ -1,0 +1,125 @@
+#include "query/query.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace query {
+namespace {
+
+Query mustNew(std::string_view term, Kind kind, std::string_view period_text) {
+  auto q = New(term, kind, period_text, base::Now());
+  EXPECT_TRUE(q.has_value()) << term << " / " << period_text << ": " << (q ? "" : q.error().message());
+  return q.value_or(Query{});
+}
+
+TEST(Query, NewChecksInOrder) {
+  const base::Time now = base::Now();
+  auto nothing = New("", KindFolders, "", now);
+  ASSERT_FALSE(nothing.has_value());
+  EXPECT_TRUE(is(nothing.error(), ErrNothingToSearch));
+  EXPECT_EQ(nothing.error().message(), "no hay nada que buscar");
+
+  // Apps by date is refused before the term is looked at.
+  for (const char* term : {"", "chrome", "tesis["}) {
+    auto apps = New(term, KindApps, "hoy", now);
+    ASSERT_FALSE(apps.has_value()) << term;
+    EXPECT_TRUE(is(apps.error(), ErrAppsByDate)) << term;
+    EXPECT_EQ(apps.error().message(), "las apps no se pueden filtrar por fecha de modificación");
+  }
+
+  auto spaces = New("   ", KindFolders, "", now);
+  ASSERT_FALSE(spaces.has_value());
+  EXPECT_EQ(spaces.error().message(), "el término de búsqueda está vacío");
+
+  // The term is compiled before the period is parsed.
+  auto pattern = New("tesis[", KindFolders, "pasado", now);
+  ASSERT_FALSE(pattern.has_value());
+  EXPECT_TRUE(is(pattern.error(), search::ErrBadPattern));
+
+  auto when = New("tesis", KindFolders, "pasado", now);
+  ASSERT_FALSE(when.has_value());
+  EXPECT_TRUE(is(when.error(), period::ErrInvalidPeriod));
+  EXPECT_EQ(when.error().message().rfind("periodo no válido \"pasado\": usa hoy", 0), 0u);
+}
+
+TEST(Query, EmptyTermMatchesEverything) {
+  for (auto [kind, period_text] : {std::pair{KindProjects, ""}, {KindApps, ""}, {KindFolders, "hoy"}}) {
+    Query q = mustNew("", kind, period_text);
+    EXPECT_EQ(q.matcher, nullptr);
+    EXPECT_TRUE(q.Match("cualquier cosa"));
+  }
+}
+
+TEST(Query, KeepsTheTermAsTypedAndMatchesFolded) {
+  Query q = mustNew("  Canción ", KindFolders, "");
+  EXPECT_EQ(q.Term, "  Canción ");
+  ASSERT_NE(q.matcher, nullptr);
+  EXPECT_EQ(q.matcher->pattern(), "cancion");
+  EXPECT_TRUE(q.Match("MI CANCION"));
+  EXPECT_FALSE(q.Match("canto"));
+  EXPECT_EQ(q.Describe(), "\"  Canción \"");
+}
+
+TEST(Query, Describe) {
+  struct Case {
+    Kind kind;
+    const char* term;
+    const char* period;
+    const char* want;
+  } cases[] = {
+      {KindFolders, "informe", "", "\"informe\""},
+      {KindFolders, "", "hoy", "carpetas modificadas hoy"},
+      {KindFolders, "informe", "semana", "carpetas \"informe\" modificadas en los últimos 7 días"},
+      {KindProjects, "", "", "proyectos"},
+      {KindProjects, "web", "ayer", "proyectos \"web\" modificados ayer"},
+      {KindApps, "chrome", "", "apps \"chrome\""},
+      {KindApps, "", "", "apps"},
+      {KindProjects, "", "2026-09-01", "proyectos modificados desde el 01/09/2026"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(mustNew(c.term, c.kind, c.period).Describe(), c.want) << c.want;
+}
+
+TEST(Query, Found) {
+  struct Case {
+    Kind kind;
+    std::int64_t count;
+    const char* want;
+  } cases[] = {
+      {KindFolders, 1, "1 carpeta encontrada"},
+      {KindFolders, 0, "0 carpetas encontradas"},
+      {KindFolders, 1234, "1,234 carpetas encontradas"},
+      {KindProjects, 1, "1 proyecto encontrado"},
+      {KindProjects, 2, "2 proyectos encontrados"},
+      {KindApps, 1, "1 app encontrada"},
+      {KindApps, 1000000, "1,000,000 apps encontradas"},
+  };
+  for (const Case& c : cases) {
+    Query q;
+    q.kind = c.kind;
+    EXPECT_EQ(q.Found(c.count), c.want);
+  }
+}
+
+TEST(Query, OptionsCarryTheWindowAndLeaveTheRestToTheCaller) {
+  Query q = mustNew("web", KindProjects, "ayer");
+  search::Options opts = q.Options("/raiz", true);
+  EXPECT_EQ(opts.Root, "/raiz");
+  EXPECT_EQ(opts.Matcher, q.matcher);
+  EXPECT_TRUE(opts.IncludeHidden);
+  EXPECT_TRUE(opts.Projects);
+  ASSERT_TRUE(opts.ModifiedAfter && opts.ModifiedBefore);
+  EXPECT_EQ(opts.ModifiedAfter, q.Period.After);
+  EXPECT_EQ(opts.ModifiedBefore, q.Period.Before);
+  EXPECT_FALSE(opts.Prune);
+  EXPECT_TRUE(opts.Exclude.empty());
+  EXPECT_LE(opts.Workers, 0);
+
+  search::Options plain = mustNew("x", KindFolders, "").Options("/", false);
+  EXPECT_FALSE(plain.Projects);
+  EXPECT_FALSE(plain.IncludeHidden);
+  EXPECT_FALSE(plain.ModifiedAfter || plain.ModifiedBefore);
+}
+
+}  // namespace
+}  // namespace query
