@@ -1,0 +1,343 @@
+// Assembly of the application list: every candidate path is cleaned, tested
+// against the disk once per list, and the three sources are merged so that a
+// program found in several of them is listed once. Paths compare by their
+// path key (slashes, lower case) and nothing else: no ".." resolution, no
+// short names.
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <unordered_set>
+#include <utf8proc.h>
+
+#include "apps/apps_internal.h"
+#include "base/utf8.h"
+
+namespace apps {
+
+namespace {
+
+bool isSpaceRune(char32_t c) {
+  switch (c) {
+    case '\t': case '\n': case '\v': case '\f': case '\r': case ' ':
+    case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029:
+    case 0x202F: case 0x205F: case 0x3000:
+      return true;
+    default:
+      return c >= 0x2000 && c <= 0x200A;
+  }
+}
+
+bool isSep(char c) { return c == '\\' || c == '/'; }
+
+// Position just past the last separator (0 when there is none).
+std::size_t nameStart(std::string_view path) {
+  const auto i = path.find_last_of("\\/");
+  return i == std::string_view::npos ? 0 : i + 1;
+}
+
+std::string_view trimRightSlash(std::string_view key) {
+  while (!key.empty() && key.back() == '/') key.remove_suffix(1);
+  return key;
+}
+
+// A decimal integer with an optional sign that fits 64 bits (an icon index).
+bool isInteger(std::string_view s) {
+  const bool plus = !s.empty() && s[0] == '+';
+  if (plus) s.remove_prefix(1);
+  const std::size_t digits = !plus && !s.empty() && s[0] == '-' ? 1 : 0;
+  if (s.size() == digits || s.find_first_not_of("0123456789", digits) != std::string_view::npos) {
+    return false;
+  }
+  std::int64_t v;
+  const auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  return ec == std::errc() && p == s.data() + s.size();
+}
+
+std::size_t runeCount(std::string_view s) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < s.size(); ++n) i += base::DecodeRune(s, i).size;
+  return n;
+}
+
+}  // namespace
+
+std::string trimSpace(std::string_view s) {
+  std::size_t b = std::string_view::npos, e = 0;
+  for (std::size_t i = 0; i < s.size();) {
+    const auto r = base::DecodeRune(s, i);
+    if (!r.valid || !isSpaceRune(r.cp)) {
+      if (b == std::string_view::npos) b = i;
+      e = i + r.size;
+    }
+    i += r.size;
+  }
+  if (b == std::string_view::npos) return {};
+  return std::string(s.substr(b, e - b));
+}
+
+std::string lower(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    const auto r = base::DecodeRune(s, i);
+    if (r.cp < 0x80) {
+      const char c = s[i];
+      out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    } else if (!r.valid) {
+      out.push_back(s[i]);  // keep undecodable bytes as they are
+    } else {
+      base::AppendRune(out, static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(r.cp))));
+    }
+    i += r.size;
+  }
+  return out;
+}
+
+std::string pathKey(std::string_view path) {
+  std::string s(path);
+  std::replace(s.begin(), s.end(), '\\', '/');
+  return lower(s);
+}
+
+bool isAbsolute(std::string_view p) {
+  const bool letter = p.size() >= 3 && ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z'));
+  if (letter && p[1] == ':' && isSep(p[2])) return true;
+  if (p.size() >= 2 && isSep(p[0]) && isSep(p[1])) return true;  // UNC
+#ifndef _WIN32
+  if (!p.empty() && p[0] == '/') return true;
+#endif
+  return false;
+}
+
+bool rejected(std::string_view path) {
+  const std::string full = pathKey(path);
+  const std::string_view key = trimRightSlash(full);
+  if (key.size() <= 2) return true;
+  if (key.starts_with("//")) return true;
+  const std::string slashed = std::string(key) + "/";
+  if (key[1] == ':' && std::string_view(slashed).substr(2).starts_with("/windows/")) return true;
+  return slashed.find("/package cache/") != std::string::npos;
+}
+
+bool usable(std::string_view path) { return !path.empty() && isAbsolute(path) && !rejected(path); }
+
+bool isDir(const Probe& probe, const std::string& path) { return usable(path) && probe.isDir(path); }
+
+bool isFile(const Probe& probe, const std::string& path) { return usable(path) && probe.isFile(path); }
+
+bool isExe(std::string_view path) {
+  const std::string_view name = path.substr(nameStart(path));
+  const auto dot = name.rfind('.');
+  return dot != std::string_view::npos && lower(name.substr(dot)) == ".exe";
+}
+
+bool isUninstaller(std::string_view path) {
+  const std::string name = lower(path.substr(nameStart(path)));
+  return name.starts_with("unins") || name.find("uninstall") != std::string::npos;
+}
+
+bool within(std::string_view path, std::string_view folder) {
+  const std::string fk = pathKey(folder);
+  return pathKey(path).starts_with(std::string(trimRightSlash(fk)) + "/");
+}
+
+std::string cleanPath(std::string_view text) {
+  std::string s = trimSpace(text);
+  std::size_t b = 0, e = s.size();
+  while (b < e && s[b] == '"') ++b;
+  while (e > b && s[e - 1] == '"') --e;
+  s = trimSpace(std::string_view(s).substr(b, e - b));
+  // A drive root ("C:\") keeps its separator.
+  if (runeCount(s) >= 4) {
+    while (!s.empty() && isSep(s.back())) s.pop_back();
+  }
+  return s;
+}
+
+std::optional<std::string> quoted(std::string_view text) {
+  if (text.empty() || text[0] != '"') return std::nullopt;
+  const auto close = text.find('"', 1);
+  if (close == std::string_view::npos) return std::nullopt;
+  return std::string(text.substr(1, close - 1));
+}
+
+std::string iconFile(std::string_view text) {
+  std::string s = trimSpace(text);
+  if (auto q = quoted(s)) return cleanPath(*q);
+  const auto comma = s.rfind(',');
+  if (comma != std::string::npos && isInteger(trimSpace(std::string_view(s).substr(comma + 1)))) {
+    s.resize(comma);
+  }
+  return cleanPath(s);
+}
+
+std::string commandExe(std::string_view text) {
+  const std::string s = trimSpace(text);
+  if (auto q = quoted(s)) return cleanPath(*q);
+  if (!s.empty() && s[0] == '"') return {};
+  const auto at = lower(s).find(".exe");  // lower case keeps ASCII offsets
+  if (at == std::string::npos) return {};
+  return cleanPath(std::string_view(s).substr(0, at + 4));
+}
+
+std::string baseName(std::string_view path) { return std::string(path.substr(nameStart(path))); }
+
+std::string exeName(std::string_view path) {
+  std::string name = baseName(path);
+  const auto dot = name.rfind('.');
+  if (dot != std::string::npos) name.resize(dot);
+  return name;
+}
+
+std::string dirOf(std::string_view path) {
+  const auto start = nameStart(path);
+  if (start == 0) return ".";
+  std::string_view dir = path.substr(0, start);
+  // Drop separators between the folder and the name, but keep a root.
+  while (dir.size() > 1 && isSep(dir.back()) && !(dir.size() == 3 && dir[1] == ':')) {
+    dir.remove_suffix(1);
+  }
+  if (dir.size() == 2 && dir[1] == ':') return std::string(dir) + "\\";
+  return std::string(dir);
+}
+
+std::vector<std::string> existingExes(const std::vector<std::string>& paths, const Probe& probe) {
+  std::vector<std::string> out;
+  std::unordered_set<std::string> seen;
+  for (const auto& raw : paths) {
+    std::string p = cleanPath(raw);
+    const std::string key = pathKey(p);
+    if (seen.contains(key) || !isExe(p) || !isFile(probe, p)) continue;
+    seen.insert(key);
+    out.push_back(std::move(p));
+  }
+  return out;
+}
+
+std::vector<shortcut> existingLinks(const std::vector<shortcut>& links, const Probe& probe) {
+  std::vector<shortcut> out;
+  std::unordered_set<std::string> seen;
+  for (const auto& link : links) {
+    std::string target = cleanPath(link.target);
+    const std::string key = pathKey(target);
+    if (seen.contains(key) || !isExe(target) || isUninstaller(target) || !isFile(probe, target)) {
+      continue;
+    }
+    seen.insert(key);
+    out.push_back({link.name, std::move(target)});
+  }
+  return out;
+}
+
+std::string mainExe(const entry& e, const std::string& registeredDir, const Probe& probe) {
+  std::string icon = iconFile(e.displayIcon);
+  if (!isExe(icon) || isUninstaller(icon) || !isFile(probe, icon)) return {};
+  if (!registeredDir.empty() && !within(icon, registeredDir)) return {};
+  return icon;
+}
+
+std::string fallbackDir(const entry& e, const Probe& probe) {
+  const std::string icon = iconFile(e.displayIcon);
+  if (isFile(probe, icon)) return dirOf(icon);
+  const std::string cmd = commandExe(e.uninstall);
+  if (isFile(probe, cmd)) return dirOf(cmd);
+  return {};
+}
+
+std::optional<App> fromEntry(const entry& e, const Probe& probe) {
+  std::string name = trimSpace(e.name);
+  if (e.hidden || name.empty()) return std::nullopt;
+  std::string registered = cleanPath(e.installLocation);
+  if (!isDir(probe, registered)) registered.clear();
+  std::string exe = mainExe(e, registered, probe);
+  std::string dir;
+  if (!exe.empty()) {
+    dir = dirOf(exe);
+  } else if (!registered.empty()) {
+    dir = registered;
+  } else {
+    dir = fallbackDir(e, probe);
+  }
+  if (dir.empty()) return std::nullopt;
+  return App{std::move(name), std::move(dir), std::move(exe), trimSpace(e.publisher),
+             trimSpace(e.version)};
+}
+
+void withAppPath(App& app, const std::vector<std::string>& exes) {
+  if (!app.Exe.empty()) return;
+  const std::string* found = nullptr;
+  for (const auto& exe : exes) {
+    if (!within(exe, app.Dir)) continue;
+    if (found != nullptr) return;  // more than one: no telling which is the main one
+    found = &exe;
+  }
+  if (found == nullptr) return;
+  app.Exe = *found;
+  app.Dir = dirOf(*found);
+}
+
+bool accepts(const App& app, const NameFilter& filter) {
+  if (!filter) return true;
+  if (filter(app.Name)) return true;
+  return !app.Exe.empty() && filter(exeName(app.Exe));
+}
+
+std::vector<App> finish(std::vector<App> list, const NameFilter& filter) {
+  struct keyed {
+    std::string name, dir;
+    App app;
+  };
+  std::vector<keyed> kept;
+  std::unordered_set<std::string> identities;
+  for (auto& app : list) {
+    std::string name = lower(app.Name);
+    std::string dir = pathKey(app.Dir);
+    std::string identity = name + "|" + dir;
+    if (identities.contains(identity) || !accepts(app, filter)) continue;
+    identities.insert(std::move(identity));
+    kept.push_back({std::move(name), std::move(dir), std::move(app)});
+  }
+  std::stable_sort(kept.begin(), kept.end(), [](const keyed& a, const keyed& b) {
+    if (a.name != b.name) return a.name < b.name;  // std::string compares bytes as unsigned
+    return a.dir < b.dir;
+  });
+  std::vector<App> out;
+  out.reserve(kept.size());
+  for (auto& k : kept) out.push_back(std::move(k.app));
+  return out;
+}
+
+std::vector<App> build(const std::vector<entry>& entries, const std::vector<std::string>& appPaths,
+                       const std::vector<shortcut>& links, const NameFilter& filter,
+                       const Probe& probe) {
+  const std::vector<std::string> appExes = existingExes(appPaths, probe);
+  const std::vector<shortcut> kept = existingLinks(links, probe);
+  std::vector<std::string> candidates = appExes;
+  for (const auto& link : kept) candidates.push_back(link.target);
+  const std::vector<std::string> known = existingExes(candidates, probe);
+
+  std::vector<App> list;
+  std::unordered_set<std::string> taken;
+  for (const auto& e : entries) {
+    auto app = fromEntry(e, probe);
+    if (!app) continue;
+    if (app->Exe.empty()) withAppPath(*app, appExes);
+    if (app->Exe.empty()) withAppPath(*app, known);
+    if (!app->Exe.empty()) taken.insert(pathKey(app->Exe));
+    list.push_back(std::move(*app));
+  }
+  for (const auto& link : kept) {
+    std::string key = pathKey(link.target);
+    if (taken.contains(key)) continue;
+    taken.insert(std::move(key));
+    list.push_back(App{link.name, dirOf(link.target), link.target, {}, {}});
+  }
+  // fromAppPaths: executables that nothing above claimed.
+  for (const auto& exe : appExes) {
+    if (taken.contains(pathKey(exe))) continue;
+    list.push_back(App{exeName(exe), dirOf(exe), exe, {}, {}});
+  }
+  return finish(std::move(list), filter);
+}
+
+}  // namespace apps

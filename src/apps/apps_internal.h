@@ -1,0 +1,79 @@
+// Internals of apps shared by the platform files and the tests: the records
+// read from the system, the path tests and clean-up steps, and the assembly
+// of the final list. Assembly is pure apart from the file-system probe, which
+// the tests replace.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "apps/apps.h"
+
+namespace apps {
+
+// One uninstall entry as registered.
+struct entry {
+  std::string name;
+  std::string installLocation;
+  std::string displayIcon;
+  std::string uninstall;
+  std::string publisher;
+  std::string version;
+  bool hidden = false;  // a system component, an update or a child entry
+};
+
+// One Start-menu shortcut.
+struct shortcut {
+  std::string name;    // file name without extension, trimmed
+  std::string target;  // target path, environment references expanded
+};
+
+// What the assembly asks the disk. Both get a path that passed `usable`.
+// isFile: an existing regular file, links followed; isDir: an existing folder.
+struct Probe {
+  std::function<bool(const std::string&)> isDir;
+  std::function<bool(const std::string&)> isFile;
+};
+
+// The real disk of this platform.
+Probe diskProbe();
+
+// Text helpers.
+std::string trimSpace(std::string_view s);
+std::string lower(std::string_view s);
+
+// Path tests and clean-up steps.
+std::string pathKey(std::string_view path);
+bool isAbsolute(std::string_view path);
+bool rejected(std::string_view path);
+bool usable(std::string_view path);
+bool isDir(const Probe& probe, const std::string& path);
+bool isFile(const Probe& probe, const std::string& path);
+bool isExe(std::string_view path);
+bool isUninstaller(std::string_view path);
+bool within(std::string_view path, std::string_view folder);
+std::string cleanPath(std::string_view text);
+std::optional<std::string> quoted(std::string_view text);
+std::string iconFile(std::string_view text);
+std::string commandExe(std::string_view text);
+std::string baseName(std::string_view path);
+std::string exeName(std::string_view path);
+std::string dirOf(std::string_view path);
+
+// Assembly steps.
+std::vector<std::string> existingExes(const std::vector<std::string>& paths, const Probe& probe);
+std::vector<shortcut> existingLinks(const std::vector<shortcut>& links, const Probe& probe);
+std::string mainExe(const entry& e, const std::string& registeredDir, const Probe& probe);
+std::string fallbackDir(const entry& e, const Probe& probe);
+std::optional<App> fromEntry(const entry& e, const Probe& probe);
+void withAppPath(App& app, const std::vector<std::string>& exes);
+bool accepts(const App& app, const NameFilter& filter);
+std::vector<App> finish(std::vector<App> list, const NameFilter& filter);
+std::vector<App> build(const std::vector<entry>& entries, const std::vector<std::string>& appPaths,
+                       const std::vector<shortcut>& links, const NameFilter& filter,
+                       const Probe& probe);
+
+}  // namespace apps
