@@ -1,0 +1,163 @@
+#include "apps/apps_posix.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <unordered_set>
+
+#include "apps/apps_internal.h"
+#include "apps/desktop.h"
+
+namespace apps {
+
+namespace {
+
+constexpr off_t kMaxDesktopFile = 1 << 20;  // a desktop entry is a few kilobytes
+
+bool statIs(const std::string& path, mode_t type) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && (st.st_mode & S_IFMT) == type;
+}
+
+bool readSmallFile(const std::string& path, std::string& out) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxDesktopFile;
+  out.clear();
+  char buf[8192];
+  while (ok) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    out.append(buf, static_cast<std::size_t>(n));
+    if (out.size() > static_cast<std::size_t>(kMaxDesktopFile)) ok = false;
+  }
+  ::close(fd);
+  return ok;
+}
+
+struct desktopFile {
+  std::string id;
+  std::string path;
+};
+
+// Depth first, entries in name order; links to folders are not entered.
+void listDesktopFiles(const std::string& dir, const std::string& idPrefix,
+                      std::vector<desktopFile>& out) {
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return;
+  std::vector<std::pair<std::string, bool>> entries;  // name, is folder
+  while (const dirent* ent = ::readdir(d)) {
+    const std::string name = ent->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st;
+    if (::fstatat(::dirfd(d), ent->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      entries.emplace_back(name, true);
+    } else if (name.size() > 8 && name.ends_with(".desktop")) {
+      entries.emplace_back(name, false);
+    }
+  }
+  ::closedir(d);
+  std::sort(entries.begin(), entries.end());
+  for (const auto& [name, folder] : entries) {
+    if (folder) {
+      listDesktopFiles(dir + "/" + name, idPrefix + name + "-", out);
+    } else {
+      out.push_back({idPrefix + name, dir + "/" + name});
+    }
+  }
+}
+
+std::optional<App> fromDesktop(const desktopEntry& e, const std::string& pathEnv) {
+  std::string name = trimSpace(e.name);
+  if (e.type != "Application" || e.noDisplay || e.hidden || name.empty()) return std::nullopt;
+  App app{std::move(name), {}, resolveProgram(execProgram(e.exec), pathEnv), {}, {}};
+  if (!app.Exe.empty()) {
+    app.Dir = dirOf(app.Exe);
+  } else if (std::string dir = cleanPath(e.path); isAbsolute(dir) && statIs(dir, S_IFDIR)) {
+    app.Dir = std::move(dir);
+  } else {
+    return std::nullopt;
+  }
+  return app;
+}
+
+}  // namespace
+
+Probe diskProbe() {
+  return Probe{
+      [](const std::string& p) { return statIs(p, S_IFDIR); },
+      [](const std::string& p) { return statIs(p, S_IFREG); },
+  };
+}
+
+std::vector<std::string> applicationDirs(const EnvReader& env) {
+  std::vector<std::string> dirs;
+  auto add = [&](std::string_view base) {
+    if (!base.empty() && base[0] == '/') dirs.push_back(std::string(base) + "/applications");
+  };
+  const char* dataHome = env("XDG_DATA_HOME");
+  if (dataHome != nullptr && dataHome[0] == '/') {
+    add(dataHome);
+  } else if (const char* home = env("HOME"); home != nullptr && home[0] == '/') {
+    add(std::string(home) + "/.local/share");
+  }
+  const char* dataDirs = env("XDG_DATA_DIRS");
+  std::string_view list = dataDirs != nullptr && dataDirs[0] != '\0' ? dataDirs : "/usr/local/share:/usr/share";
+  while (true) {
+    const auto colon = list.find(':');
+    add(list.substr(0, colon));
+    if (colon == std::string_view::npos) break;
+    list.remove_prefix(colon + 1);
+  }
+  return dirs;
+}
+
+std::string resolveProgram(const std::string& program, const std::string& pathEnv) {
+  if (program.empty()) return {};
+  if (program.find('/') != std::string::npos) {
+    return program[0] == '/' && statIs(program, S_IFREG) ? program : std::string();
+  }
+  std::string_view list = pathEnv;
+  while (!list.empty()) {
+    const auto colon = list.find(':');
+    const std::string_view dir = list.substr(0, colon);
+    list = colon == std::string_view::npos ? std::string_view() : list.substr(colon + 1);
+    if (dir.empty() || dir[0] != '/') continue;  // never the current folder
+    std::string candidate = std::string(dir) + "/" + program;
+    if (statIs(candidate, S_IFREG) && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return {};
+}
+
+std::vector<App> desktopApps(const std::vector<std::string>& dirs, const std::string& pathEnv) {
+  std::vector<App> list;
+  std::unordered_set<std::string> ids;
+  std::string text;
+  for (const auto& dir : dirs) {
+    std::vector<desktopFile> files;
+    listDesktopFiles(dir, "", files);
+    for (const auto& f : files) {
+      if (!ids.insert(f.id).second) continue;
+      if (!readSmallFile(f.path, text)) continue;
+      const auto entry = parseDesktopEntry(text);
+      if (!entry) continue;
+      if (auto app = fromDesktop(*entry, pathEnv)) list.push_back(std::move(*app));
+    }
+  }
+  return list;
+}
+
+base::Result<std::vector<App>> Find(const NameFilter& filter) {
+  const char* path = std::getenv("PATH");
+  const auto dirs = applicationDirs([](const char* name) { return std::getenv(name); });
+  return finish(desktopApps(dirs, path != nullptr ? path : ""), filter);
+}
+
+}  // namespace apps
