@@ -1,0 +1,492 @@
+// The option parser, the help text and the order of decisions in Run, driven
+// with memory streams and the outside operations swapped for fakes.
+#include "cli/cli.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "apps/apps.h"
+#include "base/utf8.h"
+#include "cli/cli_internal.h"
+#include "cli/roads.h"
+#include "pathutil/testenv.h"
+#include "test_util.h"
+
+namespace cli {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::StartsWith;
+
+const std::string kHint = "Ejecuta 'quelvo --help' para ver las opciones disponibles.\n";
+
+// ---- parseArgs ---------------------------------------------------------------
+
+struct parseCase {
+  std::vector<std::string> args;
+  std::string term;
+  std::string error;  // exact message; empty: no error
+};
+
+TEST(CliParseArgs, LooseWordsDashesAndErrors) {
+  const parseCase cases[] = {
+      // Loose words before, between and after options make up the term.
+      {{"foo", "-s", "bar"}, "foo bar", ""},
+      {{"mis", "fotos"}, "mis fotos", ""},
+      {{"-a", "x", "-s", "y", "-o"}, "x y", ""},
+      // "--" ends the options: what follows is a word even with a dash.
+      {{"--", "-x"}, "-x", ""},
+      {{"a", "--", "-b", "--c"}, "a -b --c", ""},
+      {{"-s", "a", "--", "-b"}, "a -b", ""},
+      // A lone "-" is a word.
+      {{"-", "a"}, "- a", ""},
+      // A value option takes the next argument whatever it looks like.
+      {{"-n", "-x"}, "-x", ""},
+      {{"--name=tesis*"}, "tesis*", ""},
+      // The last of two names of one option wins.
+      {{"-n", "a", "--name", "b"}, "b", ""},
+      // An empty -n leaves room for loose words.
+      {{"-n", "", "x"}, "x", ""},
+      {{"-x"}, "", "opción desconocida: -x"},
+      {{"--tamaño"}, "", "opción desconocida: -tamaño"},
+      {{"foo", "--bar=1"}, "", "opción desconocida: -bar"},
+      {{"-n", "foo", "bar"}, "", "argumentos inesperados: bar"},
+      {{"-n", "foo", "bar", "-s", "baz"}, "", "argumentos inesperados: bar baz"},
+      {{"-p"}, "", "falta el valor de la opción -p"},
+      {{"x", "--path"}, "", "falta el valor de la opción -path"},
+      {{"--exclude"}, "", "falta el valor de la opción -exclude"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const parsed r = parseArgs(c.args);
+    EXPECT_EQ(r.err.message(), c.error);
+    if (c.error.empty()) {
+      EXPECT_EQ(r.cfg.term, c.term);
+    }
+  }
+}
+
+TEST(CliParseArgs, OtherParserComplaintsAreInvalidArguments) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"---x"}, {"--=x"}, {"--size=quizá"}, {"-a=2"}}) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    const parsed r = parseArgs(args);
+    EXPECT_THAT(r.err.message(), StartsWith("argumentos inválidos: "));
+  }
+}
+
+TEST(CliParseArgs, HelpIsARequestUnderEverySpelling) {
+  for (const char* h : {"-h", "--help", "-help", "--h"}) {
+    EXPECT_EQ(parseArgs({"foo", h}).err, ErrHelp) << h;
+  }
+  EXPECT_EQ(translateFlagError(ErrHelp), ErrHelp);
+}
+
+TEST(CliParseArgs, OptionsWithOneOrTwoDashesAndValues) {
+  parsed r = parseArgs({"-size", "--a", "--open", "-version", "--m=ayer", "--projects", "--json",
+                        "--cd-file", "out.txt", "-config", "--path=D:\\"});
+  ASSERT_TRUE(r.err.empty()) << r.err.message();
+  EXPECT_TRUE(r.cfg.size);
+  EXPECT_TRUE(r.cfg.all);
+  EXPECT_TRUE(r.cfg.open);
+  EXPECT_TRUE(r.cfg.version);
+  EXPECT_EQ(r.cfg.modified, "ayer");
+  EXPECT_TRUE(r.cfg.projects);
+  EXPECT_TRUE(r.cfg.json);
+  EXPECT_EQ(r.cfg.cdFile, "out.txt");
+  EXPECT_TRUE(r.cfg.editConf);
+  EXPECT_EQ(r.cfg.root, "D:\\");
+  EXPECT_TRUE(r.cfg.rootSet);
+  EXPECT_EQ(r.cfg.kind(), query::KindProjects);
+
+  // A switch takes a truth value only after "=", never the next argument.
+  r = parseArgs({"--size=false", "-a=1", "true"});
+  ASSERT_TRUE(r.err.empty()) << r.err.message();
+  EXPECT_FALSE(r.cfg.size);
+  EXPECT_TRUE(r.cfg.all);
+  EXPECT_EQ(r.cfg.term, "true");
+}
+
+TEST(CliParseArgs, RootSetOnlyWhenPathGiven) {
+  EXPECT_FALSE(parseArgs({"x"}).cfg.rootSet);
+  EXPECT_EQ(parseArgs({"x"}).cfg.root, defaultRoot());
+  // Repeating the default still counts as given.
+  parsed r = parseArgs({"x", "-p", defaultRoot()});
+  EXPECT_TRUE(r.cfg.rootSet);
+  EXPECT_TRUE(parseArgs({"x", "--path", "/tmp"}).cfg.rootSet);
+}
+
+TEST(CliParseArgs, ExcludeSplitsTheLastValue) {
+  parsed r = parseArgs({"x", "--exclude", " , a ,, b ,"});
+  EXPECT_EQ(r.cfg.exclude, (std::vector<std::string>{"a", "b"}));
+  r = parseArgs({"x", "--exclude", "a,b", "--exclude=c"});
+  EXPECT_EQ(r.cfg.exclude, (std::vector<std::string>{"c"}));
+  r = parseArgs({"x", "--exclude", " , "});
+  EXPECT_TRUE(r.cfg.exclude.empty());
+}
+
+TEST(CliParseArgs, CheckAppsFirstConflictWins) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--apps", "--projects", "-m", "hoy"}, "--apps y --projects no se pueden usar juntas"},
+      {{"--apps", "-m", "hoy", "-s"}, "--modified no se aplica a las apps"},
+      {{"--apps", "-s", "-a"}, "--size no se aplica a las apps"},
+      {{"--apps", "-a"}, "--all no se aplica a las apps"},
+      {{"--apps", "--exclude", "a", "-p", "x"}, "--exclude no se aplica a las apps"},
+      {{"--apps", "-p", "x"}, "--path no se aplica a las apps: se buscan entre los programas instalados"},
+      // An --exclude with no name left after splitting is no conflict.
+      {{"--apps", "--exclude", " , "}, ""},
+      {{"--apps", "-o", "-n", "chrome", "--json", "--cd-file", "f"}, ""},
+  };
+  for (const auto& [args, message] : cases) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    EXPECT_EQ(parseArgs(args).err.message(), message);
+  }
+}
+
+// ---- withPrefs ---------------------------------------------------------------
+
+TEST(CliWithPrefs, MergesRootHiddenAndExclude) {
+  ::config::Config prefs;
+  prefs.Root = "D:\\datos";
+  prefs.Hidden = true;
+  prefs.Exclude = {"node_modules", "venv"};
+
+  config c = withPrefs(parseArgs({"x", "--exclude", "tmp", "--all=false"}).cfg, prefs);
+  EXPECT_EQ(c.root, "D:\\datos");
+  EXPECT_TRUE(c.all);  // the preference switches hidden folders on; --all=false cannot undo it
+  EXPECT_EQ(c.exclude, (std::vector<std::string>{"node_modules", "venv", "tmp"}));
+  EXPECT_EQ(c.prefs.Root, "D:\\datos");
+
+  // -p wins even when it names the default.
+  c = withPrefs(parseArgs({"x", "-p", defaultRoot()}).cfg, prefs);
+  EXPECT_EQ(c.root, defaultRoot());
+
+  // The application listing keeps the preferences apart.
+  c = withPrefs(parseArgs({"--apps"}).cfg, prefs);
+  EXPECT_EQ(c.root, defaultRoot());
+  EXPECT_FALSE(c.all);
+  EXPECT_TRUE(c.exclude.empty());
+  EXPECT_EQ(c.prefs.Exclude, prefs.Exclude);
+}
+
+// ---- Help text -----------------------------------------------------------------
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+// Characters, not bytes: the layout is by columns on the screen.
+std::size_t columns(std::string_view s) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < s.size(); i += base::DecodeRune(s, i).size) ++n;
+  return n;
+}
+
+TEST(CliUsage, BlocksOptionColumnAndExactLines) {
+  MemoryStream s;
+  printUsage(s);
+  const std::string text = s.str();
+  EXPECT_EQ(text.find('\x1b'), std::string::npos);
+  EXPECT_TRUE(text.ends_with("\n130 = interrumpido con Ctrl+C.\n")) << text;
+  EXPECT_FALSE(text.ends_with("\n\n"));
+
+  const auto ls = lines(text);
+  ASSERT_FALSE(ls.empty());
+  EXPECT_EQ(ls[0], "quelvo — búsqueda ultrarrápida de carpetas para Windows");
+  EXPECT_EQ(ls[1], "");
+  EXPECT_EQ(ls[2], "Uso:");
+  for (const char* exact :
+       {"  quelvo -n <término> [-p <ruta>] [opciones]", "  quelvo <término> [opciones]",
+        "  quelvo --projects [término] [opciones]", "  quelvo --apps [término] [-o]", "Opciones:", "Ejemplos:",
+        "  quelvo -n proyecto", "  quelvo cancion", "  quelvo --projects",
+        "  quelvo -m ayer -p %USERPROFILE%\\Documents", "  quelvo node_modules --size -p C:\\dev",
+        "  quelvo --apps chrome -o",
+        "Códigos de salida: 0 = hay resultados, 1 = sin resultados, 2 = error de uso,"}) {
+    EXPECT_NE(std::find(ls.begin(), ls.end(), exact), ls.end()) << exact;
+  }
+  EXPECT_THAT(text, HasSubstr("  quelvo \"tesis*\" -p D:\\ -o\n"));
+  EXPECT_THAT(text, HasSubstr("  quelvo                    modo interactivo (se maneja con las flechas)\n"));
+  EXPECT_THAT(text, HasSubstr("qv"));
+  EXPECT_THAT(text, HasSubstr("qcd <término>"));
+  EXPECT_THAT(text, Not(HasSubstr("cd-file")));
+
+  // Options in their order; names after two spaces (six without a short
+  // name), descriptions and their continuation lines at column 28.
+  const char* order[] = {"-n, --name <término>", "-p, --path <ruta>", "-m, --modified <periodo>",
+                         "    --projects", "    --apps", "-s, --size", "-a, --all", "    --exclude <a,b>",
+                         "    --json", "    --config", "-o, --open", "-v, --version", "-h, --help"};
+  auto it = std::find(ls.begin(), ls.end(), "Opciones:");
+  ASSERT_NE(it, ls.end());
+  std::size_t next = 0;
+  for (++it; it != ls.end() && !it->empty(); ++it) {
+    const std::string& line = *it;
+    ASSERT_GT(columns(line), 28u) << line;
+    if (line.starts_with(std::string(28, ' '))) {
+      EXPECT_NE(line[28], ' ') << line;
+      continue;
+    }
+    ASSERT_LT(next, std::size(order)) << line;
+    const std::string name = std::string("  ") + order[next++];
+    EXPECT_TRUE(line.starts_with(name)) << line;
+    // The description starts exactly at column 28.
+    std::size_t col = 0, i = 0;
+    for (; i < line.size() && col < 28; i += base::DecodeRune(line, i).size) ++col;
+    EXPECT_EQ(line[i - 1], ' ') << line;
+    EXPECT_NE(line[i], ' ') << line;
+  }
+  EXPECT_EQ(next, std::size(order));
+  for (const char* exact : {"Incluye carpetas ocultas y de sistema.", "Abre la primera coincidencia en el Explorador de Windows.",
+                            "Muestra la versión.", "Muestra esta ayuda."}) {
+    EXPECT_THAT(text, HasSubstr(std::string(exact) + "\n")) << exact;
+  }
+}
+
+// ---- Run ---------------------------------------------------------------------------
+
+// Swaps the outside operations for the test's lifetime. Every operation fails
+// the test unless the test sets it.
+class CliRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = ops();
+    ops().findApps = [](const auto&) -> base::Result<std::vector<apps::App>> {
+      ADD_FAILURE() << "findApps";
+      return std::vector<apps::App>{};
+    };
+    ops().openFolder = [](const std::string&) {
+      ADD_FAILURE() << "openFolder";
+      return base::Error();
+    };
+    ops().revealApp = [](const apps::App&) {
+      ADD_FAILURE() << "revealApp";
+      return base::Error();
+    };
+    ops().loadPrefs = [this]() -> base::Result<::config::Config> {
+      ++loads_;
+      return prefs_;
+    };
+    ops().openConfig = [](const std::string&, const std::string&) {
+      ADD_FAILURE() << "openConfig";
+      return base::Error();
+    };
+  }
+  void TearDown() override { ops() = saved_; }
+
+  int run(std::vector<std::string> args) {
+    out_.clear();
+    err_.clear();
+    return cli::Run(args, out_, err_, "1.4.0");
+  }
+
+  static std::string usage() {
+    MemoryStream s;
+    printUsage(s);
+    return s.str();
+  }
+
+  Operations saved_;
+  base::Result<::config::Config> prefs_ = ::config::Config{};
+  int loads_ = 0;
+  MemoryStream out_, err_;
+};
+
+TEST_F(CliRun, HelpVersionAndUsageErrors) {
+  // No arguments and no console: the help on standard output.
+  EXPECT_EQ(run({}), 0);
+  EXPECT_EQ(out_.str(), usage());
+  EXPECT_EQ(err_.str(), "");
+
+  EXPECT_EQ(run({"foo", "--help"}), 0);
+  EXPECT_EQ(out_.str(), usage());
+
+  EXPECT_EQ(run({"-v"}), 0);
+  EXPECT_EQ(out_.str(), "quelvo 1.4.0\n");
+  // The version comes before --config and reads no preferences.
+  EXPECT_EQ(run({"-v", "--config"}), 0);
+  EXPECT_EQ(out_.str(), "quelvo 1.4.0\n");
+  EXPECT_EQ(loads_, 0);
+
+  // ...but after parse errors.
+  EXPECT_EQ(run({"--apps", "--projects", "-v"}), 2);
+  EXPECT_EQ(out_.str(), "");
+  EXPECT_EQ(err_.str(), "error: --apps y --projects no se pueden usar juntas\n" + kHint);
+
+  EXPECT_EQ(run({"-x"}), 2);
+  EXPECT_EQ(err_.str(), "error: opción desconocida: -x\n" + kHint);
+  EXPECT_EQ(run({"-n", "foo", "bar"}), 2);
+  EXPECT_EQ(err_.str(), "error: argumentos inesperados: bar\n" + kHint);
+}
+
+TEST_F(CliRun, NothingToSearchWithoutConsole) {
+  // Only -a: in a console the interactive mode, piped the help on stderr.
+  EXPECT_EQ(run({"-a"}), 2);
+  EXPECT_EQ(out_.str(), "");
+  EXPECT_EQ(err_.str(), usage());
+  EXPECT_EQ(loads_, 1);
+}
+
+TEST_F(CliRun, CdFileTakesTheInteractiveRoadWhateverTheQuery) {
+  EXPECT_EQ(run({"--cd-file", "x.txt", "-m", "nunca"}), 2);
+  EXPECT_EQ(out_.str(), "");
+  EXPECT_THAT(err_.str(), StartsWith("error: "));
+  EXPECT_THAT(err_.str(), Not(HasSubstr("Ejecuta")));
+}
+
+TEST_F(CliRun, QueryAndRootErrorsAreUsageErrors) {
+  EXPECT_EQ(run({"x", "-m", "nunca"}), 2);
+  EXPECT_THAT(err_.str(), StartsWith("error: "));
+  EXPECT_TRUE(err_.str().ends_with(kHint));
+
+  testutil::TempDir tmp;
+  EXPECT_EQ(run({"x", "-p", tmp.at("no-existe")}), 2);
+  EXPECT_EQ(err_.str(), "error: la ruta no existe: " + tmp.at("no-existe") + "\n" + kHint);
+}
+
+TEST_F(CliRun, PreferenceWarningsDoNotStopTheRun) {
+  prefs_ = base::Fail("config.toml: línea 3: valor inválido");
+  ops().findApps = [](const auto&) -> base::Result<std::vector<apps::App>> { return std::vector<apps::App>{}; };
+  EXPECT_EQ(run({"--apps", "zzz"}), 1);
+  EXPECT_THAT(err_.str(), StartsWith("aviso: se ignora la configuración: config.toml: línea 3: valor inválido\n"));
+  EXPECT_THAT(out_.str(), HasSubstr("sin coincidencias"));
+
+  testutil::TempDir tmp;
+  ::config::Config bad;
+  bad.Root = tmp.at("no-existe");
+  prefs_ = bad;
+  EXPECT_EQ(run({"--apps", "zzz"}), 1);
+  EXPECT_EQ(err_.str(), "aviso: se ignora la ubicación de la configuración: la ruta no existe: " +
+                            tmp.at("no-existe") + "\n");
+}
+
+TEST_F(CliRun, FolderSearchUnderTheConfiguredRoot) {
+  testutil::TempDir tmp;
+  tmp.mkdir("pref/tesis-final");
+  tmp.mkdir("other/tesis-vieja");
+  ::config::Config p;
+  p.Root = tmp.at("pref");
+  prefs_ = p;
+  EXPECT_EQ(run({"tesis", "--json"}), 0);
+  EXPECT_THAT(out_.str(), HasSubstr("tesis-final"));
+  EXPECT_THAT(out_.str(), Not(HasSubstr("tesis-vieja")));
+
+  // -p wins over the preference.
+  EXPECT_EQ(run({"tesis", "--json", "-p", tmp.at("other")}), 0);
+  EXPECT_THAT(out_.str(), HasSubstr("tesis-vieja"));
+  EXPECT_THAT(out_.str(), Not(HasSubstr("tesis-final")));
+
+  EXPECT_EQ(run({"zzz", "-p", tmp.path()}), 1);
+  EXPECT_THAT(out_.str(), HasSubstr("sin coincidencias"));
+}
+
+TEST_F(CliRun, OpenGoesThroughTheFolderOpener) {
+  testutil::TempDir tmp;
+  const std::string only = tmp.mkdir("uno/tesis");
+  std::vector<std::string> opened;
+  ops().openFolder = [&](const std::string& folder) {
+    opened.push_back(folder);
+    return base::Error("sin escritorio");
+  };
+  EXPECT_EQ(run({"tesis", "-o", "-p", tmp.path()}), 0);
+  EXPECT_EQ(opened, std::vector<std::string>{only});
+  EXPECT_EQ(err_.str(), "error: no se pudo abrir el Explorador: sin escritorio\n");
+}
+
+// ---- --apps ----------------------------------------------------------------------------
+
+std::vector<apps::App> someApps() {
+  return {{"Chrome", "C:\\Apps\\Chrome", "C:\\Apps\\Chrome\\chrome.exe", "Google", "120.0"},
+          {"Chromium", "C:\\Apps\\Chromium", "", "", ""},
+          {"Notepad++", "C:\\Apps\\Npp", "C:\\Apps\\Npp\\notepad++.exe", "", "8.6"}};
+}
+
+TEST_F(CliRun, AppsListFilterOpenAndJson) {
+  ops().findApps = [](const std::function<bool(std::string_view)>& keep) -> base::Result<std::vector<apps::App>> {
+    std::vector<apps::App> out;
+    for (auto& a : someApps())
+      if (keep(a.Name)) out.push_back(a);
+    return out;
+  };
+  std::vector<std::string> revealed;
+  ops().revealApp = [&](const apps::App& a) {
+    revealed.push_back(a.Dir + "|" + a.Exe);
+    return base::Error();
+  };
+
+  EXPECT_EQ(run({"--apps", "chrom", "-o"}), 0);
+  EXPECT_EQ(revealed, std::vector<std::string>{"C:\\Apps\\Chrome|C:\\Apps\\Chrome\\chrome.exe"});
+  EXPECT_THAT(out_.str(), HasSubstr("  [1] Chrome  C:\\Apps\\Chrome  (120.0)\n"));
+  EXPECT_THAT(out_.str(), HasSubstr("  [2] Chromium  C:\\Apps\\Chromium\n"));
+  EXPECT_THAT(out_.str(), Not(HasSubstr("Notepad")));
+  EXPECT_THAT(out_.str(), HasSubstr("Explorador : C:\\Apps\\Chrome\n"));
+  EXPECT_THAT(out_.str(), Not(HasSubstr("Analizadas")));
+  EXPECT_EQ(err_.str(), "");
+
+  revealed.clear();
+  EXPECT_EQ(run({"--apps", "--json"}), 0);
+  EXPECT_TRUE(revealed.empty());
+  EXPECT_EQ(lines(out_.str()).size(), 3u);
+  EXPECT_THAT(out_.str(), StartsWith("{\"name\":\"Chrome\",\"dir\":\"C:\\\\Apps\\\\Chrome\""));
+
+  EXPECT_EQ(run({"--apps", "zzz", "-o"}), 1);
+  EXPECT_TRUE(revealed.empty());
+  EXPECT_THAT(out_.str(), HasSubstr("sin coincidencias"));
+}
+
+TEST_F(CliRun, AppsFailures) {
+  ops().findApps = [](const auto&) -> base::Result<std::vector<apps::App>> {
+    return base::Fail("no se pudo leer la lista de programas instalados: acceso denegado");
+  };
+  EXPECT_EQ(run({"--apps"}), 2);
+  EXPECT_EQ(out_.str(), "");
+  EXPECT_EQ(err_.str(), "error: no se pudo leer la lista de programas instalados: acceso denegado\n");
+
+  ops().findApps = [](const auto&) -> base::Result<std::vector<apps::App>> { return someApps(); };
+  ops().revealApp = [](const apps::App&) { return base::Error("explorer.exe no arranca"); };
+  EXPECT_EQ(run({"--apps", "-o"}), 0);
+  EXPECT_THAT(out_.str(), HasSubstr("[3]"));
+  EXPECT_THAT(out_.str(), Not(HasSubstr("Explorador")));
+  EXPECT_EQ(err_.str(), "error: no se pudo abrir el Explorador: explorer.exe no arranca\n");
+}
+
+// ---- --config ----------------------------------------------------------------------------
+
+TEST_F(CliRun, ConfigCreatesOnceAndOpensNothingWithoutConsole) {
+  testutil::TempDir tmp;
+  const std::string file = tmp.at("sub/config.toml");
+  pathutil::testing::ScopedEnv env("QLV_CONFIG", file);
+
+  // Other options have no effect on this road.
+  EXPECT_EQ(run({"--config", "-m", "nunca", "x"}), 0);
+  EXPECT_EQ(out_.str(), "Configuración creada con la plantilla: " + file + "\n");
+  EXPECT_EQ(err_.str(), "");
+  EXPECT_TRUE(std::filesystem::exists(testutil::U8Path(file)));
+
+  tmp.write("sub/config.toml", "mío");
+  EXPECT_EQ(run({"--config"}), 0);
+  EXPECT_EQ(out_.str(), "Configuración: " + file + "\n");
+  EXPECT_EQ(loads_, 0);
+  std::ifstream in(testutil::U8Path(file));
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "mío");
+
+  // A file that cannot be created: its folder is a file.
+  tmp.write("blocked", "");
+  pathutil::testing::ScopedEnv env2("QLV_CONFIG", tmp.at("blocked/config.toml"));
+  EXPECT_EQ(run({"--config"}), 2);
+  EXPECT_THAT(err_.str(), StartsWith("error: no se pudo crear " + tmp.at("blocked/config.toml") + ": "));
+}
+
+}  // namespace
+}  // namespace cli

@@ -1,0 +1,468 @@
+#!/usr/bin/env python3
+"""End-to-end tests of the quelvo binary: exit codes, help, usage errors, the
+text and JSON reports, sizes, -o, preferences and Ctrl+C, on fixture trees in
+temporary folders.
+
+    test_cli.py --binary PATH [--emulator wine]
+
+With an emulator (the Windows build under Wine) paths are handed over as
+Z:\\... and only a subset runs: every Wine start costs most of a second.
+"""
+
+import json
+import os
+import pty
+import re
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+
+def _options():
+    """--binary and --emulator; the rest goes to unittest."""
+    binary, emulator, rest = None, [], [sys.argv[0]]
+    argv = sys.argv[1:]
+    while argv:
+        a = argv.pop(0)
+        if a == "--binary" and argv:
+            binary = os.path.abspath(argv.pop(0))
+        elif a == "--emulator" and argv:
+            emu = argv.pop(0)
+            emulator = [emu] if emu else []
+        else:
+            rest.append(a)
+    if not binary:
+        sys.exit("usage: test_cli.py --binary PATH [--emulator wine] [unittest options]")
+    return binary, emulator, rest
+
+
+# Read before the test classes: their skip decorators depend on WINE.
+BINARY, EMULATOR, UNITTEST_ARGV = _options()
+WINE = bool(EMULATOR)
+
+HINT = "Ejecuta 'quelvo --help' para ver las opciones disponibles.\n"
+
+
+def linux_only(reason):
+    return unittest.skipIf(WINE, reason)
+
+
+def native(path):
+    """The path as the binary sees it: under Wine, / is drive Z:."""
+    if WINE:
+        return "Z:" + path.replace("/", "\\")
+    return path
+
+
+def join(*parts):
+    return native(os.path.join(*parts))
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+class Tree:
+    """A temporary folder with helpers to build fixture trees in it."""
+
+    def __init__(self):
+        self.root = tempfile.mkdtemp(prefix="quelvo-e2e-")
+
+    def close(self):
+        shutil.rmtree(self.root, ignore_errors=True)
+
+    def path(self, rel=""):
+        return os.path.join(self.root, rel) if rel else self.root
+
+    def mkdir(self, *rels):
+        for rel in rels:
+            os.makedirs(self.path(rel), exist_ok=True)
+
+    def write(self, rel, content=b""):
+        p = self.path(rel)
+        os.makedirs(os.path.dirname(p), exist_ok=True)
+        with open(p, "wb") as f:
+            f.write(content if isinstance(content, bytes) else content.encode("utf-8"))
+        return p
+
+
+class CliTest(unittest.TestCase):
+    def setUp(self):
+        self.tree = Tree()
+        self.addCleanup(self.tree.close)
+        # A home and a configuration of the test's own, so the machine's
+        # preferences never leak into a run.
+        self.home = self.tree.path("home")
+        os.makedirs(self.home)
+        self.config = self.tree.path("home/config.toml")
+        self.env = dict(os.environ)
+        self.env.pop("NO_COLOR", None)
+        self.env.update(LC_ALL="C.UTF-8", WINEDEBUG="-all", QLV_CONFIG=native(self.config))
+        if not WINE:
+            self.env.update(HOME=self.home, XDG_CONFIG_HOME=self.tree.path("home/.config"))
+
+    def run_cli(self, *args, env=None, timeout=60):
+        proc = subprocess.run(EMULATOR + [BINARY] + list(args), stdin=subprocess.DEVNULL,
+                              capture_output=True, env=env or self.env, timeout=timeout)
+        return proc.returncode, proc.stdout.decode("utf-8"), proc.stderr.decode("utf-8")
+
+    def assertUsageError(self, args, message):
+        code, out, err = self.run_cli(*args)
+        self.assertEqual(code, 2, args)
+        self.assertEqual(out, "", args)
+        self.assertEqual(err, "error: " + message + "\n" + HINT, args)
+
+    def result_lines(self, out):
+        return [l for l in out.splitlines() if re.match(r"  \[\d+\] ", l)]
+
+    def json_lines(self, out):
+        return [json.loads(l) for l in out.splitlines()]
+
+
+class HelpVersionAndErrors(CliTest):
+    def test_help_and_version(self):
+        code, out, err = self.run_cli()
+        self.assertEqual((code, err), (0, ""))
+        self.assertTrue(out.startswith("quelvo — búsqueda ultrarrápida de carpetas para Windows\n\nUso:\n"))
+        self.assertTrue(out.endswith("\n130 = interrumpido con Ctrl+C.\n"))
+        self.assertNotIn("\x1b", out)
+        self.assertEqual(self.run_cli("-h"), (0, out, ""))
+
+        self.assertEqual(self.run_cli("--version"), (0, "quelvo 1.4.0\n", ""))
+        self.assertEqual(self.run_cli("-v", "--config"), (0, "quelvo 1.4.0\n", ""))
+
+    def test_unknown_option(self):
+        self.assertUsageError(["--tamaño"], "opción desconocida: -tamaño")
+
+    @linux_only("one usage error is enough under Wine")
+    def test_every_usage_error(self):
+        missing = self.tree.path("no-existe")
+        cases = [
+            (["-x"], "opción desconocida: -x"),
+            (["-p"], "falta el valor de la opción -p"),
+            (["foo", "--exclude"], "falta el valor de la opción -exclude"),
+            (["-n", "foo", "bar"], "argumentos inesperados: bar"),
+            (["--apps", "--projects", "-v"], "--apps y --projects no se pueden usar juntas"),
+            (["--apps", "-m", "hoy"], "--modified no se aplica a las apps"),
+            (["--apps", "-s"], "--size no se aplica a las apps"),
+            (["--apps", "-a"], "--all no se aplica a las apps"),
+            (["--apps", "--exclude", "x"], "--exclude no se aplica a las apps"),
+            (["--apps", "-p", "/"], "--path no se aplica a las apps: se buscan entre los programas instalados"),
+            (["foo", "-p", missing], "la ruta no existe: " + missing),
+        ]
+        for args, message in cases:
+            with self.subTest(args=args):
+                self.assertUsageError(args, message)
+
+        for args in (["---x"], ["--size=quizá"], ["foo", "-m", "nunca"], ["[", "-p", self.tree.root]):
+            with self.subTest(args=args):
+                code, out, err = self.run_cli(*args)
+                self.assertEqual((code, out), (2, ""))
+                self.assertTrue(err.startswith("error: "), err)
+                self.assertTrue(err.endswith(HINT), err)
+        code, out, err = self.run_cli("---x")
+        self.assertTrue(err.startswith("error: argumentos inválidos: "), err)
+
+    @linux_only("the road does not depend on the platform")
+    def test_nothing_to_search_without_console(self):
+        code, out, err = self.run_cli("-a")
+        help_text = self.run_cli()[1]
+        self.assertEqual((code, out, err), (2, "", help_text))
+
+    @linux_only("the road does not depend on the platform")
+    def test_cd_file_takes_the_interactive_road(self):
+        code, out, err = self.run_cli("--cd-file", self.tree.path("cd.txt"), "foo")
+        self.assertEqual((code, out), (2, ""))
+        self.assertTrue(err.startswith("error: "), err)
+        self.assertFalse(os.path.exists(self.tree.path("cd.txt")))
+
+
+class FolderReport(CliTest):
+    def setUp(self):
+        super().setUp()
+        self.tree.mkdir("docs/tesis2024", "viejo/tesis", "otros/nada", "música/Canción de cuna")
+
+    def test_text_report_without_colour(self):
+        code, out, err = self.run_cli("tesis*", "-p", native(self.tree.root))
+        self.assertEqual((code, err), (0, ""))
+        self.assertNotIn("\x1b", out)
+        root = native(self.tree.root)
+        self.assertTrue(out.startswith('Buscando "tesis*" en ' + root + " (ocultas/sistema: excluidas)\n\n"), out)
+        self.assertEqual(sorted(l.split("] ", 1)[1] for l in self.result_lines(out)),
+                         sorted([join(self.tree.root, "docs", "tesis2024"), join(self.tree.root, "viejo", "tesis")]))
+        self.assertEqual(sorted(l[:6] for l in self.result_lines(out)), ["  [1] ", "  [2] "])
+        self.assertIn("\n\n" + "-" * 64 + "\nResultados : 2 carpetas encontradas\n", out)
+        self.assertRegex(out, r"\nAnalizadas : \d+ carpetas\nTiempo     : [\d,]+ ms\n$")
+
+    def test_no_result_exits_1(self):
+        code, out, err = self.run_cli("zzz", "-p", native(self.tree.root))
+        self.assertEqual((code, err), (1, ""))
+        self.assertIn(" (ocultas/sistema: excluidas)\n\n" + "-" * 64 + "\nResultados : sin coincidencias\n", out)
+        self.assertEqual(self.result_lines(out), [])
+
+    def test_json_lines_accents_and_escapes(self):
+        self.tree.mkdir("a&b/cancion-vieja")
+        code, out, err = self.run_cli("cancion", "--json", "-p", native(self.tree.root))
+        self.assertEqual((code, err), (0, ""))
+        self.assertIn("\\u0026", out)
+        self.assertNotIn("&", out)
+        found = sorted(self.json_lines(out), key=lambda r: r["path"])
+        self.assertEqual(found, sorted([
+            {"path": join(self.tree.root, "a&b", "cancion-vieja"), "name": "cancion-vieja"},
+            {"path": join(self.tree.root, "música", "Canción de cuna"), "name": "Canción de cuna"},
+        ], key=lambda r: r["path"]))
+        # Keys in their fixed order.
+        self.assertTrue(all(l.startswith('{"path":') for l in out.splitlines()))
+
+    @linux_only("project detection is covered by the unit tests on Windows")
+    def test_projects_json_has_the_label(self):
+        self.tree.write("code/api/go.mod", "module api\n")
+        code, out, err = self.run_cli("--projects", "--json", "-p", native(self.tree.path("code")))
+        self.assertEqual((code, err), (0, ""))
+        [line] = self.json_lines(out)
+        self.assertEqual(list(line), ["path", "name", "project"])
+        self.assertEqual(line["name"], "api")
+
+    @linux_only("the exit codes of --json are the same on both platforms")
+    def test_json_without_result(self):
+        self.assertEqual(self.run_cli("zzz", "--json", "-p", native(self.tree.root)), (1, "", ""))
+
+    def test_sizes_sorted_with_totals(self):
+        self.tree.write("datos/data-small/a.bin", b"x" * 1000)
+        self.tree.write("datos/data-big/a.bin", b"x" * 3000)
+        self.tree.write("datos/data-big/b.bin", b"x" * 1000)
+        self.tree.write("datos/data-mid/a.bin", b"x" * 2000)
+        # Pruned: a match inside a match is never reported with -s.
+        self.tree.write("datos/data-mid/data-inner/c.bin", b"x" * 500)
+        code, out, err = self.run_cli("data", "-s", "--json", "-p", native(self.tree.path("datos")))
+        self.assertEqual((code, err), (0, ""))
+        rows = self.json_lines(out)
+        self.assertEqual([(r["name"], r["bytes"], r["files"]) for r in rows],
+                         [("data-big", 4000, 2), ("data-mid", 2500, 2), ("data-small", 1000, 1)])
+        self.assertEqual(list(rows[0]), ["path", "name", "bytes", "files"])
+
+        if not WINE:
+            code, out, err = self.run_cli("data", "-s", "-p", native(self.tree.path("datos")))
+            self.assertEqual((code, err), (0, ""))
+            names = [os.path.basename(l) for l in out.splitlines() if l.startswith("  ") and "data-" in l]
+            self.assertEqual(names, ["data-big", "data-mid", "data-small"])
+            # The size right-aligned in 10 columns, then the path.
+            m = re.search(r"\n  (.{10})  " + re.escape(self.tree.path("datos/data-big")) + "\n", out)
+            self.assertIsNotNone(m, out)
+            self.assertTrue(m.group(1).strip() and not m.group(1).endswith(" "), m.group(1))
+            self.assertIn(" en total (5 archivos)\n", out)
+            self.assertRegex(out, r"\nTamaño     : \S+ \S+ en total")
+
+    @linux_only("exclusions are covered by the unit tests on Windows")
+    def test_exclude_adds_to_the_configured_names(self):
+        self.tree.mkdir("ex/node_modules/pkg-x", "ex/venv/pkg-y", "ex/src/pkg-z")
+        with open(self.config, "w", encoding="utf-8") as f:
+            f.write('excluir = ["node_modules"]\n')
+        code, out, err = self.run_cli("pkg", "--json", "--exclude", " venv , ", "-p", self.tree.path("ex"))
+        self.assertEqual((code, err), (0, ""))
+        self.assertEqual([r["name"] for r in self.json_lines(out)], ["pkg-z"])
+
+
+class Preferences(CliTest):
+    def setUp(self):
+        super().setUp()
+        self.tree.mkdir("pref/tesis-final", "other/tesis-vieja", "pref/.tesis-oculta")
+
+    def write_config(self, text):
+        with open(self.config, "w", encoding="utf-8") as f:
+            f.write(text)
+
+    def names(self, out):
+        return sorted(r["name"] for r in self.json_lines(out))
+
+    def test_configured_root_and_path_override(self):
+        self.write_config("ubicacion = '%s'\n" % native(self.tree.path("pref")))
+        code, out, err = self.run_cli("tesis", "--json")
+        self.assertEqual((code, err), (0, ""))
+        self.assertEqual(self.names(out), ["tesis-final"])
+        if not WINE:
+            code, out, err = self.run_cli("tesis", "--json", "-p", self.tree.path("other"))
+            self.assertEqual((code, err), (0, ""))
+            self.assertEqual(self.names(out), ["tesis-vieja"])
+
+    @linux_only("the preference merging is the same on both platforms")
+    def test_hidden_preference_cannot_be_switched_off(self):
+        self.write_config("ocultas = true\n")
+        code, out, err = self.run_cli("tesis", "--json", "--all=false", "-p", self.tree.path("pref"))
+        self.assertEqual((code, err), (0, ""))
+        self.assertEqual(self.names(out), [".tesis-oculta", "tesis-final"])
+
+    @linux_only("warnings are platform-neutral")
+    def test_warnings_do_not_stop_a_run(self):
+        self.write_config("ubicacion = [\n")
+        code, out, err = self.run_cli("tesis", "--json", "-p", self.tree.path("pref"))
+        self.assertEqual(code, 0)
+        self.assertTrue(err.startswith("aviso: se ignora la configuración: " + self.config), err)
+        self.assertEqual(err.count("\n"), 1)
+        self.assertEqual(self.names(out), ["tesis-final"])
+
+        missing = self.tree.path("no-existe")
+        self.write_config("ubicacion = '%s'\n" % missing)
+        code, out, err = self.run_cli("tesis", "--json", "-p", self.tree.path("other"))
+        self.assertEqual(code, 0)
+        self.assertEqual(err, "aviso: se ignora la ubicación de la configuración: la ruta no existe: %s\n" % missing)
+        self.assertEqual(self.names(out), ["tesis-vieja"])
+
+        # Also on the application road.
+        self.write_config("clave_rara = 1\n")
+        env = dict(self.env, XDG_DATA_HOME=self.tree.path("share"), XDG_DATA_DIRS=self.tree.path("none"))
+        code, out, err = self.run_cli("--apps", "zzz", env=env)
+        self.assertEqual(code, 1)
+        self.assertTrue(err.startswith("aviso: se ignora la configuración: "), err)
+        self.assertIn("sin coincidencias", out)
+
+    def test_config_created_once(self):
+        target = self.tree.path("nueva/config.toml")
+        env = dict(self.env, QLV_CONFIG=native(target))
+        code, out, err = self.run_cli("--config", env=env)
+        self.assertEqual((code, out, err), (0, "Configuración creada con la plantilla: %s\n" % native(target), ""))
+        self.assertTrue(os.path.isfile(target))
+        if not WINE:
+            with open(target, "a", encoding="utf-8") as f:
+                f.write("# mío\n")
+            before = read(target)
+            self.assertEqual(self.run_cli("--config", env=env), (0, "Configuración: %s\n" % target, ""))
+            self.assertEqual(read(target), before)
+
+
+@unittest.skipIf(WINE, "xdg-open, desktop entries, ptys and SIGINT are the Linux side")
+class LinuxDesktop(CliTest):
+    def setUp(self):
+        super().setUp()
+        # A stand-in xdg-open, first on PATH, that records its arguments.
+        self.bin = self.tree.path("bin")
+        self.opened = self.tree.path("opened.txt")
+        self.tree.write("bin/xdg-open", '#!/bin/sh\nprintf "%%s\\n" "$@" >> "%s"\n' % self.opened)
+        os.chmod(self.tree.path("bin/xdg-open"), 0o755)
+        self.env["PATH"] = self.bin + os.pathsep + self.env.get("PATH", "")
+
+    def opened_args(self, expect):
+        # The opener is started, not waited for.
+        deadline = time.time() + 5
+        while time.time() < deadline:
+            if os.path.exists(self.opened):
+                lines = read(self.opened).decode("utf-8").splitlines()
+                if len(lines) >= expect:
+                    return lines
+            time.sleep(0.02)
+        return read(self.opened).decode("utf-8").splitlines() if os.path.exists(self.opened) else []
+
+    def test_open_first_result(self):
+        self.tree.mkdir("r/a/tesis-1", "r/b/tesis-2", "r/c/tesis-3")
+        code, out, err = self.run_cli("tesis", "-o", "-p", self.tree.path("r"))
+        self.assertEqual((code, err), (0, ""))
+        first = self.result_lines(out)[0].split("] ", 1)[1]
+        self.assertEqual(self.opened_args(1), [first])
+        self.assertIn("\nExplorador : %s\n" % first, out)
+
+        os.remove(self.opened)
+        code, out, err = self.run_cli("zzz", "-o", "-p", self.tree.path("r"))
+        self.assertEqual((code, err), (1, ""))
+        time.sleep(0.2)
+        self.assertFalse(os.path.exists(self.opened))
+        self.assertNotIn("Explorador", out)
+
+    def test_apps_listing_and_open(self):
+        exe = self.tree.write("opt/zeta/zeta", "#!/bin/sh\n")
+        os.chmod(exe, 0o755)
+        self.tree.write("share/applications/zeta.desktop",
+                        "[Desktop Entry]\nType=Application\nName=Zeta Editor\nExec=%s %%F\n" % exe)
+        other = self.tree.write("opt/otra/otra", "#!/bin/sh\n")
+        os.chmod(other, 0o755)
+        self.tree.write("share/applications/other.desktop",
+                        "[Desktop Entry]\nType=Application\nName=Otra Cosa\nExec=%s\n" % other)
+        self.env.update(XDG_DATA_HOME=self.tree.path("share"), XDG_DATA_DIRS=self.tree.path("none"))
+
+        code, out, err = self.run_cli("--apps", "zeta", "-o")
+        self.assertEqual((code, err), (0, ""))
+        self.assertIn("  [1] Zeta Editor  %s\n" % self.tree.path("opt/zeta"), out)
+        self.assertNotIn("Otra", out)
+        self.assertNotIn("Analizadas", out)
+        self.assertIn("Explorador : %s\n" % self.tree.path("opt/zeta"), out)
+        self.assertEqual(len(self.opened_args(1)), 1)
+
+        code, out, err = self.run_cli("--apps", "--json")
+        self.assertEqual((code, err), (0, ""))
+        self.assertEqual([a["name"] for a in self.json_lines(out)], ["Otra Cosa", "Zeta Editor"])
+
+    def run_pty(self, *args, env=None):
+        """Runs with standard input and output on a terminal; returns code and output."""
+        master, slave = pty.openpty()
+        proc = subprocess.Popen([BINARY] + list(args), stdin=slave, stdout=slave, stderr=subprocess.PIPE,
+                                env=env or self.env)
+        os.close(slave)
+        chunks = []
+        while True:
+            ready, _, _ = select.select([master], [], [], 30)
+            if not ready:
+                break
+            try:
+                data = os.read(master, 65536)
+            except OSError:
+                break
+            if not data:
+                break
+            chunks.append(data)
+        os.close(master)
+        code = proc.wait(timeout=30)
+        err = proc.stderr.read().decode("utf-8")
+        proc.stderr.close()
+        return code, b"".join(chunks).decode("utf-8").replace("\r\n", "\n"), err
+
+    def test_colour_on_a_terminal_unless_no_color(self):
+        self.tree.mkdir("r/tesis")
+        code, out, err = self.run_pty("tesis", "-p", self.tree.path("r"))
+        self.assertEqual((code, err), (0, ""))
+        self.assertIn("\x1b[1m\x1b[36mBuscando\x1b[0m", out)
+        self.assertIn("─" * 64, out)
+
+        # NO_COLOR switches colour off even when empty.
+        code, out, err = self.run_pty("tesis", "-p", self.tree.path("r"), env=dict(self.env, NO_COLOR=""))
+        self.assertEqual((code, err), (0, ""))
+        self.assertNotIn("\x1b", out)
+        self.assertIn("-" * 64, out)
+
+        # JSON on a terminal: no colour either.
+        code, out, err = self.run_pty("tesis", "--json", "-p", self.tree.path("r"))
+        self.assertEqual(code, 0)
+        self.assertNotIn("\x1b", out)
+
+    def test_config_on_a_terminal_opens_the_file(self):
+        code, out, err = self.run_pty("--config")
+        self.assertEqual((code, err), (0, ""))
+        self.assertEqual(out, "Configuración creada con la plantilla: %s\n" % self.config)
+        self.assertEqual(self.opened_args(1), [self.config])
+
+    def test_interrupt_exits_130_with_partial_report(self):
+        # Enough results to fill the pipe: the run blocks writing until the
+        # interrupt has arrived, whatever the speed of the walk.
+        for i in range(3000):
+            os.makedirs(self.tree.path("many/carpeta-%04d" % i))
+        proc = subprocess.Popen([BINARY, "carpeta", "-p", self.tree.path("many")], stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=self.env)
+        time.sleep(0.5)
+        self.assertIsNone(proc.poll(), "the run should wait on the full pipe")
+        proc.send_signal(signal.SIGINT)
+        time.sleep(0.1)
+        # A second Ctrl+C during the wrap-up does not end the process.
+        proc.send_signal(signal.SIGINT)
+        out, err = proc.communicate(timeout=60)
+        out = out.decode("utf-8")
+        self.assertEqual(proc.returncode, 130, err)
+        self.assertIn("\nEstado     : búsqueda interrumpida (resultados parciales)\n", out)
+        self.assertGreater(len(self.result_lines(out)), 0)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=UNITTEST_ARGV, verbosity=1)
