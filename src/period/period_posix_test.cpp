@@ -36,19 +36,7 @@ class LocalTimeZone {
 TEST(Period, LocalZoneKeepsMadridMidnightsAcrossDaylightSaving) {
   LocalTimeZone tz("Europe/Madrid");
   if (LocalZone(test::seconds(test::Utc(2026, 7, 1))) != 7200) GTEST_SKIP() << "no zone data for Europe/Madrid";
-  const char* texts[] = {"hoy", "ayer", "semana", "mes", "año", "2026-09-01", "2026-10-25", "400d"};
-  const base::Time nows[] = {test::Utc(2026, 3, 30, 10), test::Utc(2026, 3, 29, 23, 30), test::Utc(2026, 10, 26, 12),
-                             test::Utc(2026, 10, 25, 0, 30)};
-  for (base::Time now : nows) {
-    for (const char* text : texts) {
-      auto local = Parse(text, now);
-      auto rules = Parse(text, now, test::Madrid);
-      ASSERT_TRUE(local.has_value() && rules.has_value()) << text;
-      EXPECT_EQ(local->After, rules->After) << text;
-      EXPECT_EQ(local->Before, rules->Before) << text;
-      EXPECT_EQ(local->Label, rules->Label) << text;
-    }
-  }
+  test::ExpectLocalZoneFollowsMadrid();
 }
 
 // Sao Paulo moved its clocks from 00:00 to 01:00 on 2018-11-04.
