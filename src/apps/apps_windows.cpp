@@ -1,0 +1,306 @@
+#include "apps/apps_windows.h"
+
+#include <knownfolders.h>
+#include <shlobj.h>
+
+#include <algorithm>
+
+#include "apps/lnk.h"
+#include "base/utf16.h"
+#include "pathutil/pathutil.h"
+
+namespace apps {
+
+namespace {
+
+// Closes a registry key when it goes out of scope.
+class Key {
+ public:
+  Key() = default;
+  ~Key() {
+    if (h_ != nullptr) RegCloseKey(h_);
+  }
+  Key(const Key&) = delete;
+  Key& operator=(const Key&) = delete;
+
+  LSTATUS open(HKEY root, const std::wstring& path, REGSAM rights) {
+    return RegOpenKeyExW(root, path.c_str(), 0, rights, &h_);
+  }
+  HKEY get() const { return h_; }
+
+ private:
+  HKEY h_ = nullptr;
+};
+
+class Handle {
+ public:
+  explicit Handle(HANDLE h) : h_(h) {}
+  ~Handle() {
+    if (ok()) CloseHandle(h_);
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  bool ok() const { return h_ != INVALID_HANDLE_VALUE; }
+  HANDLE get() const { return h_; }
+
+ private:
+  HANDLE h_;
+};
+
+// The system's text for an error code, without the trailing line break.
+base::Error systemError(DWORD code) {
+  wchar_t* buf = nullptr;
+  const DWORD n = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+      code, 0, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
+  std::wstring text = n > 0 && buf != nullptr ? std::wstring(buf, n) : std::wstring();
+  if (buf != nullptr) LocalFree(buf);
+  while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ')) text.pop_back();
+  if (text.empty()) return base::Error("error " + std::to_string(code));
+  return base::Error(base::ToUtf8(text));
+}
+
+constexpr const wchar_t* kUninstall = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+constexpr const wchar_t* kUninstall32 = L"SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+constexpr const wchar_t* kAppPaths = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths";
+constexpr const wchar_t* kAppPaths32 = L"SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\App Paths";
+
+std::wstring expand(const std::wstring& s) {
+  const DWORD need = ExpandEnvironmentStringsW(s.c_str(), nullptr, 0);
+  if (need == 0) return s;
+  std::wstring out(need, L'\0');
+  const DWORD got = ExpandEnvironmentStringsW(s.c_str(), out.data(), need);
+  if (got == 0 || got > need) return s;
+  out.resize(got - 1);
+  return out;
+}
+
+bool hasLnkExtension(std::string_view name) {
+  const auto dot = name.rfind('.');
+  return dot != std::string_view::npos && lower(name.substr(dot)) == ".lnk";
+}
+
+// The whole file when it holds at most kMaxLnkSize bytes.
+bool readLnkFile(const std::string& path, std::string& out) {
+  Handle f(CreateFileW(base::ToUtf16(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!f.ok()) return false;
+  out.assign(kMaxLnkSize + 1, '\0');  // one more: a file that grew since the listing is refused
+  std::size_t have = 0;
+  while (have < out.size()) {
+    DWORD n = 0;
+    if (!ReadFile(f.get(), out.data() + have, static_cast<DWORD>(out.size() - have), &n, nullptr)) return false;
+    if (n == 0) break;
+    have += n;
+  }
+  if (have > kMaxLnkSize) return false;
+  out.resize(have);
+  return true;
+}
+
+void walkShortcuts(const std::string& folder, std::vector<shortcut>& out) {
+  WIN32_FIND_DATAW fd;
+  const std::wstring pattern = base::ToUtf16(folder + "\\*");
+  HANDLE h = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr,
+                              FIND_FIRST_EX_LARGE_FETCH);
+  if (h == INVALID_HANDLE_VALUE) return;
+  struct item {
+    std::string name;
+    DWORD attributes;
+    std::uint64_t size;
+  };
+  std::vector<item> items;
+  do {
+    const std::wstring_view name = fd.cFileName;
+    if (name == L"." || name == L"..") continue;
+    items.push_back({base::ToUtf8(name), fd.dwFileAttributes,
+                     (static_cast<std::uint64_t>(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow});
+  } while (FindNextFileW(h, &fd));
+  FindClose(h);
+  std::sort(items.begin(), items.end(), [](const item& a, const item& b) { return a.name < b.name; });
+
+  std::string data;
+  for (const auto& it : items) {
+    const std::string path = folder + "\\" + it.name;
+    if ((it.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      // Links and junctions to folders are not entered.
+      if ((it.attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) walkShortcuts(path, out);
+      continue;
+    }
+    if (!hasLnkExtension(it.name) || it.size > kMaxLnkSize) continue;
+    if (!readLnkFile(path, data)) continue;
+    const std::string target = lnkTarget(data);
+    if (target.empty()) continue;
+    out.push_back({trimSpace(std::string_view(it.name).substr(0, it.name.rfind('.'))), pathutil::ExpandEnv(target)});
+  }
+}
+
+bool attributesOf(const std::string& path, DWORD& attributes, DWORD& type) {
+  // Opening follows links; FILE_FLAG_BACKUP_SEMANTICS lets folders open too.
+  Handle h(CreateFileW(base::ToUtf16(path).c_str(), FILE_READ_ATTRIBUTES,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!h.ok()) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(h.get(), &info)) return false;
+  attributes = info.dwFileAttributes;
+  type = GetFileType(h.get());
+  return true;
+}
+
+}  // namespace
+
+Probe diskProbe() {
+  return Probe{
+      [](const std::string& p) {
+        DWORD attributes, type;
+        return attributesOf(p, attributes, type) && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+      },
+      [](const std::string& p) {
+        DWORD attributes, type;
+        return attributesOf(p, attributes, type) && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+               type == FILE_TYPE_DISK;
+      },
+  };
+}
+
+const std::vector<source>& uninstallSources() {
+  static const std::vector<source> sources = {
+      {HKEY_LOCAL_MACHINE, kUninstall}, {HKEY_LOCAL_MACHINE, kUninstall32}, {HKEY_CURRENT_USER, kUninstall}};
+  return sources;
+}
+
+const std::vector<source>& appPathSources() {
+  static const std::vector<source> sources = {
+      {HKEY_LOCAL_MACHINE, kAppPaths}, {HKEY_LOCAL_MACHINE, kAppPaths32}, {HKEY_CURRENT_USER, kAppPaths}};
+  return sources;
+}
+
+std::string stringValue(HKEY key, const wchar_t* name) {
+  DWORD type = 0, size = 0;
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    if (RegQueryValueExW(key, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return {};
+    if (type != REG_SZ && type != REG_EXPAND_SZ) return {};
+    std::wstring buf(size / sizeof(wchar_t) + 1, L'\0');
+    DWORD got = static_cast<DWORD>(buf.size() * sizeof(wchar_t));
+    const LSTATUS rc = RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buf.data()), &got);
+    if (rc == ERROR_MORE_DATA) continue;  // the value grew in between
+    if (rc != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return {};
+    buf.resize(got / sizeof(wchar_t));
+    // A stored string may or may not carry its terminator.
+    const auto end = buf.find(L'\0');
+    if (end != std::wstring::npos) buf.resize(end);
+    return base::ToUtf8(type == REG_EXPAND_SZ ? expand(buf) : buf);
+  }
+  return {};
+}
+
+bool isHidden(HKEY key) {
+  DWORD type = 0;
+  std::uint64_t number = 0;
+  DWORD size = sizeof number;
+  if (RegQueryValueExW(key, L"SystemComponent", nullptr, &type, reinterpret_cast<BYTE*>(&number), &size) ==
+      ERROR_SUCCESS) {
+    const bool integer = (type == REG_DWORD && size == 4) || (type == REG_QWORD && size == 8);
+    if (integer && number == 1) return true;  // the unused high bytes stay 0 for a DWORD
+  }
+  if (!stringValue(key, L"ParentKeyName").empty()) return true;
+  const std::string release = stringValue(key, L"ReleaseType");
+  return release == "Hotfix" || release == "Update" || release == "Security Update" || release == "Service Pack";
+}
+
+bool readEntry(HKEY root, const std::wstring& path, entry& out) {
+  Key key;
+  if (key.open(root, path, KEY_QUERY_VALUE) != ERROR_SUCCESS) return false;
+  out = entry{
+      stringValue(key.get(), L"DisplayName"),   stringValue(key.get(), L"InstallLocation"),
+      stringValue(key.get(), L"DisplayIcon"),   stringValue(key.get(), L"UninstallString"),
+      stringValue(key.get(), L"Publisher"),     stringValue(key.get(), L"DisplayVersion"),
+      isHidden(key.get()),
+  };
+  return true;
+}
+
+base::Result<std::vector<std::wstring>> subKeys(HKEY root, const std::wstring& path) {
+  Key key;
+  if (const LSTATUS rc = key.open(root, path, KEY_ENUMERATE_SUB_KEYS); rc != ERROR_SUCCESS) {
+    return base::Fail(systemError(static_cast<DWORD>(rc)));
+  }
+  std::vector<std::wstring> names;
+  wchar_t name[256];  // a key name has at most 255 characters
+  for (DWORD i = 0;; ++i) {
+    DWORD len = static_cast<DWORD>(std::size(name));
+    const LSTATUS rc = RegEnumKeyExW(key.get(), i, name, &len, nullptr, nullptr, nullptr, nullptr);
+    if (rc == ERROR_NO_MORE_ITEMS) break;
+    if (rc != ERROR_SUCCESS) return base::Fail(systemError(static_cast<DWORD>(rc)));
+    names.emplace_back(name, len);
+  }
+  return names;
+}
+
+std::string defaultValue(HKEY root, const std::wstring& path) {
+  Key key;
+  if (key.open(root, path, KEY_QUERY_VALUE) != ERROR_SUCCESS) return {};
+  return stringValue(key.get(), L"");
+}
+
+base::Result<std::vector<entry>> readUninstall(const std::vector<source>& sources) {
+  std::vector<entry> entries;
+  base::Error last;
+  bool listed = false;
+  for (const auto& src : sources) {
+    auto names = subKeys(src.root, src.path);
+    if (!names) {
+      last = names.error();
+      continue;
+    }
+    listed = true;
+    for (const auto& name : *names) {
+      entry e;
+      if (readEntry(src.root, src.path + L"\\" + name, e)) entries.push_back(std::move(e));
+    }
+  }
+  if (!listed) {
+    const std::string cause = last.empty() ? std::string("sin fuentes") : last.message();
+    return base::Fail(base::Error::Wrap("no se pudo leer la lista de programas instalados: " + cause, last));
+  }
+  return entries;
+}
+
+std::vector<std::string> readAppPaths(const std::vector<source>& sources) {
+  std::vector<std::string> out;
+  for (const auto& src : sources) {
+    auto names = subKeys(src.root, src.path);
+    if (!names) continue;
+    for (const auto& name : *names) {
+      std::string value = defaultValue(src.root, src.path + L"\\" + name);
+      if (!value.empty()) out.push_back(std::move(value));
+    }
+  }
+  return out;
+}
+
+std::vector<shortcut> readShortcuts(const std::string& folder) {
+  std::vector<shortcut> out;
+  walkShortcuts(folder, out);
+  return out;
+}
+
+std::vector<shortcut> readStartMenu() {
+  std::vector<shortcut> out;
+  for (const KNOWNFOLDERID* id : {&FOLDERID_CommonPrograms, &FOLDERID_Programs}) {
+    wchar_t* path = nullptr;
+    const HRESULT hr = SHGetKnownFolderPath(*id, 0, nullptr, &path);
+    if (SUCCEEDED(hr) && path != nullptr) walkShortcuts(base::ToUtf8(path), out);
+    CoTaskMemFree(path);
+  }
+  return out;
+}
+
+base::Result<std::vector<App>> Find(const NameFilter& filter) {
+  auto entries = readUninstall(uninstallSources());
+  if (!entries) return base::Fail(entries.error());
+  return build(*entries, readAppPaths(appPathSources()), readStartMenu(), filter, diskProbe());
+}
+
+}  // namespace apps
