@@ -1,0 +1,122 @@
+// Resolve and ExpandEnv: the rules shared by every platform. What differs
+// (volumes, absolute paths, metadata, the environment) is behind sys.h.
+#include "pathutil/pathutil.h"
+
+#include <optional>
+
+#include "base/quote.h"
+#include "base/utf8.h"
+#include "pathutil/sys.h"
+
+namespace pathutil {
+namespace {
+
+// The white space that ends a %NAME% reference: tab, line feed, form feed,
+// carriage return and space (not the vertical tab).
+bool isRefSpace(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
+
+// The first %NAME% reference in s at or after `from`: [begin, end) of the
+// whole match, percent signs included. References never overlap: the next
+// search starts after the closing percent sign.
+struct Ref {
+  std::size_t begin, end;
+};
+std::optional<Ref> findRef(std::string_view s, std::size_t from) {
+  for (std::size_t i = s.find('%', from); i != std::string_view::npos; i = s.find('%', i + 1)) {
+    std::size_t j = i + 1;
+    while (j < s.size() && s[j] != '%' && !isRefSpace(s[j])) ++j;
+    if (j < s.size() && s[j] == '%' && j > i + 1) return Ref{i, j + 1};
+  }
+  return std::nullopt;
+}
+
+bool isSpaceRune(char32_t c) {
+  switch (c) {
+    case '\t': case '\n': case '\v': case '\f': case '\r': case ' ':
+    case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029:
+    case 0x202F: case 0x205F: case 0x3000:
+      return true;
+    default:
+      return c >= 0x2000 && c <= 0x200A;
+  }
+}
+
+bool isQuote(char c) { return c == '"' || c == '\''; }
+
+}  // namespace
+
+std::string_view TrimSpace(std::string_view s) {
+  std::size_t b = 0;
+  while (b < s.size()) {
+    base::Rune r = base::DecodeRune(s, b);
+    if (!r.valid || !isSpaceRune(r.cp)) break;
+    b += r.size;
+  }
+  std::size_t e = b;
+  for (std::size_t i = b; i < s.size();) {
+    base::Rune r = base::DecodeRune(s, i);
+    i += r.size;
+    if (!r.valid || !isSpaceRune(r.cp)) e = i;
+  }
+  return s.substr(b, e - b);
+}
+
+std::string ExpandEnv(std::string_view s) {
+  std::string out;
+  std::size_t done = 0;
+  for (auto ref = findRef(s, 0); ref; ref = findRef(s, ref->end)) {
+    std::string_view name = s.substr(ref->begin + 1, ref->end - ref->begin - 2);
+    std::optional<std::string> value = sys::getEnvFold(name);
+    if (!value) continue;
+    out.append(s.substr(done, ref->begin - done));
+    out += *value;
+    done = ref->end;
+  }
+  out.append(s.substr(done));
+  return out;
+}
+
+std::string expandHome(std::string_view s) {
+  if (s.empty() || s[0] != '~') return std::string(s);
+  if (s.size() > 1 && s[1] != '\\' && s[1] != '/') return std::string(s);
+  std::string home = sys::homeDir();
+  if (home.empty()) return std::string(s);
+  return home + std::string(s.substr(1));
+}
+
+base::Result<std::string> Resolve(std::string_view path) {
+  std::string_view t = TrimSpace(path);
+  while (!t.empty() && isQuote(t.front())) t.remove_prefix(1);
+  while (!t.empty() && isQuote(t.back())) t.remove_suffix(1);
+  if (t.empty()) return base::Fail("la ruta está vacía");
+
+  std::string s = expandHome(ExpandEnv(t));
+  s = sys::rootOfVolume(std::move(s));
+
+  base::Result<std::string> abs = sys::absPath(s);
+  if (!abs) {
+    return base::Fail(base::Error::Wrap(
+        "ruta inválida " + base::Quote(path) + ": " + abs.error().message(), abs.error()));
+  }
+  const std::string& a = *abs;
+
+  sys::Stat st = sys::stat(a);
+  switch (st.kind) {
+    case sys::Kind::Folder:
+      return a;
+    case sys::Kind::Other:
+      return base::Fail("la ruta no es una carpeta: " + a);
+    case sys::Kind::Missing:
+      // Only now is a leftover %NAME% the likely culprit: a folder really
+      // named %NOMBRE% exists and is accepted above.
+      if (auto ref = findRef(s, 0)) {
+        return base::Fail("variable de entorno no definida: " + s.substr(ref->begin, ref->end - ref->begin));
+      }
+      return base::Fail("la ruta no existe: " + a);
+    case sys::Kind::Failed:
+      break;
+  }
+  return base::Fail(base::Error::Wrap("no se puede acceder a " + a + ": " + st.cause.message(), st.cause));
+}
+
+}  // namespace pathutil

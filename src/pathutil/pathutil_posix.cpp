@@ -1,0 +1,121 @@
+// pathutil's system side on Linux and other POSIX systems: '/' paths, no
+// volumes, HOME as the home folder.
+#include <errno.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <utf8proc.h>
+
+#include "base/utf8.h"
+#include "pathutil/sys.h"
+
+extern char** environ;
+
+namespace pathutil::sys {
+namespace {
+
+bool equalFold(std::string_view a, std::string_view b) {
+  std::size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    base::Rune ra = base::DecodeRune(a, i), rb = base::DecodeRune(b, j);
+    if (ra.cp != rb.cp && utf8proc_tolower(static_cast<utf8proc_int32_t>(ra.cp)) !=
+                              utf8proc_tolower(static_cast<utf8proc_int32_t>(rb.cp))) {
+      return false;
+    }
+    i += ra.size;
+    j += rb.size;
+  }
+  return i == a.size() && j == b.size();
+}
+
+// Go-style lexical cleaning of a '/' path.
+std::string clean(std::string_view p) {
+  bool rooted = !p.empty() && p[0] == '/';
+  std::vector<std::string_view> parts;
+  std::size_t i = 0;
+  while (i < p.size()) {
+    std::size_t j = p.find('/', i);
+    if (j == std::string_view::npos) j = p.size();
+    std::string_view seg = p.substr(i, j - i);
+    i = j + 1;
+    if (seg.empty() || seg == ".") continue;
+    if (seg == "..") {
+      if (!parts.empty() && parts.back() != "..") {
+        parts.pop_back();
+      } else if (!rooted) {
+        parts.push_back(seg);
+      }
+      continue;
+    }
+    parts.push_back(seg);
+  }
+  std::string out = rooted ? "/" : "";
+  for (std::size_t k = 0; k < parts.size(); ++k) {
+    if (k > 0) out += '/';
+    out += parts[k];
+  }
+  if (out.empty()) out = ".";
+  return out;
+}
+
+}  // namespace
+
+base::Error systemError(unsigned long code) {
+  // Lower case like the rest of the messages ("no such file or directory").
+  std::string m = std::generic_category().message(static_cast<int>(code));
+  if (!m.empty()) m[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(m[0])));
+  return base::Error(std::move(m));
+}
+
+std::optional<std::string> getEnv(std::string_view name) {
+  if (name.empty() || name.find_first_of(std::string_view("=\0", 2)) != std::string_view::npos) return std::nullopt;
+  const char* v = std::getenv(std::string(name).c_str());
+  if (v == nullptr) return std::nullopt;
+  return std::string(v);
+}
+
+std::optional<std::string> getEnvFold(std::string_view name) {
+  if (auto v = getEnv(name)) return v;
+  for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
+    std::string_view entry(*e);
+    std::size_t eq = entry.find('=');
+    if (eq == std::string_view::npos) continue;
+    if (equalFold(entry.substr(0, eq), name)) return std::string(entry.substr(eq + 1));
+  }
+  return std::nullopt;
+}
+
+std::string homeDir() { return getEnv("HOME").value_or(""); }
+
+std::string rootOfVolume(std::string s) { return s; }
+
+base::Result<std::string> absPath(const std::string& s) {
+  if (!s.empty() && s[0] == '/') return clean(s);
+  std::string cwd(4096, '\0');
+  while (::getcwd(cwd.data(), cwd.size()) == nullptr) {
+    if (errno != ERANGE) return base::Fail(systemError(errno));
+    cwd.resize(cwd.size() * 2);
+  }
+  cwd.resize(cwd.find('\0'));
+  return clean(cwd + "/" + s);
+}
+
+Stat stat(const std::string& path) {
+  // A NUL would silently cut the path short at the system call.
+  if (path.find('\0') != std::string::npos) return {Kind::Failed, systemError(EINVAL)};
+  struct ::stat st;
+  if (::stat(path.c_str(), &st) != 0) {
+    int code = errno;
+    if (code == ENOENT || code == ENOTDIR) return {Kind::Missing, {}};
+    return {Kind::Failed, systemError(code)};
+  }
+  return {S_ISDIR(st.st_mode) ? Kind::Folder : Kind::Other, {}};
+}
+
+}  // namespace pathutil::sys

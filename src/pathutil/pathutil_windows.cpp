@@ -1,0 +1,179 @@
+// pathutil's system side on Windows: drive letters and UNC shares,
+// GetFullPathNameW, metadata that follows links, USERPROFILE as home.
+#include <windows.h>
+
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "base/utf16.h"
+#include "pathutil/sys.h"
+
+namespace pathutil::sys {
+namespace {
+
+bool isSep(char c) { return c == '\\' || c == '/'; }
+
+bool hasPrefixFold(std::string_view s, std::string_view prefix) {
+  if (s.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    char a = s[i], b = prefix[i];
+    if (isSep(a) && isSep(b)) continue;
+    if (std::tolower(static_cast<unsigned char>(a)) != std::tolower(static_cast<unsigned char>(b))) return false;
+  }
+  return true;
+}
+
+// Length of the volume name at the start of p: "C:", "\\server\share", or a
+// device prefix such as "\\?\C:". 0 when there is none.
+std::size_t volumeLen(std::string_view p) {
+  if (p.size() >= 2 && p[1] == ':') return 2;
+  if (p.size() < 2 || !isSep(p[0]) || !isSep(p[1])) return 0;
+  if (hasPrefixFold(p, "\\\\.\\") || hasPrefixFold(p, "\\\\?\\")) {
+    std::size_t i = 4;
+    while (i < p.size() && !isSep(p[i])) ++i;
+    return i;
+  }
+  // UNC: two names after the leading separators.
+  int seps = 0;
+  for (std::size_t i = 2; i < p.size(); ++i) {
+    if (isSep(p[i]) && ++seps == 2) return i;
+  }
+  return p.size();
+}
+
+// Lexical cleaning after the full-path conversion: doubled and trailing
+// separators, "." and "..", slashes turned into backslashes.
+std::string clean(std::string_view p) {
+  std::size_t vol = volumeLen(p);
+  std::string out(p.substr(0, vol));
+  for (char& c : out) {
+    if (c == '/') c = '\\';
+  }
+  std::string_view rest = p.substr(vol);
+  bool rooted = !rest.empty() && isSep(rest[0]);
+  std::vector<std::string_view> parts;
+  std::size_t i = 0;
+  while (i < rest.size()) {
+    std::size_t j = i;
+    while (j < rest.size() && !isSep(rest[j])) ++j;
+    std::string_view seg = rest.substr(i, j - i);
+    i = j + 1;
+    if (seg.empty() || seg == ".") continue;
+    if (seg == "..") {
+      if (!parts.empty() && parts.back() != "..") {
+        parts.pop_back();
+      } else if (!rooted) {
+        parts.push_back(seg);
+      }
+      continue;
+    }
+    parts.push_back(seg);
+  }
+  if (rooted) out += '\\';
+  for (std::size_t k = 0; k < parts.size(); ++k) {
+    if (k > 0) out += '\\';
+    out += parts[k];
+  }
+  if (out.empty()) out = ".";
+  return out;
+}
+
+// Paths of MAX_PATH and more need the \\?\ form unless the process is
+// long-path aware.
+std::wstring forSystem(const std::string& path) {
+  if (path.size() < 248 || hasPrefixFold(path, "\\\\?\\") || hasPrefixFold(path, "\\\\.\\")) {
+    return base::ToUtf16(path);
+  }
+  if (path.size() >= 3 && path[1] == ':' && isSep(path[2])) return L"\\\\?\\" + base::ToUtf16(path);
+  if (isSep(path[0]) && isSep(path[1])) return L"\\\\?\\UNC\\" + base::ToUtf16(path.substr(2));
+  return base::ToUtf16(path);
+}
+
+bool isMissing(DWORD code) { return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND; }
+
+Stat failure(DWORD code) {
+  if (isMissing(code)) return {Kind::Missing, {}};
+  return {Kind::Failed, systemError(code)};
+}
+
+}  // namespace
+
+base::Error systemError(unsigned long code) {
+  wchar_t* buf = nullptr;
+  DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                           nullptr, code, 0, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
+  std::wstring text = n > 0 && buf != nullptr ? std::wstring(buf, n) : std::wstring();
+  if (buf != nullptr) LocalFree(buf);
+  while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ')) text.pop_back();
+  if (text.empty()) return base::Error("error de Windows " + std::to_string(code));
+  return base::Error(base::ToUtf8(text));
+}
+
+std::optional<std::string> getEnv(std::string_view name) {
+  if (name.empty() || name.find('\0') != std::string_view::npos) return std::nullopt;
+  std::wstring wname = base::ToUtf16(name);
+  std::wstring value(256, L'\0');
+  for (;;) {
+    SetLastError(ERROR_SUCCESS);
+    DWORD n = GetEnvironmentVariableW(wname.c_str(), value.data(), static_cast<DWORD>(value.size()));
+    if (n == 0) {
+      if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+      return std::string();
+    }
+    if (n < value.size()) {
+      value.resize(n);
+      return base::ToUtf8(value);
+    }
+    value.resize(n);
+  }
+}
+
+// The system compares environment names without regard to case already.
+std::optional<std::string> getEnvFold(std::string_view name) { return getEnv(name); }
+
+std::string homeDir() { return getEnv("USERPROFILE").value_or(""); }
+
+std::string rootOfVolume(std::string s) {
+  if (!s.empty() && volumeLen(s) == s.size()) s += '\\';
+  return s;
+}
+
+base::Result<std::string> absPath(const std::string& s) {
+  if (s.find('\0') != std::string::npos) return base::Fail(systemError(ERROR_INVALID_NAME));
+  // The system refuses an empty path; "" means the current folder.
+  std::wstring in = base::ToUtf16(s.empty() ? std::string(".") : s);
+  std::wstring out(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD n = GetFullPathNameW(in.c_str(), static_cast<DWORD>(out.size()), out.data(), nullptr);
+    if (n == 0) return base::Fail(systemError(GetLastError()));
+    if (n < out.size()) {
+      out.resize(n);
+      return clean(base::ToUtf8(out));
+    }
+    out.resize(n);
+  }
+}
+
+Stat stat(const std::string& path) {
+  if (path.find('\0') != std::string::npos) return {Kind::Failed, systemError(ERROR_INVALID_NAME)};
+  std::wstring w = forSystem(path);
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(w.c_str(), GetFileExInfoStandard, &data)) return failure(GetLastError());
+  DWORD attrs = data.dwFileAttributes;
+  if (attrs & FILE_ATTRIBUTE_REPARSE_POINT) {
+    // A link or junction: what counts is its target.
+    HANDLE h = CreateFileW(w.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return failure(GetLastError());
+    BY_HANDLE_FILE_INFORMATION info;
+    BOOL ok = GetFileInformationByHandle(h, &info);
+    DWORD code = ok ? ERROR_SUCCESS : GetLastError();
+    CloseHandle(h);
+    if (!ok) return failure(code);
+    attrs = info.dwFileAttributes;
+  }
+  return {(attrs & FILE_ATTRIBUTE_DIRECTORY) ? Kind::Folder : Kind::Other, {}};
+}
+
+}  // namespace pathutil::sys

@@ -1,0 +1,47 @@
+// The system facilities behind pathutil, one implementation per platform
+// (sys in pathutil_windows.cpp / pathutil_posix.cpp). Internal to pathutil and
+// config: text is UTF-8 here too.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+
+namespace pathutil::sys {
+
+// The value of the environment variable `name` under that exact name (on
+// Windows the system itself ignores case). Unset when undefined.
+std::optional<std::string> getEnv(std::string_view name);
+
+// The value of the environment variable whose name equals `name` without
+// regard to case; an exact match wins over the others.
+std::optional<std::string> getEnvFold(std::string_view name);
+
+// The user's home folder, empty when there is none.
+std::string homeDir();
+
+// `s` followed by a separator when it is a volume name only ("D:",
+// "\\servidor\datos"), so that it names the volume's root; else `s` unchanged.
+std::string rootOfVolume(std::string s);
+
+// `s` made absolute against the current folder and cleaned of ".", "..",
+// doubled and trailing separators. The error is the system's cause.
+base::Result<std::string> absPath(const std::string& s);
+
+enum class Kind { Folder, Other, Missing, Failed };
+struct Stat {
+  Kind kind;
+  base::Error cause;  // set when kind is Failed
+};
+
+// The metadata of `path`, following links. Missing covers "file not found"
+// and "path not found" (a component that is not a folder).
+Stat stat(const std::string& path);
+
+// The system's message for an error code (errno, or GetLastError on Windows),
+// as a cause to wrap.
+base::Error systemError(unsigned long code);
+
+}  // namespace pathutil::sys
