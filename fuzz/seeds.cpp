@@ -1,0 +1,32 @@
+// Writes a few well-formed shortcut files, one per reading road, as the
+// fuzzer's starting corpus: seeds <folder>.
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "apps/lnk_builder.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::cerr << "uso: seeds <carpeta>\n";
+    return 2;
+  }
+  namespace lb = apps::lnkbuild;
+  const std::string env = lb::envBlock("C:\\ansi\\a.exe", u"%ProgramFiles%\\App\\app.exe");
+  const std::string seeds[] = {
+      lb::file(lb::kIDList | lb::kLinkInfo | lb::kName | lb::kUnicode, std::string(20, 'i'),
+               lb::linkInfo({.unicodeBase = u"C:\\Program Files\\App\\app.exe"}), lb::stringData(true, {"App"}), env),
+      lb::file(lb::kLinkInfo, {}, lb::linkInfo({.headerSize = 28, .ansiBase = "C:\\Canci\xF3n\\", .ansiSuffix = "a.exe"}),
+               {}, {}),
+      lb::file(lb::kLinkInfo | lb::kArguments | lb::kIconLocation, {}, lb::linkInfo({.flags = 2}),
+               lb::stringData(false, {"-x", "icon.ico"}), lb::otherBlock(16) + lb::envBlock({}, u"C:\\x.exe", 300) + env),
+      lb::file(0, {}, {}, {}, lb::envBlock("C:\\only\\ansi.exe", u"")),
+  };
+  int n = 0;
+  for (const auto& s : seeds) {
+    std::ofstream out(std::string(argv[1]) + "/seed" + std::to_string(n++) + ".lnk", std::ios::binary);
+    out << s;
+    if (!out) return 1;
+  }
+  return 0;
+}
