@@ -11,21 +11,11 @@
 
 #include "apps/apps_internal.h"
 #include "base/utf8.h"
+#include "pathutil/pathutil.h"
 
 namespace apps {
 
 namespace {
-
-bool isSpaceRune(char32_t c) {
-  switch (c) {
-    case '\t': case '\n': case '\v': case '\f': case '\r': case ' ':
-    case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029:
-    case 0x202F: case 0x205F: case 0x3000:
-      return true;
-    default:
-      return c >= 0x2000 && c <= 0x200A;
-  }
-}
 
 bool isSep(char c) { return c == '\\' || c == '/'; }
 
@@ -61,19 +51,7 @@ std::size_t runeCount(std::string_view s) {
 
 }  // namespace
 
-std::string trimSpace(std::string_view s) {
-  std::size_t b = std::string_view::npos, e = 0;
-  for (std::size_t i = 0; i < s.size();) {
-    const auto r = base::DecodeRune(s, i);
-    if (!r.valid || !isSpaceRune(r.cp)) {
-      if (b == std::string_view::npos) b = i;
-      e = i + r.size;
-    }
-    i += r.size;
-  }
-  if (b == std::string_view::npos) return {};
-  return std::string(s.substr(b, e - b));
-}
+std::string trimSpace(std::string_view s) { return std::string(pathutil::TrimSpace(s)); }
 
 std::string lower(std::string_view s) {
   std::string out;
