@@ -71,17 +71,5 @@ TEST(AppsPosix, DesktopEntriesBecomeApps) {
                  }));
 }
 
-TEST(AppsPosix, ProbeSeesKinds) {
-  testutil::TempDir t;
-  const std::string f = t.write("f.txt", "x");
-  const Probe p = diskProbe();
-  EXPECT_TRUE(p.isFile(f));
-  EXPECT_FALSE(p.isDir(f));
-  EXPECT_TRUE(p.isDir(t.path()));
-  EXPECT_FALSE(p.isFile(t.path()));
-  EXPECT_FALSE(p.isFile("/dev/null"));
-  EXPECT_FALSE(p.isFile(t.at("missing")));
-}
-
 }  // namespace
 }  // namespace apps

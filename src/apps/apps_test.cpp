@@ -3,6 +3,7 @@
 #include <set>
 
 #include "apps/apps_internal.h"
+#include "test_util.h"
 
 namespace apps {
 namespace {
@@ -228,6 +229,22 @@ TEST(AppsFinish, DeduplicatesFiltersAndSortsByBytes) {
   const std::vector<App> pair = {{"Tool", "C:\\T", "C:\\T\\x.exe", "", ""}, {"tool", "C:\\T", "C:\\T\\tool.exe", "", ""}};
   const NameFilter tool = [](std::string_view s) { return s == "tool"; };
   EXPECT_EQ(names(finish(pair, tool)), (std::vector<std::string>{"tool @ C:\\T > C:\\T\\tool.exe"}));
+}
+
+TEST(AppsProbe, SeesKinds) {
+  testutil::TempDir t;
+  const std::string f = t.write("f.exe", "x");
+  const Probe p = diskProbe();
+  EXPECT_TRUE(p.isFile(f));
+  EXPECT_FALSE(p.isDir(f));
+  EXPECT_TRUE(p.isDir(t.path()));
+  EXPECT_FALSE(p.isFile(t.path()));
+  EXPECT_FALSE(p.isFile(t.at("missing.exe")));
+#ifdef _WIN32
+  EXPECT_FALSE(p.isFile(t.at("NUL")));  // a device, not a file
+#else
+  EXPECT_FALSE(p.isFile("/dev/null"));
+#endif
 }
 
 }  // namespace

@@ -173,17 +173,5 @@ TEST(AppsShortcuts, StartMenuDoesNotFail) {
   for (const auto& s : readStartMenu()) EXPECT_FALSE(s.target.empty());
 }
 
-TEST(AppsWindowsProbe, SeesKinds) {
-  testutil::TempDir t;
-  const std::string f = t.write("f.exe", "x");
-  const Probe p = diskProbe();
-  EXPECT_TRUE(p.isFile(f));
-  EXPECT_FALSE(p.isDir(f));
-  EXPECT_TRUE(p.isDir(t.path()));
-  EXPECT_FALSE(p.isFile(t.path()));
-  EXPECT_FALSE(p.isFile(t.at("missing.exe")));
-  EXPECT_FALSE(p.isFile(t.at("NUL")));  // a device, not a file
-}
-
 }  // namespace
 }  // namespace apps
