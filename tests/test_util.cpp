@@ -29,17 +29,7 @@ TempDir::TempDir() {
   while (path_.size() > 1 && (path_.back() == '/' || path_.back() == '\\')) path_.pop_back();
 }
 
-TempDir::~TempDir() {
-  std::error_code ec;
-  // Tests make folders unreadable on purpose; give the rights back first.
-  for (auto it = fs::recursive_directory_iterator(U8Path(path_), fs::directory_options::skip_permission_denied, ec);
-       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    std::error_code ignored;
-    if (it->is_directory(ignored) && !it->is_symlink(ignored))
-      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-  }
-  fs::remove_all(U8Path(path_), ec);
-}
+TempDir::~TempDir() { RemoveTree(path_); }
 
 std::string TempDir::at(std::string_view rel) const {
   std::string out = path_;
@@ -64,3 +54,195 @@ std::string TempDir::write(std::string_view rel, std::string_view content) const
 }
 
 }  // namespace testutil
+
+#ifdef _WIN32
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include "base/utf16.h"
+
+namespace testutil {
+
+namespace {
+std::wstring longW(const std::string& p) {
+  std::wstring w = base::ToUtf16(p);
+  for (auto& c : w)
+    if (c == L'/') c = L'\\';
+  return L"\\\\?\\" + w;
+}
+}  // namespace
+
+void RemoveTree(const std::string& path) {
+  const std::wstring base = longW(path);
+  WIN32_FIND_DATAW d;
+  HANDLE h = FindFirstFileW((base + L"\\*").c_str(), &d);
+  if (h != INVALID_HANDLE_VALUE) {
+    do {
+      const std::wstring n = d.cFileName;
+      if (n == L"." || n == L"..") continue;
+      const std::string child = path + "\\" + base::ToUtf8(n);
+      const std::wstring w = longW(child);
+      SetFileAttributesW(w.c_str(), FILE_ATTRIBUTE_NORMAL | (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY));
+      if ((d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(d.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        RemoveTree(child);
+      else if (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        RemoveDirectoryW(w.c_str());
+      else
+        DeleteFileW(w.c_str());
+    } while (FindNextFileW(h, &d));
+    FindClose(h);
+  }
+  RemoveDirectoryW(base.c_str());
+}
+
+bool MakeDirLink(const std::string& target, const std::string& link) {
+  return CreateSymbolicLinkW(base::ToUtf16(link).c_str(), base::ToUtf16(target).c_str(),
+                             SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) != 0;
+}
+
+bool MakeFileLink(const std::string& target, const std::string& link) {
+  return CreateSymbolicLinkW(base::ToUtf16(link).c_str(), base::ToUtf16(target).c_str(),
+                             SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) != 0;
+}
+
+bool SetHidden(const std::string& path) {
+  const std::wstring w = base::ToUtf16(path);
+  const DWORD a = GetFileAttributesW(w.c_str());
+  if (a == INVALID_FILE_ATTRIBUTES || !SetFileAttributesW(w.c_str(), a | FILE_ATTRIBUTE_HIDDEN)) return false;
+  return (GetFileAttributesW(w.c_str()) & FILE_ATTRIBUTE_HIDDEN) != 0;
+}
+
+bool SetModTime(const std::string& path, std::chrono::system_clock::time_point t) {
+  HANDLE h = CreateFileW(base::ToUtf16(path).c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+  const long long ticks = ns / 100 + 116444736000000000LL;
+  FILETIME ft{static_cast<DWORD>(ticks & 0xFFFFFFFF), static_cast<DWORD>(ticks >> 32)};
+  const bool ok = SetFileTime(h, nullptr, nullptr, &ft);
+  CloseHandle(h);
+  return ok;
+}
+
+std::string MakeDeepTree(const std::string& root, int depth, const std::string& name) {
+  std::string p = root;
+  for (int i = 0; i < depth; ++i) {
+    p += "\\" + name;
+    if (!CreateDirectoryW(longW(p).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+      throw std::runtime_error("cannot create deep folder");
+  }
+  return p;
+}
+
+int ThreadCount() {
+  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  if (snap == INVALID_HANDLE_VALUE) return -1;
+  THREADENTRY32 te;
+  te.dwSize = sizeof(te);
+  int n = 0;
+  const DWORD self = GetCurrentProcessId();
+  for (BOOL ok = Thread32First(snap, &te); ok; ok = Thread32Next(snap, &te))
+    if (te.th32OwnerProcessID == self) ++n;
+  CloseHandle(snap);
+  return n;
+}
+
+}  // namespace testutil
+
+#else
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace testutil {
+
+namespace {
+
+// Removes everything inside the open folder `fd`, relative to it, so the cost
+// does not grow with the depth of the tree. Rights are given back first:
+// tests make folders unreadable on purpose.
+void removeContents(int fd) {
+  DIR* d = fdopendir(fd);
+  if (!d) {
+    close(fd);
+    return;
+  }
+  while (dirent* e = readdir(d)) {
+    const char* n = e->d_name;
+    if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+    struct stat st;
+    if (fstatat(dirfd(d), n, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      fchmodat(dirfd(d), n, 0700, 0);
+      const int child = openat(dirfd(d), n, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+      if (child >= 0) removeContents(child);
+      unlinkat(dirfd(d), n, AT_REMOVEDIR);
+    } else {
+      unlinkat(dirfd(d), n, 0);
+    }
+  }
+  closedir(d);
+}
+
+}  // namespace
+
+void RemoveTree(const std::string& path) {
+  chmod(path.c_str(), 0700);
+  const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd >= 0) removeContents(fd);
+  rmdir(path.c_str());
+}
+
+bool MakeDirLink(const std::string& target, const std::string& link) {
+  return symlink(target.c_str(), link.c_str()) == 0;
+}
+
+bool MakeFileLink(const std::string& target, const std::string& link) {
+  return symlink(target.c_str(), link.c_str()) == 0;
+}
+
+bool SetHidden(const std::string&) { return false; }  // Linux has only dot names
+
+bool SetModTime(const std::string& path, std::chrono::system_clock::time_point t) {
+  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+  struct timespec times[2];
+  times[0].tv_sec = times[1].tv_sec = ns / 1000000000;
+  times[0].tv_nsec = times[1].tv_nsec = ns % 1000000000;
+  if (times[0].tv_nsec < 0) {
+    times[0].tv_nsec += 1000000000, times[1].tv_nsec += 1000000000;
+    --times[0].tv_sec, --times[1].tv_sec;
+  }
+  return utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+}
+
+// mkdirat relative to the previous level keeps every call short, whatever
+// the total depth.
+std::string MakeDeepTree(const std::string& root, int depth, const std::string& name) {
+  int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) throw std::runtime_error("cannot open " + root);
+  std::string p = root;
+  for (int i = 0; i < depth; ++i) {
+    if (mkdirat(fd, name.c_str(), 0755) != 0 && errno != EEXIST) throw std::runtime_error("mkdirat");
+    const int next = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    close(fd);
+    if (next < 0) throw std::runtime_error("openat");
+    fd = next;
+    p += "/" + name;
+  }
+  close(fd);
+  return p;
+}
+
+int ThreadCount() {
+  int n = 0;
+  std::error_code ec;
+  for (auto it = fs::directory_iterator("/proc/self/task", ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+    ++n;
+  return ec ? -1 : n;
+}
+
+}  // namespace testutil
+#endif

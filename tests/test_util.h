@@ -3,6 +3,7 @@
 // everywhere in quelvo.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -40,5 +41,22 @@ class TempDir {
  private:
   std::string path_;
 };
+
+// Removes a folder and everything below it, however deep.
+void RemoveTree(const std::string& path);
+
+// Platform facilities that not every test machine offers (Wine lacks some):
+// each returns false when it could not be done, so the caller can skip.
+bool MakeDirLink(const std::string& target, const std::string& link);
+bool MakeFileLink(const std::string& target, const std::string& link);
+bool SetHidden(const std::string& path);
+bool SetModTime(const std::string& path, std::chrono::system_clock::time_point t);
+
+// Creates `depth` nested folders named `name` below `root`; returns the
+// deepest path. Works beyond the platform's classic path-length limits.
+std::string MakeDeepTree(const std::string& root, int depth, const std::string& name = "d");
+
+// Threads of this process right now (-1 when the platform cannot tell).
+int ThreadCount();
 
 }  // namespace testutil

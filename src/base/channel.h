@@ -36,7 +36,9 @@ class Channel {
     not_full_.wait(lock, [&] {
       return closed_ || items_.size() < capacity_ || token.cancelled();
     });
-    if (closed_ || items_.size() >= capacity_) return false;
+    // Cancellation wins over free room: a cancelled walk stops sending even
+    // while its reader keeps draining.
+    if (closed_ || token.cancelled() || items_.size() >= capacity_) return false;
     items_.push_back(std::move(value));
     not_empty_.notify_one();
     return true;

@@ -54,8 +54,8 @@ class Stats {
 using ResultQueue = base::Channel<Result>;
 
 struct Walk {
-  std::shared_ptr<ResultQueue> Results;  // receive until it is closed
-  std::shared_ptr<const Stats> Stats;
+  std::shared_ptr<ResultQueue> results;  // receive until it is closed
+  std::shared_ptr<const Stats> stats;
 };
 
 // Starts a walk and returns at once. The caller receives from Results until it

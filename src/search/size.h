@@ -15,6 +15,8 @@ struct SizeInfo {
   std::int64_t Bytes = 0;
   std::int64_t Files = 0;
   std::int64_t Denied = 0;  // folders of the subtree (the measured one included) that could not be listed
+
+  bool operator==(const SizeInfo&) const = default;
 };
 
 class Sizer {

@@ -1,0 +1,45 @@
+# Shared set-up of the benchmark scripts: tools, the generated tree, the
+# benchmark build. Sourced, not run.
+set -euo pipefail
+bench_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+root_dir=$(cd "$bench_dir/.." && pwd)
+tree=${QLV_BENCH_TREE:-$root_dir/build/bench-tree}
+build=$root_dir/build/bench
+
+need=()
+for p in hyperfine fd-find bfs time python3; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")
+done
+if [ ${#need[@]} -gt 0 ]; then
+  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}" >/dev/null
+fi
+bash "$root_dir/scripts/install-deps"
+
+if [ ! -f "$tree/.complete" ]; then
+  python3 "$bench_dir/gen_tree.py" "$tree"
+  touch "$tree/.complete"
+fi
+
+cmake -S "$root_dir" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQLV_BUILD_BENCH=ON -DQLV_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" >/dev/null
+
+# Warm the cache: every peer then reads the same in-memory metadata.
+find "$tree" >/dev/null
+
+# ratios JSON NAME...: prints each command's mean time as a multiple of ours
+# (the first command).
+ratios() {
+  python3 - "$@" <<'PY'
+import json, sys
+data = json.load(open(sys.argv[1]))["results"]
+ours = data[0]["mean"]
+print(f"{'command':<60} {'mean':>9} {'ours/peer':>10}")
+for r in data:
+    print(f"{r['command'][:60]:<60} {r['mean']*1000:8.1f}ms {ours / r['mean']:10.2f}")
+PY
+}
+
+# peak_kb CMD...: peak resident memory of one run, in KiB.
+peak_kb() {
+  /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1
+}

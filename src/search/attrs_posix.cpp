@@ -1,0 +1,124 @@
+// Folder listing on Linux: open(O_DIRECTORY) and getdents64 into a 64 KiB
+// buffer, classification from d_type. Symbolic links are stat'ed (relative to
+// the open folder) to learn whether they point at a folder; they are then
+// described like a Windows directory symlink, so the shared classification
+// reports them but never enters them.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "search/listing.h"
+
+namespace search {
+
+namespace {
+
+struct LinuxDirent64 {
+  ino64_t d_ino;
+  off64_t d_off;
+  unsigned short d_reclen;
+  unsigned char d_type;
+  char d_name[];
+};
+
+constexpr std::size_t kListBufferBytes = 64 * 1024;
+
+// Attributes of a symbolic link: a folder symlink when its target is a folder
+// (checked through the link), else a file symlink (dangling ones included).
+std::uint32_t linkAttributes(int dirfd, const char* name) {
+  struct stat st;
+  if (fstatat(dirfd, name, &st, 0) == 0 && S_ISDIR(st.st_mode)) return kAttrDirectory | kAttrReparsePoint;
+  return kAttrReparsePoint;
+}
+
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+bool readDir(const std::string& dir, Listing& out, bool withSizes) {
+  out.clear();
+  if (dir.empty()) return false;
+  Fd fd(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY));
+  if (fd.get() < 0) return false;
+
+  // One buffer per thread: a listing is read completely before any entry is
+  // handled, so inline recursion never reuses a buffer that is still in use.
+  thread_local std::unique_ptr<char[]> buffer(new char[kListBufferBytes]);
+  bool failed = false;
+  for (;;) {
+    const long n = syscall(SYS_getdents64, fd.get(), buffer.get(), kListBufferBytes);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      failed = true;
+      break;
+    }
+    for (long pos = 0; pos < n;) {
+      const auto* d = reinterpret_cast<const LinuxDirent64*>(buffer.get() + pos);
+      pos += d->d_reclen;
+      const char* name = d->d_name;
+      if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+
+      std::uint32_t attributes = 0;
+      std::uint32_t tag = 0;
+      std::int64_t size = 0;
+      unsigned char type = d->d_type;
+      struct stat st;
+      bool haveStat = false;
+      if (type == DT_UNKNOWN) {
+        if (fstatat(fd.get(), name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // vanished meanwhile
+        haveStat = true;
+        type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
+      }
+      if (type == DT_DIR) {
+        attributes = kAttrDirectory;
+      } else if (type == DT_LNK) {
+        attributes = linkAttributes(fd.get(), name);
+        tag = kTagSymlink;
+      } else if (withSizes) {
+        if (haveStat || fstatat(fd.get(), name, &st, AT_SYMLINK_NOFOLLOW) == 0) size = st.st_size;
+      }
+      out.add(std::string_view(name, std::strlen(name)), attributes, tag, size);
+    }
+  }
+  return !failed || !out.entries.empty();
+}
+
+bool modTime(const std::string& path, base::Time& out) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return false;
+  out = base::Time(std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec));
+  return true;
+}
+
+int processorCount() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof(set), &set) == 0) {
+    const int n = CPU_COUNT(&set);
+    if (n > 0) return n;
+  }
+  const long n = sysconf(_SC_NPROCESSORS_ONLN);
+  return n > 0 ? static_cast<int>(n) : 1;
+}
+
+}  // namespace search

@@ -1,0 +1,132 @@
+// The walker: one starting thread lists the root; every subfolder is handed
+// to the pool, which runs it on an idle worker or inline, depth first. The
+// starting thread closes the result queue once the root's walk has returned
+// and every job of the pool has ended.
+#include <memory>
+#include <utility>
+
+#include "search/listing.h"
+#include "search/pool.h"
+#include "search/projects.h"
+#include "search/search.h"
+
+namespace search {
+
+namespace {
+
+const int kProcessors = processorCount();
+
+class Walker {
+ public:
+  Walker(base::CancelToken ctx, Options opts, Pool& pool, ResultQueue& out, Stats& stats)
+      : ctx_(std::move(ctx)), opts_(std::move(opts)), pool_(pool), out_(out), stats_(stats),
+        exclude_(foldSet(opts_.Exclude)) {}
+
+  // WARNING: this is the hot path of every search; measure with bench/ after
+  // any change.
+  void walk(const std::string& dir, bool root) {
+    if (ctx_.cancelled()) return;
+    Listing listing;
+    if (!readDir(dir, listing)) {
+      stats_.addDenied();
+      return;
+    }
+    stats_.addScanned();
+    if (opts_.Projects && !root && reportProject(dir, listing)) return;
+
+    for (const DirEntry& e : listing.entries) {
+      const EntryKind kind = inspect(listing, e);
+      if (!kind.folder) continue;
+      const std::string_view name = listing.name(e);
+      if (kind.hidden && !opts_.IncludeHidden) continue;
+      if (excluded(name)) continue;
+      std::string child = join(dir, name);
+      if (!opts_.Projects && accept(child, name)) {
+        if (!emit(Result{child, {}})) return;
+        if (opts_.Prune) continue;
+      }
+      if (kind.linked) continue;
+      pool_.Do([this, path = std::move(child)] { walk(path, false); });
+    }
+  }
+
+ private:
+  bool accept(const std::string& path, std::string_view name) const {
+    if (opts_.Matcher && !opts_.Matcher->Match(name)) return false;
+    if (!opts_.ModifiedAfter && !opts_.ModifiedBefore) return true;
+    base::Time t;
+    if (!modTime(path, t)) return false;
+    if (opts_.ModifiedAfter && t < *opts_.ModifiedAfter) return false;
+    if (opts_.ModifiedBefore) return t < *opts_.ModifiedBefore;
+    return true;
+  }
+
+  bool emit(Result r) { return out_.send(std::move(r), ctx_); }
+
+  bool excluded(std::string_view name) const {
+    if (!exclude_ || exclude_->empty()) return false;
+    thread_local std::string folded;
+    foldInto(name, folded);
+    return exclude_->contains(folded);
+  }
+
+  // A project folder is reported (when it passes the name and date tests)
+  // and never entered: projects inside projects are not listed.
+  bool reportProject(const std::string& dir, const Listing& listing) {
+    std::string label = detectProject(listing);
+    if (label.empty()) return false;
+    if (accept(dir, lastName(dir))) emit(Result{dir, std::move(label)});
+    return true;
+  }
+
+  static std::string_view lastName(std::string_view path) {
+    while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.remove_suffix(1);
+    const auto sep = path.find_last_of("/\\");
+    return sep == std::string_view::npos ? path : path.substr(sep + 1);
+  }
+
+  const base::CancelToken ctx_;
+  const Options opts_;
+  Pool& pool_;
+  ResultQueue& out_;
+  Stats& stats_;
+  const std::shared_ptr<const FoldedSet> exclude_;
+};
+
+}  // namespace
+
+bool isDotName(std::string_view name) { return !name.empty() && name[0] == '.'; }
+
+std::string join(std::string_view dir, std::string_view name) {
+  std::string out;
+  out.reserve(dir.size() + name.size() + 1);
+  out.append(dir);
+  if (out.empty() || (out.back() != '\\' && out.back() != '/')) out.push_back(kPathSeparator);
+  out.append(name);
+  return out;
+}
+
+int DefaultWorkers() { return kProcessors * 4 < 8 ? 8 : kProcessors * 4; }
+
+Walk Start(const base::CancelToken& token, Options opts) {
+  auto results = std::make_shared<ResultQueue>(64);
+  auto stats = std::make_shared<Stats>();
+  const int workers = opts.Workers > 0 ? opts.Workers : DefaultWorkers();
+
+  base::Thread starter(
+      [token, opts = std::move(opts), results, stats, workers]() mutable {
+        {
+          const std::string root = opts.Root;
+          Pool pool(workers);
+          Walker walker(token, std::move(opts), pool, *results, *stats);
+          walker.walk(root, true);
+          pool.Wait();
+        }  // every worker has been joined here
+        results->close();
+      },
+      base::kWalkStackBytes);
+  starter.detach();
+  return Walk{std::move(results), std::move(stats)};
+}
+
+}  // namespace search
