@@ -3,6 +3,7 @@
 // (never in the current folder), and the clipboard as CF_UNICODETEXT.
 #include <windows.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -25,6 +26,8 @@ bool isAbsPath(std::string_view path) {
 
 namespace {
 
+constexpr DWORD kErrorElevationRequired = 740;  // not in every SDK's headers
+
 // The reason Windows gives for `code`, in the program's language for the
 // cases a user meets.
 std::string reason(DWORD code) {
@@ -34,7 +37,7 @@ std::string reason(DWORD code) {
     case ERROR_ACCESS_DENIED: return "permiso denegado";
     case ERROR_BAD_EXE_FORMAT:
     case ERROR_EXE_MACHINE_TYPE_MISMATCH: return "no es un programa ejecutable";
-    case ERROR_ELEVATION_REQUIRED: return "requiere permisos de administrador";
+    case kErrorElevationRequired: return "requiere permisos de administrador";
     case ERROR_FILENAME_EXCED_RANGE: return "la línea de órdenes es demasiado larga";
     case ERROR_NOT_ENOUGH_MEMORY:
     case ERROR_OUTOFMEMORY: return "memoria insuficiente";
