@@ -1,0 +1,323 @@
+// Reading, checking and locating the preferences file; its template.
+//
+// The TOML document is parsed by toml++ (without exceptions: its errors become
+// values here) and decoded by hand, because the decoding rules are our own:
+// a key matches a field exactly or, failing that, without regard to case; and
+// every key of the file is recorded in file order so that the first one that
+// filled nothing can be reported by its dotted path.
+#include "config/config.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <functional>
+#include <map>
+
+#define TOML_EXCEPTIONS 0
+#include <toml++/toml.h>
+
+#include "base/quote.h"
+#include "config/sys.h"
+#include "pathutil/pathutil.h"
+#include "pathutil/sys.h"
+
+namespace config {
+
+const std::string_view kTemplate =
+    "# Configuración de quelvo\n"
+    "#\n"
+    "# Quita el \"#\" del principio de una línea para activarla.\n"
+    "# Si el archivo tiene algún error, quelvo lo avisa y sigue con los valores de siempre.\n"
+    "# Las rutas admiten %USERPROFILE%, %APPDATA%, ~ y letras de unidad como D:.\n"
+    "# Entre comillas simples, como en 'D:\\dev', las barras invertidas no se duplican.\n"
+    "\n"
+    "# Carpeta donde se busca si no se indica -p.\n"
+    "# ubicacion = '%USERPROFILE%\\Documents'\n"
+    "\n"
+    "# Carpetas que nunca se muestran ni se recorren, por nombre, sin distinguir\n"
+    "# mayúsculas ni acentos. Aceleran mucho las búsquedas entre proyectos.\n"
+    "# excluir = [\"node_modules\", \"venv\", \".venv\", \"$Recycle.Bin\"]\n"
+    "\n"
+    "# Incluir siempre las carpetas ocultas y de sistema, como -a.\n"
+    "# ocultas = true\n"
+    "\n"
+    "# Editor de la tecla v del modo interactivo: code (Visual Studio Code, el\n"
+    "# predeterminado), cursor, codium, notepad++ o la ruta completa de un .exe.\n"
+    "# editor = \"cursor\"\n"
+    "\n"
+    "# Terminal de la tecla t: wt (Windows Terminal), pwsh, powershell o cmd.\n"
+    "# terminal = \"wt\"\n"
+    "\n"
+    "# Cuántas carpetas elegidas hace poco se ofrecen en el formulario (0: ninguna).\n"
+    "# recientes = 5\n"
+    "\n"
+    "# Ubicaciones propias: aparecen las primeras en el formulario.\n"
+    "# [[ubicaciones]]\n"
+    "# nombre = \"Proyectos\"\n"
+    "# ruta = 'D:\\dev'\n"
+    "#\n"
+    "# [[ubicaciones]]\n"
+    "# nombre = \"Tesis\"\n"
+    "# ruta = '%USERPROFILE%\\OneDrive\\Tesis'\n";
+
+std::int64_t Config::RecentLimit() const {
+  if (!Recent) return 5;
+  return std::max<std::int64_t>(*Recent, 0);
+}
+
+namespace {
+
+constexpr std::array<std::string_view, 4> kTerminals = {"wt", "pwsh", "powershell", "cmd"};
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+bool equalFold(std::string_view a, std::string_view b) { return a.size() == b.size() && lower(a) == lower(b); }
+
+// One key of the file: its dotted path, where it was written and whether it
+// filled a field.
+struct KeyRecord {
+  std::string path;
+  toml::source_position pos;
+  std::size_t seq;
+  bool used = false;
+};
+
+// A bare TOML key prints as written; any other is quoted, as in the file.
+std::string keyPart(std::string_view k) {
+  bool bare = !k.empty() && std::all_of(k.begin(), k.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-';
+  });
+  return bare ? std::string(k) : base::Quote(k);
+}
+
+std::string typeName(const toml::node& n) {
+  switch (n.type()) {
+    case toml::node_type::string: return "un texto";
+    case toml::node_type::integer: return "un número entero";
+    case toml::node_type::floating_point: return "un número decimal";
+    case toml::node_type::boolean: return "un booleano";
+    case toml::node_type::date: return "una fecha";
+    case toml::node_type::time: return "una hora";
+    case toml::node_type::date_time: return "una fecha y hora";
+    case toml::node_type::array: return "una lista";
+    case toml::node_type::table: return "una tabla";
+    default: return "un valor";
+  }
+}
+
+class Decoder {
+ public:
+  explicit Decoder(const toml::table& root) { record(root, ""); }
+
+  base::Error decode(const toml::table& root, Config& cfg) {
+    for (const Field& f : topFields(cfg)) {
+      if (base::Error e = decodeField(root, "", f); !e.empty()) return e;
+    }
+    return {};
+  }
+
+  // The dotted paths of the keys that filled nothing, in file order.
+  std::vector<std::string> undecoded() const {
+    std::vector<const KeyRecord*> order;
+    for (const auto& [node, rec] : keys_) order.push_back(&rec);
+    std::sort(order.begin(), order.end(), [](const KeyRecord* a, const KeyRecord* b) {
+      if (a->pos.line != b->pos.line) return a->pos.line < b->pos.line;
+      if (a->pos.column != b->pos.column) return a->pos.column < b->pos.column;
+      return a->seq < b->seq;
+    });
+    std::vector<std::string> out;
+    for (const KeyRecord* r : order) {
+      if (!r->used) out.push_back(r->path);
+    }
+    return out;
+  }
+
+ private:
+  // A field of a record: its TOML key and how to store a value into it.
+  struct Field {
+    std::string_view key;
+    std::function<base::Error(const toml::node&, const std::string& path)> set;
+  };
+
+  std::vector<Field> topFields(Config& cfg) {
+    return {
+        {"ubicacion", [&cfg](const toml::node& n, const std::string& p) { return text(n, p, cfg.Root); }},
+        {"excluir", [&cfg](const toml::node& n, const std::string& p) { return texts(n, p, cfg.Exclude); }},
+        {"editor", [&cfg](const toml::node& n, const std::string& p) { return text(n, p, cfg.Editor); }},
+        {"terminal", [&cfg](const toml::node& n, const std::string& p) { return text(n, p, cfg.Terminal); }},
+        {"ocultas", [&cfg](const toml::node& n, const std::string& p) {
+           if (!n.is_boolean()) return wrongType(n, p, "un booleano (true o false)");
+           cfg.Hidden = n.as_boolean()->get();
+           return base::Error();
+         }},
+        {"recientes", [&cfg](const toml::node& n, const std::string& p) {
+           if (!n.is_integer()) return wrongType(n, p, "un número entero");
+           cfg.Recent = n.as_integer()->get();
+           return base::Error();
+         }},
+        {"ubicaciones", [this, &cfg](const toml::node& n, const std::string& p) { return locations(n, p, cfg.Locations); }},
+    };
+  }
+
+  // Fills field f from the keys of t that match it: the ones equal without
+  // regard to case first, the exact one last so that it wins.
+  base::Error decodeField(const toml::table& t, const std::string& prefix, const Field& f) {
+    std::vector<std::pair<const toml::key*, const toml::node*>> loose;
+    const toml::node* exact = nullptr;
+    for (const auto& [k, v] : t) {
+      if (k.str() == f.key) {
+        exact = &v;
+      } else if (equalFold(k.str(), f.key)) {
+        loose.emplace_back(&k, &v);
+      }
+    }
+    std::sort(loose.begin(), loose.end(), [](const auto& a, const auto& b) {
+      const auto &pa = a.first->source().begin, &pb = b.first->source().begin;
+      return pa.line != pb.line ? pa.line < pb.line : pa.column < pb.column;
+    });
+    std::vector<const toml::node*> values;
+    for (const auto& [k, v] : loose) values.push_back(v);
+    if (exact != nullptr) values.push_back(exact);
+    for (const toml::node* v : values) {
+      keys_[v].used = true;
+      if (base::Error e = f.set(*v, prefix + keyPart(f.key)); !e.empty()) return e;
+    }
+    return {};
+  }
+
+  base::Error locations(const toml::node& n, const std::string& path, std::vector<Location>& out) {
+    const toml::array* arr = n.as_array();
+    if (arr == nullptr || !std::all_of(arr->begin(), arr->end(), [](const toml::node& e) { return e.is_table(); })) {
+      return wrongType(n, path, "una lista de tablas [[ubicaciones]]");
+    }
+    out.clear();
+    for (const toml::node& e : *arr) {
+      Location loc;
+      const toml::table& t = *e.as_table();
+      Field fields[] = {
+          {"nombre", [&loc](const toml::node& v, const std::string& p) { return text(v, p, loc.Name); }},
+          {"ruta", [&loc](const toml::node& v, const std::string& p) { return text(v, p, loc.Path); }},
+      };
+      for (const Field& f : fields) {
+        if (base::Error err = decodeField(t, path + ".", f); !err.empty()) return err;
+      }
+      out.push_back(std::move(loc));
+    }
+    return {};
+  }
+
+  static base::Error text(const toml::node& n, const std::string& path, std::string& out) {
+    if (!n.is_string()) return wrongType(n, path, "un texto");
+    out = n.as_string()->get();
+    return {};
+  }
+
+  static base::Error texts(const toml::node& n, const std::string& path, std::vector<std::string>& out) {
+    const toml::array* arr = n.as_array();
+    if (arr == nullptr || !arr->is_homogeneous(toml::node_type::string)) {
+      if (arr != nullptr && arr->empty()) {
+        out.clear();
+        return {};
+      }
+      return wrongType(n, path, "una lista de textos");
+    }
+    out.clear();
+    for (const toml::node& e : *arr) out.push_back(e.as_string()->get());
+    return {};
+  }
+
+  static base::Error wrongType(const toml::node& n, const std::string& path, std::string_view want) {
+    std::string got = typeName(n);
+    if (const toml::array* arr = n.as_array()) {
+      for (const toml::node& e : *arr) {
+        if (!e.is_string() && !e.is_table()) {
+          got = "una lista con " + typeName(e);
+          break;
+        }
+      }
+    }
+    return base::Error("línea " + std::to_string(n.source().begin.line) + ": " + base::Quote(path) + " debe ser " +
+                       std::string(want) + ", no " + got);
+  }
+
+  // Every key below `node`, tables inside lists included, with its path.
+  void record(const toml::node& node, const std::string& prefix) {
+    if (const toml::table* t = node.as_table()) {
+      for (const auto& [k, v] : *t) {
+        std::string path = prefix + keyPart(k.str());
+        keys_[&v] = KeyRecord{path, k.source().begin, seq_++};
+        record(v, path + ".");
+      }
+    } else if (const toml::array* a = node.as_array()) {
+      for (const toml::node& e : *a) record(e, prefix);
+    }
+  }
+
+  std::map<const toml::node*, KeyRecord> keys_;
+  std::size_t seq_ = 0;
+};
+
+}  // namespace
+
+// The checks after decoding; the first failure is returned.
+base::Error validate(const Config& cfg, const std::vector<std::string>& undecoded) {
+  if (!undecoded.empty()) return base::Error("clave desconocida " + base::Quote(undecoded.front()));
+  if (!cfg.Terminal.empty() &&
+      std::find(kTerminals.begin(), kTerminals.end(), lower(cfg.Terminal)) == kTerminals.end()) {
+    std::string names;
+    for (std::string_view t : kTerminals) names += (names.empty() ? "" : ", ") + std::string(t);
+    return base::Error("terminal " + base::Quote(cfg.Terminal) + " no válida: usa " + names);
+  }
+  for (std::size_t i = 0; i < cfg.Locations.size(); ++i) {
+    const Location& loc = cfg.Locations[i];
+    if (pathutil::TrimSpace(loc.Name).empty() || pathutil::TrimSpace(loc.Path).empty()) {
+      return base::Error("la ubicación " + std::to_string(i + 1) + " necesita nombre y ruta");
+    }
+  }
+  return {};
+}
+
+base::Result<std::string> Path() {
+  if (auto v = pathutil::sys::getEnv("QLV_CONFIG"); v && !v->empty()) return *v;
+  base::Result<std::string> dir = sys::configDir();
+  if (!dir) {
+    return base::Fail(base::Error::Wrap(
+        "no se encontró la carpeta de configuración: " + dir.error().message(), dir.error()));
+  }
+  return sys::join(*dir, "quelvo/config.toml");
+}
+
+base::Result<Config> Load() {
+  base::Result<std::string> path = Path();
+  if (!path) return base::Fail(path.error());
+  return LoadFile(*path);
+}
+
+base::Result<Config> LoadFile(const std::string& path) {
+  auto fail = [&path](const base::Error& cause) {
+    return base::Fail(base::Error::Wrap(path + ": " + cause.message(), cause));
+  };
+  if (pathutil::sys::stat(path).kind == pathutil::sys::Kind::Missing) return Config{};
+  base::Result<std::string> content = sys::readFile(path);
+  if (!content) return fail(content.error());
+
+  toml::parse_result parsed = toml::parse(*content, path);
+  if (!parsed) {
+    const toml::parse_error& err = parsed.error();
+    return fail(base::Error("línea " + std::to_string(err.source().begin.line) + ", columna " +
+                            std::to_string(err.source().begin.column) + ": " + std::string(err.description())));
+  }
+  const toml::table& root = parsed.table();
+  Config cfg;
+  Decoder dec(root);
+  if (base::Error e = dec.decode(root, cfg); !e.empty()) return fail(e);
+  if (base::Error e = validate(cfg, dec.undecoded()); !e.empty()) return fail(e);
+  cfg.Terminal = lower(cfg.Terminal);
+  return cfg;
+}
+
+}  // namespace config

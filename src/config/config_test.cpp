@@ -1,0 +1,262 @@
+#include "config/config.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pathutil/testenv.h"
+#include "test_util.h"
+
+namespace config {
+namespace {
+
+using pathutil::testing::ScopedCwd;
+using pathutil::testing::ScopedEnv;
+using testutil::TempDir;
+
+std::string readAll(const std::string& path) {
+  std::ifstream f(testutil::U8Path(path), std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+class ConfigFile : public ::testing::Test {
+ protected:
+  // Writes `content` as the configuration file and loads it.
+  base::Result<Config> load(std::string_view content) { return LoadFile(tmp.write("config.toml", content)); }
+  // The message of a failed load, without the "<path>: " every one starts with.
+  std::string failure(std::string_view content) {
+    auto got = load(content);
+    if (got.has_value()) return "(loaded)";
+    std::string prefix = tmp.at("config.toml") + ": ";
+    const std::string& m = got.error().message();
+    if (m.rfind(prefix, 0) != 0) return "(no path prefix) " + m;
+    return m.substr(prefix.size());
+  }
+
+  TempDir tmp;
+};
+
+TEST_F(ConfigFile, MissingFileIsTheDefault) {
+  ScopedEnv env("QLV_CONFIG", tmp.at("nada/config.toml"));
+  auto got = Load();
+  ASSERT_TRUE(got.has_value()) << got.error().message();
+  EXPECT_TRUE(got->Root.empty() && got->Exclude.empty() && got->Editor.empty() && got->Terminal.empty());
+  EXPECT_FALSE(got->Hidden);
+  EXPECT_FALSE(got->Recent.has_value());
+  EXPECT_TRUE(got->Locations.empty());
+  EXPECT_EQ(got->RecentLimit(), 5);
+}
+
+TEST_F(ConfigFile, EnvironmentPathIsTakenVerbatim) {
+  {
+    ScopedEnv env("QLV_CONFIG", "%APPDATA%/x.toml");
+    EXPECT_EQ(Path().value(), "%APPDATA%/x.toml");
+  }
+  // A relative path is read against the working folder.
+  tmp.write("sub/rel.toml", "editor = 'codium'\n");
+  ScopedCwd cwd(tmp.path());
+  ScopedEnv env("QLV_CONFIG", "sub/rel.toml");
+  EXPECT_EQ(Path().value(), "sub/rel.toml");
+  auto got = Load();
+  ASSERT_TRUE(got.has_value()) << got.error().message();
+  EXPECT_EQ(got->Editor, "codium");
+}
+
+TEST_F(ConfigFile, EverySetting) {
+  auto got = load(
+      "ubicacion = '%USERPROFILE%\\Documents'\n"
+      "excluir = [\"node_modules\", \"Caché\"]\n"
+      "editor = 'C:\\Program Files\\Editor\\ed.exe'\n"
+      "terminal = \"WT\"\n"
+      "Ocultas = true\n"
+      "recientes = 9\n"
+      "[[Ubicaciones]]\n"
+      "nombre = \"Proyectos\"\n"
+      "ruta = 'D:\\dev'\n"
+      "[[Ubicaciones]]\n"
+      "NOMBRE = \"Tesis\"\n"
+      "Ruta = '~/tesis'\n");
+  ASSERT_TRUE(got.has_value()) << got.error().message();
+  EXPECT_EQ(got->Root, "%USERPROFILE%\\Documents");
+  EXPECT_EQ(got->Exclude, (std::vector<std::string>{"node_modules", "Caché"}));
+  EXPECT_EQ(got->Editor, "C:\\Program Files\\Editor\\ed.exe");
+  EXPECT_EQ(got->Terminal, "wt");
+  EXPECT_TRUE(got->Hidden);
+  EXPECT_EQ(got->Recent, 9);
+  ASSERT_EQ(got->Locations.size(), 2u);
+  EXPECT_EQ(got->Locations[0].Name, "Proyectos");
+  EXPECT_EQ(got->Locations[0].Path, "D:\\dev");
+  EXPECT_EQ(got->Locations[1].Name, "Tesis");
+  EXPECT_EQ(got->Locations[1].Path, "~/tesis");
+}
+
+TEST_F(ConfigFile, RecentLimit) {
+  struct {
+    const char* content;
+    std::int64_t want;
+  } cases[] = {{"", 5}, {"recientes = 0", 0}, {"recientes = -3", 0}, {"recientes = 12", 12}};
+  for (const auto& c : cases) {
+    auto got = load(c.content);
+    ASSERT_TRUE(got.has_value()) << got.error().message();
+    EXPECT_EQ(got->RecentLimit(), c.want) << c.content;
+  }
+}
+
+TEST_F(ConfigFile, ExactKeyWinsOverOtherCase) {
+  for (const char* content : {"editor = 'b'\nEDITOR = 'a'\n", "EDITOR = 'a'\neditor = 'b'\n"}) {
+    auto got = load(content);
+    ASSERT_TRUE(got.has_value()) << got.error().message();
+    EXPECT_EQ(got->Editor, "b") << content;
+  }
+}
+
+TEST_F(ConfigFile, Messages) {
+  struct {
+    const char* content;
+    const char* want;
+  } cases[] = {
+      {"terminal = 'bash'", "terminal \"bash\" no válida: usa wt, pwsh, powershell, cmd"},
+      {"terminal = 'Bash\"'", "terminal \"Bash\\\"\" no válida: usa wt, pwsh, powershell, cmd"},
+      {"[[ubicaciones]]\nnombre = 'a'\nruta = 'b'\n[[ubicaciones]]\nnombre = 'c'\n",
+       "la ubicación 2 necesita nombre y ruta"},
+      {"[[ubicaciones]]\nnombre = '   '\nruta = 'b'\n", "la ubicación 1 necesita nombre y ruta"},
+      {"[[ubicaciones]]\nnombre = 'a'\nruta = \"\t\"\n", "la ubicación 1 necesita nombre y ruta"},
+      // Unmatched keys: the first in file order, by its dotted path, before
+      // any other check.
+      {"ocultas = true\ncolor = 1\n", "clave desconocida \"color\""},
+      {"zeta = 1\nalfa = 2\n", "clave desconocida \"zeta\""},
+      {"terminal = 'bash'\nx = 1\n", "clave desconocida \"x\""},
+      {"[[ubicaciones]]\nnombre = 'a'\nruta = 'b'\nrutta = 'c'\n", "clave desconocida \"ubicaciones.rutta\""},
+      {"[otra]\nx = 1\n", "clave desconocida \"otra\""},
+      {"\"mi clave\" = 1\n", "clave desconocida \"\\\"mi clave\\\"\""},
+      // Values of the wrong type.
+      {"ocultas = 'sí'", "línea 1: \"ocultas\" debe ser un booleano (true o false), no un texto"},
+      {"\nrecientes = 2.5", "línea 2: \"recientes\" debe ser un número entero, no un número decimal"},
+      {"excluir = ['a', 1]", "línea 1: \"excluir\" debe ser una lista de textos, no una lista con un número entero"},
+      {"excluir = 'a'", "línea 1: \"excluir\" debe ser una lista de textos, no un texto"},
+      {"editor = 3", "línea 1: \"editor\" debe ser un texto, no un número entero"},
+      {"ubicaciones = 'D:'", "línea 1: \"ubicaciones\" debe ser una lista de tablas [[ubicaciones]], no un texto"},
+      {"[[ubicaciones]]\nnombre = 1\nruta = 'b'\n", "línea 2: \"ubicaciones.nombre\" debe ser un texto, no un número entero"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(failure(c.content), c.want) << c.content;
+}
+
+TEST_F(ConfigFile, SyntaxErrorsCarryThePathAndPosition) {
+  for (const char* content : {"ocultas = \n", "editor = 'a'\neditor = 'b'\n", "[[ubicaciones]\n", "\xff = 1\n"}) {
+    std::string m = failure(content);
+    EXPECT_EQ(m.rfind("línea ", 0), 0u) << content << " -> " << m;
+  }
+}
+
+TEST_F(ConfigFile, UnreadableFileIsAnError) {
+  std::string dir = tmp.mkdir("carpeta.toml");
+  auto got = LoadFile(dir);
+  ASSERT_FALSE(got.has_value());
+  EXPECT_EQ(got.error().message().rfind(dir + ": ", 0), 0u) << got.error().message();
+}
+
+TEST(ConfigTemplate, Shape) {
+  std::string_view t = kTemplate;
+  ASSERT_FALSE(t.empty());
+  EXPECT_EQ(t.back(), '\n');
+  EXPECT_EQ(t.find('\r'), std::string_view::npos);
+  EXPECT_NE(t.substr(0, 3), "\xEF\xBB\xBF");
+  std::vector<std::string_view> lines;
+  for (std::size_t i = 0; i < t.size();) {
+    std::size_t nl = t.find('\n', i);
+    lines.push_back(t.substr(i, nl - i));
+    i = nl + 1;
+  }
+  ASSERT_EQ(lines.size(), 35u);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::string_view l = lines[i];
+    bool empty = l.empty();
+    bool blank = i + 1 == 7 || i + 1 == 10 || i + 1 == 14 || i + 1 == 17 || i + 1 == 21 || i + 1 == 24 || i + 1 == 27;
+    EXPECT_EQ(empty, blank) << "line " << i + 1;
+    if (!empty) {
+      EXPECT_TRUE(l == "#" || l.substr(0, 2) == "# ") << "line " << i + 1 << ": " << l;
+    }
+  }
+  EXPECT_EQ(lines[0], "# Configuración de quelvo");
+  EXPECT_EQ(lines[1], "#");
+  EXPECT_EQ(lines[7], "# Carpeta donde se busca si no se indica -p.");
+  EXPECT_EQ(lines[8], "# ubicacion = '%USERPROFILE%\\Documents'");
+  EXPECT_EQ(lines[12], "# excluir = [\"node_modules\", \"venv\", \".venv\", \"$Recycle.Bin\"]");
+  EXPECT_EQ(lines[14], "# Incluir siempre las carpetas ocultas y de sistema, como -a.");
+  EXPECT_EQ(lines[15], "# ocultas = true");
+  EXPECT_EQ(lines[19], "# editor = \"cursor\"");
+  EXPECT_EQ(lines[22], "# terminal = \"wt\"");
+  EXPECT_EQ(lines[24], "# Cuántas carpetas elegidas hace poco se ofrecen en el formulario (0: ninguna).");
+  EXPECT_EQ(lines[25], "# recientes = 5");
+  EXPECT_EQ(lines[27], "# Ubicaciones propias: aparecen las primeras en el formulario.");
+  EXPECT_EQ(lines[31], "#");
+}
+
+// Removing the "# " of every example line gives a working file.
+TEST_F(ConfigFile, TemplateExamplesAreValidSettings) {
+  std::string out;
+  std::string_view t = kTemplate;
+  for (std::size_t i = 0; i < t.size();) {
+    std::size_t nl = t.find('\n', i);
+    std::string_view l = t.substr(i, nl - i);
+    i = nl + 1;
+    bool example = l.substr(0, 4) == "# [[" || (l.size() > 2 && l.find(" = ") != std::string_view::npos &&
+                                               l.find_first_not_of("abcdefghijklmnopqrstuvwxyz", 2) ==
+                                                   l.find(" = "));
+    out += example ? l.substr(2) : l;
+    out += '\n';
+  }
+  auto got = load(out);
+  ASSERT_TRUE(got.has_value()) << got.error().message() << "\n" << out;
+  EXPECT_EQ(got->Root, "%USERPROFILE%\\Documents");
+  EXPECT_EQ(got->Exclude, (std::vector<std::string>{"node_modules", "venv", ".venv", "$Recycle.Bin"}));
+  EXPECT_TRUE(got->Hidden);
+  EXPECT_EQ(got->Editor, "cursor");
+  EXPECT_EQ(got->Terminal, "wt");
+  EXPECT_EQ(got->Recent, 5);
+  ASSERT_EQ(got->Locations.size(), 2u);
+  EXPECT_EQ(got->Locations[0].Path, "D:\\dev");
+  EXPECT_EQ(got->Locations[1].Name, "Tesis");
+  EXPECT_EQ(got->Locations[1].Path, "%USERPROFILE%\\OneDrive\\Tesis");
+}
+
+TEST_F(ConfigFile, CreateMakesTheFolderAndNeverOverwrites) {
+  std::string path = tmp.at("a/b/config.toml");
+  auto first = Create(path);
+  ASSERT_TRUE(first.has_value()) << first.error().message();
+  EXPECT_TRUE(*first);
+  EXPECT_EQ(readAll(path), kTemplate);
+  auto loaded = LoadFile(path);
+  ASSERT_TRUE(loaded.has_value()) << loaded.error().message();
+  EXPECT_EQ(loaded->RecentLimit(), 5);
+  EXPECT_TRUE(loaded->Locations.empty());
+
+  tmp.write("a/b/config.toml", "editor = 'mío'\n");
+  auto second = Create(path);
+  ASSERT_TRUE(second.has_value()) << second.error().message();
+  EXPECT_FALSE(*second);
+  EXPECT_EQ(readAll(path), "editor = 'mío'\n");
+
+  // Nothing but the file itself is left behind.
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(testutil::U8Path(tmp.at("a/b")))) {
+    names.push_back(testutil::U8String(e.path().filename()));
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"config.toml"}));
+}
+
+TEST_F(ConfigFile, CreateFailsWhereAFileBlocksTheFolder) {
+  tmp.write("bloque", "x");
+  auto got = Create(tmp.at("bloque/config.toml"));
+  EXPECT_FALSE(got.has_value());
+  EXPECT_TRUE(std::filesystem::is_regular_file(testutil::U8Path(tmp.at("bloque"))));
+}
+
+}  // namespace
+}  // namespace config

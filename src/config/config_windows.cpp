@@ -1,0 +1,126 @@
+// Where the preferences live on Windows (%APPDATA%\quelvo), and their creation
+// with the Win32 API.
+#include <windows.h>
+
+#include <atomic>
+#include <string>
+
+#include "base/utf16.h"
+#include "config/config.h"
+#include "config/sys.h"
+#include "pathutil/sys.h"
+
+namespace config {
+namespace sys {
+
+base::Result<std::string> configDir() {
+  if (auto appdata = pathutil::sys::getEnv("APPDATA"); appdata && !appdata->empty()) return *appdata;
+  return base::Fail("%APPDATA% no está definida");
+}
+
+std::string join(const std::string& dir, const std::string& rel) {
+  std::string out = dir;
+  while (out.size() > 3 && (out.back() == '\\' || out.back() == '/')) out.pop_back();
+  if (!out.empty() && out.back() != '\\' && out.back() != '/') out += '\\';
+  for (char c : rel) out += c == '/' ? '\\' : c;
+  return out;
+}
+
+base::Result<std::string> readFile(const std::string& path) {
+  if (path.find('\0') != std::string::npos) return base::Fail(pathutil::sys::systemError(ERROR_INVALID_NAME));
+  HANDLE h = CreateFileW(base::ToUtf16(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return base::Fail(pathutil::sys::systemError(GetLastError()));
+  std::string out;
+  char buf[16384];
+  for (;;) {
+    DWORD n = 0;
+    if (!ReadFile(h, buf, sizeof buf, &n, nullptr)) {
+      DWORD code = GetLastError();
+      CloseHandle(h);
+      return base::Fail(pathutil::sys::systemError(code));
+    }
+    if (n == 0) break;
+    out.append(buf, n);
+  }
+  CloseHandle(h);
+  return out;
+}
+
+}  // namespace sys
+
+namespace {
+
+bool isSep(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+base::Error errorAt(const std::string& what, DWORD code) {
+  base::Error cause = pathutil::sys::systemError(code);
+  return base::Error::Wrap(what + ": " + cause.message(), cause);
+}
+
+// Creates `dir` and its missing parents; a folder that exists is fine.
+base::Error makeDirs(const std::wstring& dir) {
+  DWORD attrs = GetFileAttributesW(dir.c_str());
+  if (attrs != INVALID_FILE_ATTRIBUTES) return {};
+  std::size_t end = dir.size();
+  while (end > 0 && !isSep(dir[end - 1])) --end;
+  std::size_t parent = end;
+  while (parent > 0 && isSep(dir[parent - 1])) --parent;
+  if (parent > 0 && !(parent == 2 && dir[1] == L':')) {
+    if (base::Error e = makeDirs(dir.substr(0, parent)); !e.empty()) return e;
+  }
+  if (!CreateDirectoryW(dir.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+    return errorAt(base::ToUtf8(dir), GetLastError());
+  }
+  return {};
+}
+
+}  // namespace
+
+// The template goes to a temporary file beside the target, which then takes
+// the target's name only if that name is still free: the file is never seen
+// half-written and an existing one is never replaced.
+base::Result<bool> Create(const std::string& path) {
+  if (path.find('\0') != std::string::npos) return base::Fail(pathutil::sys::systemError(ERROR_INVALID_NAME));
+  std::wstring wpath = base::ToUtf16(path);
+  std::size_t cut = wpath.size();
+  while (cut > 0 && !isSep(wpath[cut - 1])) --cut;
+  while (cut > 0 && isSep(wpath[cut - 1])) --cut;
+  if (cut > 0 && !(cut == 2 && wpath[1] == L':')) {
+    if (base::Error e = makeDirs(wpath.substr(0, cut)); !e.empty()) return base::Fail(e);
+  }
+  if (GetFileAttributesW(wpath.c_str()) != INVALID_FILE_ATTRIBUTES) return false;
+
+  static std::atomic<unsigned> counter{0};
+  std::wstring tmp;
+  HANDLE h = INVALID_HANDLE_VALUE;
+  for (int attempt = 0; h == INVALID_HANDLE_VALUE; ++attempt) {
+    tmp = wpath + L".tmp-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(counter++);
+    h = CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE && (GetLastError() != ERROR_FILE_EXISTS || attempt > 100)) {
+      return base::Fail(pathutil::sys::systemError(GetLastError()));
+    }
+  }
+  DWORD written = 0;
+  BOOL ok = WriteFile(h, kTemplate.data(), static_cast<DWORD>(kTemplate.size()), &written, nullptr) &&
+            written == kTemplate.size() && FlushFileBuffers(h);
+  DWORD code = ok ? ERROR_SUCCESS : GetLastError();
+  if (!CloseHandle(h) && ok) {
+    ok = FALSE;
+    code = GetLastError();
+  }
+  if (!ok) {
+    DeleteFileW(tmp.c_str());
+    return base::Fail(pathutil::sys::systemError(code));
+  }
+  // Without MOVEFILE_REPLACE_EXISTING the move fails when the name is taken.
+  if (!MoveFileExW(tmp.c_str(), wpath.c_str(), MOVEFILE_WRITE_THROUGH)) {
+    code = GetLastError();
+    DeleteFileW(tmp.c_str());
+    if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS) return false;
+    return base::Fail(pathutil::sys::systemError(code));
+  }
+  return true;
+}
+
+}  // namespace config
