@@ -464,5 +464,24 @@ class LinuxDesktop(CliTest):
         self.assertGreater(len(self.result_lines(out)), 0)
 
 
+def warm_up_wine():
+    """The first Wine program of a session starts Wine's own helper processes,
+    which inherit its standard files and live on: a run whose output is read
+    through pipes would then wait for them to end. Start them here, on null
+    files, with a server that stays up a minute after the last program."""
+    env = dict(os.environ, WINEDEBUG="-all")
+    server = shutil.which("wineserver")
+    try:
+        if server:
+            subprocess.run([server, "-p60"], env=env, timeout=60,
+                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        subprocess.run(EMULATOR + [BINARY, "--version"], env=env, timeout=120,
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    except (OSError, subprocess.SubprocessError):
+        pass
+
+
 if __name__ == "__main__":
+    if WINE:
+        warm_up_wine()
     unittest.main(argv=UNITTEST_ARGV, verbosity=1)
