@@ -396,29 +396,35 @@ class LinuxDesktop(CliTest):
         self.assertEqual((code, err), (0, ""))
         self.assertEqual([a["name"] for a in self.json_lines(out)], ["Otra Cosa", "Zeta Editor"])
 
-    def run_pty(self, *args, env=None):
-        """Runs with standard input and output on a terminal; returns code and output."""
+    def run_pty(self, *args, env=None, limit=30):
+        """Runs with standard input and output on a terminal; returns code and
+        output. A run still going after `limit` seconds (a full-screen mode
+        waiting for keys) is killed, and its code is None."""
         master, slave = pty.openpty()
         proc = subprocess.Popen([BINARY] + list(args), stdin=slave, stdout=slave, stderr=subprocess.PIPE,
                                 env=env or self.env)
         os.close(slave)
         chunks = []
-        while True:
-            ready, _, _ = select.select([master], [], [], 30)
+        deadline = time.time() + limit
+        ended = False  # the terminal closed: the program is ending
+        while not ended:
+            ready, _, _ = select.select([master], [], [], max(0, deadline - time.time()))
             if not ready:
                 break
             try:
                 data = os.read(master, 65536)
             except OSError:
-                break
-            if not data:
-                break
+                data = b""
+            ended = not data
             chunks.append(data)
+        code = proc.wait(timeout=30) if ended else proc.poll()
+        if code is None:
+            proc.kill()
+            proc.wait(timeout=30)
         os.close(master)
-        code = proc.wait(timeout=30)
         err = proc.stderr.read().decode("utf-8")
         proc.stderr.close()
-        return code, b"".join(chunks).decode("utf-8").replace("\r\n", "\n"), err
+        return code, b"".join(chunks).decode("utf-8", "replace").replace("\r\n", "\n"), err
 
     def test_colour_on_a_terminal_unless_no_color(self):
         self.tree.mkdir("r/tesis")
@@ -437,6 +443,15 @@ class LinuxDesktop(CliTest):
         code, out, err = self.run_pty("tesis", "--json", "-p", self.tree.path("r"))
         self.assertEqual(code, 0)
         self.assertNotIn("\x1b", out)
+
+    def test_nothing_to_search_in_a_terminal_is_the_interactive_mode(self):
+        for args in ([], ["-a"]):
+            with self.subTest(args=args):
+                code, out, err = self.run_pty(*args, limit=3)
+                self.assertNotIn("Uso:", out + err)
+                if code is not None:  # a build without the full-screen mode says so
+                    self.assertEqual(code, 2)
+                    self.assertTrue(err.startswith("error: "), err)
 
     def test_config_on_a_terminal_opens_the_file(self):
         code, out, err = self.run_pty("--config")
