@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/quote.h"
 #include "launch/launch.h"
 #include "launch/launch_internal.h"
 #include "pathutil/testenv.h"
@@ -148,7 +149,7 @@ TEST(LaunchPosixStart, Failures) {
   s.add("recorder");
   const std::string gone = s.dir().at("no existe");
   EXPECT_EQ(start(Command{.Program = "recorder", .Dir = gone}).message(),
-            "\"recorder\": carpeta de trabajo no válida: \"" + gone + "\"");
+            "\"recorder\": carpeta de trabajo no válida: " + base::Quote(gone));
 
   // A file that cannot be executed: the exec error comes back.
   const std::string bad = s.dir().write("bin/roto", "\x7f" "ELF garbage");

@@ -72,12 +72,15 @@ TEST(LaunchPaths, FolderAndName) {
   }
 }
 
-// A starter that records every description and fails for the listed programs.
+// A starter that records every description and fails for the listed
+// programs, or for its first `failFirst` calls.
 struct FakeStarter {
   std::vector<std::string> failing;
+  std::size_t failFirst = 0;
   std::vector<Command> started;
   base::Error operator()(const Command& cmd) {
     started.push_back(cmd);
+    if (started.size() <= failFirst) return base::Error("falló " + cmd.Program);
     for (const std::string& f : failing)
       if (cmd.Program == f) return base::Error("falló " + f);
     return {};
@@ -120,7 +123,7 @@ TEST(LaunchTerminal, ConfiguredKindFallsBackSilently) {
     expected.push_back(defaults[0].Program);
 
     // The kind's own start fails: its error is not reported.
-    FakeStarter s{.failing = own ? std::vector<std::string>{own->Program} : std::vector<std::string>{}};
+    FakeStarter s{.failFirst = own ? 1u : 0u};
     EXPECT_TRUE(terminalWith(kind, "/x", std::ref(s)).empty()) << kind;
     EXPECT_EQ(programs(s.started), expected) << kind;
   }
