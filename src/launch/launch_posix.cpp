@@ -140,21 +140,22 @@ struct Report {
 // Everything a child needs, prepared before fork: between fork and exec a
 // threaded program may only make async-signal-safe calls.
 struct Prepared {
+  Prepared(const std::string& programPath, const Command& cmd) : path(programPath) {
+    args.push_back(cmd.Program);
+    args.insert(args.end(), cmd.Args.begin(), cmd.Args.end());
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    sigemptyset(&noSignals);
+  }
+  // argv points into args: a copy or a move would leave it dangling.
+  Prepared(const Prepared&) = delete;
+  Prepared& operator=(const Prepared&) = delete;
+
   std::string path;
   std::vector<std::string> args;
   std::vector<char*> argv;
   sigset_t noSignals;
 };
-
-Prepared prepare(const std::string& path, const Command& cmd) {
-  Prepared p{.path = path};
-  p.args.push_back(cmd.Program);
-  p.args.insert(p.args.end(), cmd.Args.begin(), cmd.Args.end());
-  for (std::string& a : p.args) p.argv.push_back(a.data());
-  p.argv.push_back(nullptr);
-  sigemptyset(&p.noSignals);
-  return p;
-}
 
 void report(int fd, int stage, int err) {
   Report r{stage, err};
@@ -221,7 +222,7 @@ class Fd {
 base::Error start(const Command& cmd) {
   std::optional<std::string> path = lookPath(cmd.Program);
   if (!path) return notFound(cmd.Program);
-  const Prepared p = prepare(*path, cmd);
+  const Prepared p(*path, cmd);
   const char* dir = cmd.Dir.empty() ? nullptr : cmd.Dir.c_str();
 
   Fd devnull(open("/dev/null", O_RDWR | O_CLOEXEC));
@@ -283,7 +284,7 @@ namespace {
 base::Error runWithInput(const Command& cmd, std::string_view text) {
   std::optional<std::string> path = lookPath(cmd.Program);
   if (!path) return notFound(cmd.Program);
-  const Prepared p = prepare(*path, cmd);
+  const Prepared p(*path, cmd);
 
   Fd devnull(open("/dev/null", O_RDWR | O_CLOEXEC));
   int fds[2], sv[2];
