@@ -98,18 +98,20 @@ bool readLnkFile(const std::string& path, std::string& out) {
   return true;
 }
 
-void walkShortcuts(const std::string& folder, std::vector<shortcut>& out) {
+struct listed {
+  std::string name;
+  DWORD attributes;
+  std::uint64_t size;
+};
+
+// The entries of one folder in name order; none when it cannot be listed.
+std::vector<listed> listFolder(const std::string& folder) {
+  std::vector<listed> items;
   WIN32_FIND_DATAW fd;
   const std::wstring pattern = base::ToUtf16(folder + "\\*");
   HANDLE h = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr,
                               FIND_FIRST_EX_LARGE_FETCH);
-  if (h == INVALID_HANDLE_VALUE) return;
-  struct item {
-    std::string name;
-    DWORD attributes;
-    std::uint64_t size;
-  };
-  std::vector<item> items;
+  if (h == INVALID_HANDLE_VALUE) return items;
   do {
     const std::wstring_view name = fd.cFileName;
     if (name == L"." || name == L"..") continue;
@@ -117,14 +119,35 @@ void walkShortcuts(const std::string& folder, std::vector<shortcut>& out) {
                      (static_cast<std::uint64_t>(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow});
   } while (FindNextFileW(h, &fd));
   FindClose(h);
-  std::sort(items.begin(), items.end(), [](const item& a, const item& b) { return a.name < b.name; });
+  std::sort(items.begin(), items.end(), [](const listed& a, const listed& b) { return a.name < b.name; });
+  return items;
+}
 
+// Depth first with an explicit stack: a deep tree costs heap, not the
+// caller's stack (Find also runs on background threads).
+void walkShortcuts(const std::string& root, std::vector<shortcut>& out) {
+  struct level {
+    std::string folder;
+    std::vector<listed> items;
+    std::size_t next = 0;
+  };
+  std::vector<level> stack;
+  stack.push_back({root, listFolder(root)});
   std::string data;
-  for (const auto& it : items) {
-    const std::string path = folder + "\\" + it.name;
+  while (!stack.empty()) {
+    level& top = stack.back();
+    if (top.next == top.items.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const listed it = top.items[top.next++];
+    std::string path = top.folder + "\\" + it.name;
     if ((it.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
       // Links and junctions to folders are not entered.
-      if ((it.attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) walkShortcuts(path, out);
+      if ((it.attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+        std::vector<listed> items = listFolder(path);
+        stack.push_back({std::move(path), std::move(items)});
+      }
       continue;
     }
     if (!hasLnkExtension(it.name) || it.size > kMaxLnkSize) continue;
