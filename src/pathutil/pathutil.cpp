@@ -3,6 +3,7 @@
 #include "pathutil/pathutil.h"
 
 #include <optional>
+#include <vector>
 
 #include "base/quote.h"
 #include "base/utf8.h"
@@ -44,6 +45,33 @@ bool isSpaceRune(char32_t c) {
 bool isQuote(char c) { return c == '"' || c == '\''; }
 
 }  // namespace
+
+std::string sys::cleanPath(std::string_view volume, std::string_view rest, std::string_view seps, char sep) {
+  bool rooted = !rest.empty() && seps.find(rest[0]) != std::string_view::npos;
+  std::vector<std::string_view> parts;
+  for (std::size_t i = 0; i < rest.size();) {
+    std::size_t j = rest.find_first_of(seps, i);
+    if (j == std::string_view::npos) j = rest.size();
+    std::string_view name = rest.substr(i, j - i);
+    i = j + 1;
+    if (name.empty() || name == ".") continue;
+    if (name != "..") {
+      parts.push_back(name);
+    } else if (!parts.empty() && parts.back() != "..") {
+      parts.pop_back();
+    } else if (!rooted) {
+      parts.push_back(name);
+    }
+  }
+  std::string out(volume);
+  if (rooted) out += sep;
+  for (std::size_t k = 0; k < parts.size(); ++k) {
+    if (k > 0) out += sep;
+    out += parts[k];
+  }
+  if (out.empty()) out = ".";
+  return out;
+}
 
 std::string_view TrimSpace(std::string_view s) {
   std::size_t b = 0;

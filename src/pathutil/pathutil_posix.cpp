@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <string>
 #include <system_error>
-#include <vector>
 
 #include <utf8proc.h>
 
@@ -32,36 +31,6 @@ bool equalFold(std::string_view a, std::string_view b) {
     j += rb.size;
   }
   return i == a.size() && j == b.size();
-}
-
-// Go-style lexical cleaning of a '/' path.
-std::string clean(std::string_view p) {
-  bool rooted = !p.empty() && p[0] == '/';
-  std::vector<std::string_view> parts;
-  std::size_t i = 0;
-  while (i < p.size()) {
-    std::size_t j = p.find('/', i);
-    if (j == std::string_view::npos) j = p.size();
-    std::string_view seg = p.substr(i, j - i);
-    i = j + 1;
-    if (seg.empty() || seg == ".") continue;
-    if (seg == "..") {
-      if (!parts.empty() && parts.back() != "..") {
-        parts.pop_back();
-      } else if (!rooted) {
-        parts.push_back(seg);
-      }
-      continue;
-    }
-    parts.push_back(seg);
-  }
-  std::string out = rooted ? "/" : "";
-  for (std::size_t k = 0; k < parts.size(); ++k) {
-    if (k > 0) out += '/';
-    out += parts[k];
-  }
-  if (out.empty()) out = ".";
-  return out;
 }
 
 }  // namespace
@@ -96,14 +65,14 @@ std::string homeDir() { return getEnv("HOME").value_or(""); }
 std::string rootOfVolume(std::string s) { return s; }
 
 base::Result<std::string> absPath(const std::string& s) {
-  if (!s.empty() && s[0] == '/') return clean(s);
+  if (!s.empty() && s[0] == '/') return cleanPath("", s, "/", '/');
   std::string cwd(4096, '\0');
   while (::getcwd(cwd.data(), cwd.size()) == nullptr) {
     if (errno != ERANGE) return base::Fail(systemError(errno));
     cwd.resize(cwd.size() * 2);
   }
   cwd.resize(cwd.find('\0'));
-  return clean(cwd + "/" + s);
+  return cleanPath("", cwd + "/" + s, "/", '/');
 }
 
 Stat stat(const std::string& path) {

@@ -4,7 +4,6 @@
 
 #include <cctype>
 #include <string>
-#include <vector>
 
 #include "base/utf16.h"
 #include "pathutil/sys.h"
@@ -50,33 +49,7 @@ std::string clean(std::string_view p) {
   for (char& c : out) {
     if (c == '/') c = '\\';
   }
-  std::string_view rest = p.substr(vol);
-  bool rooted = !rest.empty() && isSep(rest[0]);
-  std::vector<std::string_view> parts;
-  std::size_t i = 0;
-  while (i < rest.size()) {
-    std::size_t j = i;
-    while (j < rest.size() && !isSep(rest[j])) ++j;
-    std::string_view seg = rest.substr(i, j - i);
-    i = j + 1;
-    if (seg.empty() || seg == ".") continue;
-    if (seg == "..") {
-      if (!parts.empty() && parts.back() != "..") {
-        parts.pop_back();
-      } else if (!rooted) {
-        parts.push_back(seg);
-      }
-      continue;
-    }
-    parts.push_back(seg);
-  }
-  if (rooted) out += '\\';
-  for (std::size_t k = 0; k < parts.size(); ++k) {
-    if (k > 0) out += '\\';
-    out += parts[k];
-  }
-  if (out.empty()) out = ".";
-  return out;
+  return cleanPath(out, p.substr(vol), "\\/", '\\');
 }
 
 // Paths of MAX_PATH and more need the \\?\ form unless the process is

@@ -40,6 +40,12 @@ struct Stat {
 // and "path not found" (a component that is not a folder).
 Stat stat(const std::string& path);
 
+// `volume` followed by `rest` cleaned lexically: empty and "." names dropped,
+// ".." taking back the name before it (at the root it is dropped), names
+// joined by `sep`. Any character of `seps` separates names in `rest`. An
+// empty result is ".". Shared by both platforms (pathutil.cpp).
+std::string cleanPath(std::string_view volume, std::string_view rest, std::string_view seps, char sep);
+
 // The system's message for an error code (errno, or GetLastError on Windows),
 // as a cause to wrap.
 base::Error systemError(unsigned long code);
