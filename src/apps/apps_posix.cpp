@@ -79,7 +79,9 @@ std::optional<App> fromDesktop(const desktopEntry& e, const std::string& pathEnv
   if (e.type != "Application" || e.noDisplay || e.hidden || name.empty()) return std::nullopt;
   App app{std::move(name), {}, resolveProgram(execProgram(e.exec), pathEnv), {}, {}};
   if (!app.Exe.empty()) {
-    app.Dir = dirOf(app.Exe);
+    // Only "/" separates here: a backslash is an ordinary character in a Linux name.
+    const auto slash = app.Exe.rfind('/');
+    app.Dir = slash == 0 ? "/" : app.Exe.substr(0, slash);
   } else if (std::string dir = cleanPath(e.path); isAbsolute(dir) && statIs(dir, S_IFDIR)) {
     app.Dir = std::move(dir);
   } else {
