@@ -9,6 +9,7 @@
 #include "base/quote.h"
 #include "launch/launch_internal.h"
 #include "pathutil/pathutil.h"
+#include "pathutil/sys.h"
 
 namespace launch {
 
@@ -57,6 +58,24 @@ std::string commandLine(const Command& cmd) {
     line += quoteArg(arg);
   }
   return line;
+}
+
+// The environment, metadata and full paths are read as pathutil reads them.
+
+std::optional<std::string> getEnv(const std::string& name) { return pathutil::sys::getEnv(name); }
+
+EntryKind entryKind(const std::string& path) {
+  switch (pathutil::sys::stat(path).kind) {
+    case pathutil::sys::Kind::Folder: return EntryKind::Folder;
+    case pathutil::sys::Kind::Other: return EntryKind::File;
+    default: return EntryKind::Missing;
+  }
+}
+
+base::Result<std::string> absPath(const std::string& path) {
+  base::Result<std::string> abs = pathutil::sys::absPath(path);
+  if (!abs) return base::Fail(base::Error::Wrap("ruta inválida " + base::Quote(path) + ": " + abs.error().message(), abs.error()));
+  return abs;
 }
 
 std::string dirOf(const std::string& path) {

@@ -33,31 +33,6 @@ bool isSeparator(char c) { return c == '/'; }
 
 bool isAbsPath(std::string_view path) { return !path.empty() && path[0] == '/'; }
 
-base::Result<std::string> absPath(const std::string& path) {
-  if (isAbsPath(path)) return path;
-  std::string cwd(4096, '\0');
-  while (getcwd(cwd.data(), cwd.size()) == nullptr) {
-    if (errno != ERANGE) return base::Fail("ruta inválida " + base::Quote(path) + ": " + std::strerror(errno));
-    cwd.resize(cwd.size() * 2);
-  }
-  cwd.resize(std::strlen(cwd.c_str()));
-  std::string_view rel = path;
-  while (rel.starts_with("./")) rel.remove_prefix(2);
-  return joinPath(cwd, std::string(rel), '/');
-}
-
-EntryKind entryKind(const std::string& path) {
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) return EntryKind::Missing;
-  return S_ISDIR(st.st_mode) ? EntryKind::Folder : EntryKind::File;
-}
-
-std::optional<std::string> getEnv(const std::string& name) {
-  const char* v = std::getenv(name.c_str());
-  if (v == nullptr) return std::nullopt;
-  return std::string(v);
-}
-
 namespace {
 
 bool isExecutable(const std::string& path) {

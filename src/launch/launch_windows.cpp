@@ -56,50 +56,6 @@ std::string reason(DWORD code) {
 
 }  // namespace
 
-base::Result<std::string> absPath(const std::string& path) {
-  const std::wstring wide = base::ToUtf16(path);
-  std::wstring out(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD n = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(out.size()), out.data(), nullptr);
-    if (n == 0) return base::Fail("ruta inválida " + base::Quote(path) + ": " + reason(GetLastError()));
-    if (n < out.size()) {
-      out.resize(n);
-      return base::ToUtf8(out);
-    }
-    out.resize(n);
-  }
-}
-
-EntryKind entryKind(const std::string& path) {
-  // Opening the entry follows links and junctions to what they point at.
-  HANDLE h = CreateFileW(base::ToUtf16(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return EntryKind::Missing;
-  BY_HANDLE_FILE_INFORMATION info;
-  const BOOL ok = GetFileInformationByHandle(h, &info);
-  CloseHandle(h);
-  if (!ok) return EntryKind::Missing;
-  return (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? EntryKind::Folder : EntryKind::File;
-}
-
-std::optional<std::string> getEnv(const std::string& name) {
-  const std::wstring wide = base::ToUtf16(name);
-  std::wstring value(256, L'\0');
-  for (;;) {
-    SetLastError(ERROR_SUCCESS);
-    const DWORD n = GetEnvironmentVariableW(wide.c_str(), value.data(), static_cast<DWORD>(value.size()));
-    if (n == 0) {
-      if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
-      return std::string();
-    }
-    if (n < value.size()) {
-      value.resize(n);
-      return base::ToUtf8(value);
-    }
-    value.resize(n);
-  }
-}
-
 namespace {
 
 // The extensions that make a name a program, in PATHEXT order, lower case and
