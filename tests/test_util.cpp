@@ -95,15 +95,21 @@ void RemoveTree(const std::string& path) {
   RemoveDirectoryW(base.c_str());
 }
 
-bool MakeDirLink(const std::string& target, const std::string& link) {
-  return CreateSymbolicLinkW(base::ToUtf16(link).c_str(), base::ToUtf16(target).c_str(),
-                             SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) != 0;
+// Some Windows layers (Wine) report success without creating anything, so
+// the link is looked for afterwards.
+bool makeLink(const std::string& target, const std::string& link, DWORD flags) {
+  const std::wstring w = base::ToUtf16(link);
+  if (!CreateSymbolicLinkW(w.c_str(), base::ToUtf16(target).c_str(), flags | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE))
+    return false;
+  const DWORD a = GetFileAttributesW(w.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
-bool MakeFileLink(const std::string& target, const std::string& link) {
-  return CreateSymbolicLinkW(base::ToUtf16(link).c_str(), base::ToUtf16(target).c_str(),
-                             SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) != 0;
+bool MakeDirLink(const std::string& target, const std::string& link) {
+  return makeLink(target, link, SYMBOLIC_LINK_FLAG_DIRECTORY);
 }
+
+bool MakeFileLink(const std::string& target, const std::string& link) { return makeLink(target, link, 0); }
 
 bool SetHidden(const std::string& path) {
   const std::wstring w = base::ToUtf16(path);

@@ -52,6 +52,17 @@ bool MakeFileLink(const std::string& target, const std::string& link);
 bool SetHidden(const std::string& path);
 bool SetModTime(const std::string& path, std::chrono::system_clock::time_point t);
 
+// Depth of the deep-tree tests: well past 1,000 levels natively. Wine looks
+// every path up component by component on the host, which makes a walk of
+// such a tree take minutes; there the depth still goes far beyond MAX_PATH
+// (long-path listing), while the stack room is proven by the native run.
+inline constexpr int kDeepTreeLevels =
+#ifdef _WIN32
+    180;
+#else
+    1200;
+#endif
+
 // Creates `depth` nested folders named `name` below `root`; returns the
 // deepest path. Works beyond the platform's classic path-length limits.
 std::string MakeDeepTree(const std::string& root, int depth, const std::string& name = "d");

@@ -195,9 +195,9 @@ TEST(Walk, CancelledWalkEndsEveryThreadAndClosesTheQueueWithoutAReader) {
   }
 }
 
-TEST(Walk, TreesDeeperThanAThousandLevels) {
+TEST(Walk, DeepTreesBeyondThePathLimit) {
   TempDir t;
-  const int depth = 1200;
+  const int depth = testutil::kDeepTreeLevels;
   testutil::MakeDeepTree(t.path(), depth);
   for (int workers : {1, 0}) {
     Options o;
