@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "search/projects.h"
+#include "search/search.h"
+#include "test_util.h"
+
+namespace search {
+namespace {
+
+Listing listingOf(std::initializer_list<const char*> names) {
+  Listing l;
+  for (const char* n : names) l.add(n, 0, 0, 0);
+  return l;
+}
+
+TEST(Projects, LabelsFromMarkers) {
+  struct Case {
+    std::initializer_list<const char*> names;
+    const char* want;
+  } cases[] = {
+      {{"package.json", ".git"}, "Node.js"},
+      {{".git"}, "Git"},
+      {{"go.mod", "Cargo.toml", ".git"}, "Go, Rust"},
+      {{"pyproject.toml", "requirements.txt"}, "Python"},
+      {{"CMakeLists.txt", "app.vcxproj"}, "C/C++"},
+      {{"App.sln", "Core.csproj"}, ".NET"},
+      {{"build.gradle.kts", "build.gradle"}, "Java, Kotlin"},
+      {{"GEMFILE", "Pipfile", "setup.py"}, "Python, Ruby"},
+      {{"ProjectSettings", "composer.json", "pubspec.yaml", "pom.xml"}, "Java, PHP, Flutter, Unity"},
+      {{"ÑANDÚ.SLN"}, ".NET"},  // extensions are compared after Unicode lower-casing
+      {{"package.json.bak", "x.sln.txt", "sln", "README.md"}, ""},
+      {{}, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(detectProject(listingOf(c.names)), c.want) << *c.names.begin();
+}
+
+TEST(Projects, MarkerKindOfLowerCasedNames) {
+  EXPECT_EQ(markerKind("go.mod"), 0);
+  EXPECT_EQ(markerKind(".csproj"), 4);  // the name is its own extension
+  EXPECT_EQ(markerKind("a.b/c"), -1);   // the extension search stops at a separator
+  EXPECT_EQ(markerKind("Go.mod"), -1);  // callers lower-case first
+}
+
+std::vector<std::string> projectsFound(const testutil::TempDir& t, Options o) {
+  o.Root = t.path();
+  o.Projects = true;
+  Walk w = Start(base::CancelToken(), std::move(o));
+  std::vector<std::string> out;
+  while (auto r = w.results->recv()) {
+    std::string rel = r->Path.substr(t.path().size() + 1);
+    std::replace(rel.begin(), rel.end(), '\\', '/');
+    out.push_back(rel + " [" + r->Project + "]");
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST(Projects, WalkReportsProjectFoldersWithoutEnteringThem) {
+  testutil::TempDir t;
+  t.write("go.mod");  // the root itself is never reported
+  t.write("web/package.json");
+  t.mkdir("web/.git");
+  t.write("web/nested/Cargo.toml");  // inside a project: not reported
+  t.write("tools/cli/.git", "gitdir: elsewhere");  // a .git file counts too
+  t.write("tools/Lib/CMakeLists.txt");
+  t.write(".oculto/go.mod");
+  t.mkdir("plain/deeper");
+
+  using V = std::vector<std::string>;
+  EXPECT_EQ(projectsFound(t, {}), (V{"tools/Lib [C/C++]", "tools/cli [Git]", "web [Node.js]"}));
+
+  Options hidden;
+  hidden.IncludeHidden = true;
+  EXPECT_EQ(projectsFound(t, hidden), (V{".oculto [Go]", "tools/Lib [C/C++]", "tools/cli [Git]", "web [Node.js]"}));
+
+  // A project whose own name does not match is neither reported nor entered.
+  Options named;
+  named.Matcher = NewMatcher("lib").value();
+  EXPECT_EQ(projectsFound(t, named), (V{"tools/Lib [C/C++]"}));
+  named.Matcher = NewMatcher("nested").value();
+  EXPECT_EQ(projectsFound(t, named), V{});
+}
+
+}  // namespace
+}  // namespace search
