@@ -58,6 +58,9 @@ std::string TempDir::write(std::string_view rel, std::string_view content) const
 #ifdef _WIN32
 #include <windows.h>
 #include <tlhelp32.h>
+#include <winioctl.h>
+
+#include <cstring>
 
 #include "base/utf16.h"
 
@@ -105,8 +108,35 @@ bool makeLink(const std::string& target, const std::string& link, DWORD flags) {
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
+// A junction needs no privilege where symbolic links do (no developer mode).
+bool makeJunction(const std::string& target, const std::string& link) {
+  const std::wstring w = base::ToUtf16(link);
+  if (!CreateDirectoryW(w.c_str(), nullptr)) return false;
+  HANDLE h = CreateFileW(w.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  const std::wstring sub = L"\\??\\" + base::ToUtf16(target), print = base::ToUtf16(target);
+  struct {
+    DWORD tag;
+    WORD dataLength, reserved, subOffset, subLength, printOffset, printLength;
+    WCHAR paths[2048];
+  } buf{};
+  buf.tag = IO_REPARSE_TAG_MOUNT_POINT;
+  buf.subLength = static_cast<WORD>(sub.size() * 2);
+  buf.printOffset = static_cast<WORD>(buf.subLength + 2);
+  buf.printLength = static_cast<WORD>(print.size() * 2);
+  std::memcpy(buf.paths, sub.c_str(), buf.subLength);
+  std::memcpy(reinterpret_cast<char*>(buf.paths) + buf.printOffset, print.c_str(), buf.printLength);
+  buf.dataLength = static_cast<WORD>(8 + buf.printOffset + buf.printLength + 2);
+  DWORD got = 0;
+  const bool ok = DeviceIoControl(h, FSCTL_SET_REPARSE_POINT, &buf, buf.dataLength + 8u, nullptr, 0, &got, nullptr);
+  CloseHandle(h);
+  if (!ok) RemoveDirectoryW(w.c_str());
+  return ok;
+}
+
 bool MakeDirLink(const std::string& target, const std::string& link) {
-  return makeLink(target, link, SYMBOLIC_LINK_FLAG_DIRECTORY);
+  return makeLink(target, link, SYMBOLIC_LINK_FLAG_DIRECTORY) || makeJunction(target, link);
 }
 
 bool MakeFileLink(const std::string& target, const std::string& link) { return makeLink(target, link, 0); }

@@ -37,7 +37,7 @@ TEST(Size, LinksAddNothing) {
   t.write("big/blob", std::string(100000, 'x'));
   t.write("m/own", "12345");
   if (!testutil::MakeDirLink(t.at("big"), t.at("m/to-big")))
-    GTEST_SKIP() << "this system cannot create directory symbolic links";
+    GTEST_SKIP() << "this system can create neither directory symlinks nor junctions (Wine lacks both)";
   const bool fileLink = testutil::MakeFileLink(t.at("big/blob"), t.at("m/blob-link"));
   (void)fileLink;
   EXPECT_EQ(Size({}, t.at("m")), (SizeInfo{5, 1, 0}));

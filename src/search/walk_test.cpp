@@ -128,7 +128,7 @@ TEST(Walk, LinkedFoldersAreReportedButNeverEntered) {
   TempDir t;
   t.mkdir("real/Objetivo/dentro");
   if (!testutil::MakeDirLink(t.at("real"), t.at("enlace-objetivo")))
-    GTEST_SKIP() << "this system cannot create directory symbolic links";
+    GTEST_SKIP() << "this system can create neither directory symlinks nor junctions (Wine lacks both)";
   testutil::MakeDirLink(t.path(), t.at("real/bucle"));  // a loop back to the root
   testutil::MakeDirLink(t.at("nowhere"), t.at("roto"));  // dangling
   Options o;
