@@ -1,0 +1,362 @@
+#!/usr/bin/env python3
+"""End-to-end tests of `quelvo --apps` in the Windows build under Wine, on a
+real registry and real Start-menu shortcuts: uninstall entries (machine-wide,
+32-bit and per-user), App Paths keys and .lnk files written byte by byte.
+
+    test_apps_wine.py --binary PATH --emulator wine
+
+Runs only under Wine, and only in the prefix named by WINEPREFIX (a test
+prefix: scripts/test makes a throwaway one), never in a user's own prefix.
+Every Wine start costs most of a second, so the fixtures are registered in
+one batch and each test is a single run of the binary.
+"""
+
+import json
+import os
+import pwd
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import test_cli as cli  # noqa: E402  (the shared --binary/--emulator options and Wine warm-up)
+
+WINE = cli.WINE
+PREFIX = os.environ.get("WINEPREFIX", "")
+
+UNINSTALL = r"Software\Microsoft\Windows\CurrentVersion\Uninstall"
+UNINSTALL32 = r"Software\WOW6432Node\Microsoft\Windows\CurrentVersion\Uninstall"
+APP_PATHS = r"Software\Microsoft\Windows\CurrentVersion\App Paths"
+APP_PATHS32 = r"Software\WOW6432Node\Microsoft\Windows\CurrentVersion\App Paths"
+RULE = "-" * 64
+
+
+# --- Shell Link files: only the fields the reader looks at carry meaning;
+# the CLSID, an empty item ID list and some StringData make them look real.
+
+LINK_CLSID = bytes.fromhex("0114020000000000c000000000000046")
+ID_LIST, LINK_INFO, WORKING_DIR, ARGUMENTS, UNICODE = 0x01, 0x02, 0x10, 0x20, 0x80
+
+
+def link_info(unicode_base="", unicode_suffix="", ansi_base=b"", header_size=36):
+    """A LinkInfo with a local base path: 36-byte header with the UTF-16
+    offsets, or the older 28-byte one with the single-byte strings only."""
+    out = bytearray(header_size)
+    struct.pack_into("<III", out, 4, header_size, 0x01, len(out))  # header size, flags, VolumeID
+    out += struct.pack("<IIII", 16, 3, 0, 16)  # VolumeID: size, fixed drive, serial, label offset
+    struct.pack_into("<I", out, 16, len(out))
+    out += ansi_base + b"\0"
+    struct.pack_into("<I", out, 24, len(out))
+    out += b"\0"  # empty single-byte suffix
+    if header_size >= 36:
+        if len(out) % 2:
+            out += b"\0"
+        struct.pack_into("<I", out, 28, len(out))
+        out += unicode_base.encode("utf-16-le") + b"\0\0"
+        struct.pack_into("<I", out, 32, len(out))
+        out += unicode_suffix.encode("utf-16-le") + b"\0\0"
+    struct.pack_into("<I", out, 0, len(out))
+    return bytes(out)
+
+
+def string_data(*strings):
+    """Unicode StringData, one count-prefixed string per flag set."""
+    return b"".join(struct.pack("<H", len(s)) + s.encode("utf-16-le") for s in strings)
+
+
+def env_block(target):
+    """An EnvironmentVariableDataBlock (788 bytes) with both target forms."""
+    out = bytearray(788)
+    struct.pack_into("<II", out, 0, 788, 0xA0000001)
+    ansi = target.encode("latin-1")
+    out[8:8 + len(ansi)] = ansi
+    wide = target.encode("utf-16-le")
+    out[268:268 + len(wide)] = wide
+    return bytes(out)
+
+
+def other_block(size=96, signature=0xA0000003):
+    return struct.pack("<II", size, signature) + bytes(size - 8)
+
+
+def shell_link(flags, info=b"", strings=b"", extra=b""):
+    header = bytearray(76)
+    struct.pack_into("<I16sI", header, 0, 76, LINK_CLSID, flags)
+    out = bytes(header)
+    if flags & ID_LIST:
+        out += struct.pack("<H", 2) + b"\0\0"  # just the terminal item
+    return out + info + strings + extra + b"\0\0\0\0"
+
+
+# --- The fixtures. Every name carries "qlv" so that one term finds them all
+# among the programs the prefix already has.
+
+FILES = [
+    "Program Files/QlvZeta/zeta.exe",
+    "Program Files/QlvZeta/unins000.exe",
+    "Program Files (x86)/QlvZeta/zeta.exe",
+    "Program Files/QlvAlfa/alfa.exe",
+    "QlvBeta/beta.ico",
+    "QlvBeta/bin/qlvbeta.exe",
+    "Program Files/QlvGamma/leeme.txt",
+    "Program Files/QlvDelta/qlvdelta.exe",
+    "Program Files/QlvEpsilon/epsilon.exe",
+    "Program Files/QlvEta/eta.exe",
+    "Qlvómega/omega.exe",
+    "Program Files/QlvOculto/oculto.exe",
+]
+# Top-level folders of drive_c removed at the end.
+TOP_FOLDERS = sorted({"/".join(f.split("/")[:2]) if f.startswith("Program Files")
+                      else f.split("/")[0] for f in FILES})
+
+# (root, key, [(value name or None for the default, type, data)]), in batch
+# syntax: \" is a quote inside the data, %% a literal percent sign.
+REGISTRY = [
+    ("HKLM", UNINSTALL + r"\QlvTest.Zeta", [
+        ("DisplayName", "REG_SZ", "Qlv Zeta"),
+        ("DisplayIcon", "REG_SZ", r'\"C:\Program Files\QlvZeta\zeta.exe\",0'),
+        ("InstallLocation", "REG_SZ", "C:\\Program Files\\QlvZeta\\\\"),  # stored with one trailing \
+        ("UninstallString", "REG_SZ", r'\"C:\Program Files\QlvZeta\unins000.exe\"'),
+        ("Publisher", "REG_SZ", "  Zeta Corp "),
+        ("DisplayVersion", "REG_SZ", "2.1.0"),
+    ]),
+    ("HKLM", UNINSTALL + r"\QlvTest.Oculto", [
+        ("DisplayName", "REG_SZ", "Qlv Oculto"),
+        ("DisplayIcon", "REG_SZ", r"C:\Program Files\QlvOculto\oculto.exe"),
+        ("InstallLocation", "REG_SZ", r"C:\Program Files\QlvOculto"),
+        ("SystemComponent", "REG_DWORD", "1"),
+    ]),
+    ("HKLM", UNINSTALL + r"\QlvTest.Gamma", [
+        ("DisplayName", "REG_SZ", "Qlv Gamma"),
+        ("InstallLocation", "REG_SZ", r"C:\Program Files\QlvGamma"),
+        ("SystemComponent", "REG_SZ", "1"),  # a string does not hide the entry
+    ]),
+    ("HKLM", UNINSTALL32 + r"\QlvTest.Alfa", [
+        ("DisplayName", "REG_SZ", "Qlv Alfa"),
+        ("DisplayIcon", "REG_EXPAND_SZ", r"%%ProgramFiles%%\QlvAlfa\alfa.exe,0"),
+        ("Publisher", "REG_SZ", "Alfa SA"),
+        ("DisplayVersion", "REG_SZ", "1.0"),
+    ]),
+    ("HKCU", UNINSTALL + r"\QlvTest.Beta", [
+        ("DisplayName", "REG_SZ", "Herramienta Beta"),
+        ("InstallLocation", "REG_SZ", r"C:\QlvBeta"),
+        ("DisplayIcon", "REG_SZ", r"C:\QlvBeta\beta.ico"),
+    ]),
+    # The same program as QlvTest.Zeta under another capitalisation: listed once.
+    ("HKCU", UNINSTALL + r"\QlvTest.ZetaCopia", [
+        ("DisplayName", "REG_SZ", "QLV ZETA"),
+        ("InstallLocation", "REG_SZ", r"C:\Program Files\QlvZeta"),
+    ]),
+    ("HKLM", APP_PATHS + r"\qlvdelta.exe", [
+        (None, "REG_SZ", r"C:\Program Files\QlvDelta\qlvdelta.exe"),
+    ]),
+    ("HKLM", APP_PATHS32 + r"\qlvzeta.exe", [
+        (None, "REG_SZ", r'\"C:\Program Files\QlvZeta\zeta.exe\"'),
+    ]),
+    ("HKCU", APP_PATHS + r"\qlvbeta.exe", [
+        (None, "REG_SZ", r"C:\QlvBeta\bin\qlvbeta.exe"),
+        ("Path", "REG_SZ", r"C:\QlvBeta"),
+    ]),
+]
+ALFA_KEY = "HKLM\\" + UNINSTALL32 + r"\QlvTest.Alfa"
+
+
+def shortcuts():
+    """(Programs folder: "common" or "user", relative path, bytes)."""
+    unicode = ID_LIST | LINK_INFO | UNICODE | WORKING_DIR | ARGUMENTS
+    return [
+        # Points at the executable an uninstall entry already claims.
+        ("common", "Qlv Zeta.lnk", shell_link(
+            unicode, link_info(r"C:\Program Files\QlvZeta\zeta.exe"),
+            string_data(r"C:\Program Files\QlvZeta", "--nuevo"))),
+        # Base path and suffix joined; subfolder, space before an upper-case extension.
+        ("common", "QlvEpsilon/Qlv Epsilon .LNK", shell_link(
+            ID_LIST | LINK_INFO | UNICODE, link_info("C:\\Program Files\\QlvEpsilon\\", "epsilon.exe"))),
+        # An uninstaller is never an application.
+        ("common", "Desinstalar Qlv.lnk", shell_link(
+            ID_LIST | LINK_INFO | UNICODE, link_info(r"C:\Program Files\QlvZeta\unins000.exe"))),
+        # The same display name as the entry, in another folder: listed too.
+        ("user", "Qlv Zeta.lnk", shell_link(
+            LINK_INFO, link_info(ansi_base=rb"C:\Program Files (x86)\QlvZeta\zeta.exe", header_size=28))),
+        # An older LinkInfo: single-byte path, 0xF3 is "ó".
+        ("user", "Ómega Qlv.lnk", shell_link(
+            LINK_INFO, link_info(ansi_base=b"C:\\Qlv\xf3mega\\omega.exe", header_size=28))),
+        # No LinkInfo: the environment block, past another block, expanded.
+        ("user", "QlvJuegos/Qlv Eta.lnk", shell_link(
+            UNICODE | ARGUMENTS, b"", string_data("-x"),
+            other_block() + env_block(r"%ProgramFiles%\QlvEta\eta.exe"))),
+        # Anything in the Windows folder is left out.
+        ("user", "Qlv Notas.lnk", shell_link(
+            ID_LIST | LINK_INFO | UNICODE, link_info(r"C:\windows\notepad.exe"))),
+    ]
+
+
+# What the term "qlv" lists, in order. Herramienta Beta matches through the
+# file name of its executable, found in App Paths within its folder.
+EXPECTED = [
+    {"name": "Herramienta Beta", "dir": r"C:\QlvBeta\bin", "exe": r"C:\QlvBeta\bin\qlvbeta.exe"},
+    {"name": "Qlv Alfa", "dir": r"C:\Program Files\QlvAlfa", "exe": r"C:\Program Files\QlvAlfa\alfa.exe",
+     "publisher": "Alfa SA", "version": "1.0"},
+    {"name": "Qlv Epsilon", "dir": r"C:\Program Files\QlvEpsilon",
+     "exe": r"C:\Program Files\QlvEpsilon\epsilon.exe"},
+    {"name": "Qlv Eta", "dir": r"C:\Program Files\QlvEta", "exe": r"C:\Program Files\QlvEta\eta.exe"},
+    {"name": "Qlv Gamma", "dir": r"C:\Program Files\QlvGamma"},
+    # Same name: by folder, byte by byte ("files (x86)" before "files/").
+    {"name": "Qlv Zeta", "dir": r"C:\Program Files (x86)\QlvZeta",
+     "exe": r"C:\Program Files (x86)\QlvZeta\zeta.exe"},
+    {"name": "Qlv Zeta", "dir": r"C:\Program Files\QlvZeta", "exe": r"C:\Program Files\QlvZeta\zeta.exe",
+     "publisher": "Zeta Corp", "version": "2.1.0"},
+    {"name": "qlvdelta", "dir": r"C:\Program Files\QlvDelta", "exe": r"C:\Program Files\QlvDelta\qlvdelta.exe"},
+    # An accented initial sorts after every plain letter.
+    {"name": "Ómega Qlv", "dir": r"C:\Qlvómega", "exe": r"C:\Qlvómega\omega.exe"},
+]
+ABSENT = ["Oculto", "QLV ZETA", "Desinstalar", "Notas", "notepad", "unins000"]
+
+
+def sort_key(app):
+    return (app["name"].lower().encode(), app["dir"].replace("\\", "/").lower().encode())
+
+
+def batch(lines):
+    return "\r\n".join(["@echo off"] + lines + ["exit /b 0", ""])
+
+
+def reg_add_lines():
+    lines = []
+    for root, key, values in REGISTRY:
+        for name, kind, data in values:
+            which = "/ve" if name is None else '/v "%s"' % name
+            lines.append('reg add "%s\\%s" %s /t %s /d "%s" /f >nul' % (root, key, which, kind, data))
+            lines.append("if errorlevel 1 exit /b 1")
+    # The raw value, to show that the expansion is the program's own.
+    lines.append('reg query "%s" /v DisplayIcon' % ALFA_KEY)
+    return lines
+
+
+def reg_delete_lines():
+    return ['reg delete "%s\\%s" /f >nul 2>&1' % (root, key) for root, key, _ in REGISTRY]
+
+
+def programs_folders(drive_c):
+    """The all-users and the per-user Start-menu Programs folders."""
+    common = os.path.join(drive_c, "ProgramData/Microsoft/Windows/Start Menu/Programs")
+    names = [pwd.getpwuid(os.getuid()).pw_name, os.environ.get("USER", "")]
+    for name in filter(None, names):
+        user = os.path.join(drive_c, "users", name, "AppData/Roaming/Microsoft/Windows/Start Menu/Programs")
+        if os.path.isdir(user):
+            return common, user
+    raise AssertionError("no per-user Start-menu Programs folder under " + os.path.join(drive_c, "users"))
+
+
+@unittest.skipUnless(WINE, "the Windows registry and Start menu: Windows build under Wine only")
+class InstalledApps(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.drive_c = os.path.join(PREFIX, "drive_c")
+        cls.env = dict(os.environ, LC_ALL="C.UTF-8", WINEDEBUG="-all")
+        cls.tmp = tempfile.mkdtemp(prefix="quelvo-apps-e2e-")
+        cls.addClassCleanup(shutil.rmtree, cls.tmp, ignore_errors=True)
+        # No configuration of the machine's own on this road.
+        cls.env["QLV_CONFIG"] = cli.native(os.path.join(cls.tmp, "config.toml"))
+
+        common, user = programs_folders(cls.drive_c)
+        cls.addClassCleanup(cls.remove_fixtures, common, user)
+        for rel in FILES:
+            path = os.path.join(cls.drive_c, rel)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "wb") as f:
+                f.write(b"MZ" + bytes(62))
+        for where, rel, data in shortcuts():
+            path = os.path.join(common if where == "common" else user, rel)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "wb") as f:
+                f.write(data)
+
+        code, out = cls.run_batch("setup", reg_add_lines())
+        if code != 0:
+            raise AssertionError("registering the fixtures failed (%d):\n%s" % (code, out))
+        cls.setup_output = out
+
+    @classmethod
+    def remove_fixtures(cls, common, user):
+        cls.run_batch("cleanup", reg_delete_lines())
+        for top in TOP_FOLDERS:
+            shutil.rmtree(os.path.join(cls.drive_c, top), ignore_errors=True)
+        for where, rel, _ in shortcuts():
+            folder = common if where == "common" else user
+            first = rel.split("/")[0]
+            path = os.path.join(folder, first)
+            if os.path.isdir(path):
+                shutil.rmtree(path, ignore_errors=True)
+            elif os.path.exists(path):
+                os.remove(path)
+
+    @classmethod
+    def run_batch(cls, name, lines):
+        path = os.path.join(cls.tmp, name + ".bat")
+        with open(path, "w", encoding="ascii", newline="") as f:
+            f.write(batch(lines))
+        proc = subprocess.run(cli.EMULATOR + ["cmd", "/c", cli.native(path)], stdin=subprocess.DEVNULL,
+                              capture_output=True, env=cls.env, timeout=120)
+        return proc.returncode, proc.stdout.decode("utf-8", "replace").replace("\r\n", "\n")
+
+    def run_apps(self, *args):
+        proc = subprocess.run(cli.EMULATOR + [cli.BINARY, "--apps"] + list(args), stdin=subprocess.DEVNULL,
+                              capture_output=True, env=self.env, timeout=120)
+        return proc.returncode, proc.stdout.decode("utf-8"), proc.stderr.decode("utf-8")
+
+    def test_fixture_holds_an_unexpanded_value(self):
+        self.assertRegex(self.setup_output, r"REG_EXPAND_SZ\s+%ProgramFiles%\\QlvAlfa\\alfa\.exe,0\n")
+
+    def test_text_listing_of_a_term(self):
+        code, out, err = self.run_apps("qlv")
+        self.assertEqual((code, err), (0, ""))
+        lines = ["  [%d] %s  %s%s" % (i, a["name"], a["dir"], "  (%s)" % a["version"] if "version" in a else "")
+                 for i, a in enumerate(EXPECTED, 1)]
+        expected = ('Buscando apps "qlv" entre los programas instalados\n\n' + "\n".join(lines) + "\n\n" +
+                    RULE + "\nResultados : %d apps encontradas\n" % len(EXPECTED))
+        self.assertEqual(re.sub(r"Tiempo     : [\d,]+ ms\n$", "", out), expected)
+        self.assertNotIn("\x1b", out)
+
+    def test_json_listing_of_everything(self):
+        code, out, err = self.run_apps("--json")
+        self.assertEqual((code, err), (0, ""))
+        apps = [json.loads(l) for l in out.splitlines()]
+        # Keys in their fixed order, the empty ones left out.
+        ours = [a for a in apps if re.search("qlv", a["name"] + a.get("exe", ""), re.I)]
+        self.assertEqual(ours, EXPECTED)
+        self.assertEqual([list(a) for a in ours], [list(a) for a in EXPECTED])
+        # The programs of the prefix itself are in the same order, each once.
+        self.assertEqual(apps, sorted(apps, key=sort_key))
+        identities = [(a["name"].lower(), a["dir"].lower()) for a in apps]
+        self.assertEqual(len(identities), len(set(identities)))
+        for a in apps:
+            self.assertRegex(a["dir"], r"^[A-Za-z]:\\", a)
+            self.assertNotRegex(a["dir"].lower(), r"^[a-z]:\\windows(\\|$)", a)
+        for word in ABSENT:
+            self.assertNotIn(word, out)
+
+    def test_no_match_exits_1(self):
+        code, out, err = self.run_apps("qlv-ninguna")
+        self.assertEqual((code, err), (1, ""))
+        self.assertRegex(out, '^Buscando apps "qlv-ninguna" entre los programas instalados\n\n' + RULE +
+                         r"\nResultados : sin coincidencias\nTiempo     : [\d,]+ ms\n$")
+
+
+def refuse_without_test_prefix():
+    """Registry keys and files are written into the prefix: only into one
+    that was named explicitly, never the default ~/.wine."""
+    if not PREFIX or not os.path.isdir(os.path.join(PREFIX, "drive_c")):
+        sys.exit("test_apps_wine.py: WINEPREFIX must name an initialised test prefix (wineboot -i); "
+                 "refusing to write into any other")
+
+
+if __name__ == "__main__":
+    if WINE:
+        refuse_without_test_prefix()
+        cli.warm_up_wine()
+    unittest.main(argv=cli.UNITTEST_ARGV, verbosity=1)
