@@ -1,6 +1,7 @@
 // Runs one whole walk through Start and prints the number of results:
 //   quelvo_walk_bench TERM ROOT
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "search/search.h"
@@ -18,6 +19,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   o.Matcher = *m;
+  // QLV_BENCH_WORKERS overrides the pool size, to study its effect.
+  if (const char* w = std::getenv("QLV_BENCH_WORKERS")) o.Workers = std::atoi(w);
   search::Walk w = search::Start(base::CancelToken(), o);
   long long n = 0;
   while (w.results->recv()) ++n;

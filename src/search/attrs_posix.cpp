@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -29,6 +30,7 @@ struct LinuxDirent64 {
 };
 
 constexpr std::size_t kListBufferBytes = 64 * 1024;
+constexpr off64_t kEndOfDirectory = INT64_MAX;
 
 // Attributes of a symbolic link: a folder symlink when its target is a folder
 // (checked through the link), else a file symlink (dangling ones included).
@@ -38,34 +40,22 @@ std::uint32_t linkAttributes(int dirfd, const char* name) {
   return kAttrReparsePoint;
 }
 
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 }  // namespace
 
-bool readDir(const std::string& dir, Listing& out, bool withSizes) {
-  out.clear();
-  if (dir.empty()) return false;
-  Fd fd(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY));
-  if (fd.get() < 0) return false;
+namespace {
+
+constexpr int kOpenFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY;
+
+// Reads every entry of the open folder `fd` into `out`.
+bool listOpen(int fd, Listing& out, bool withSizes) {
 
   // One buffer per thread: a listing is read completely before any entry is
   // handled, so inline recursion never reuses a buffer that is still in use.
   thread_local std::unique_ptr<char[]> buffer(new char[kListBufferBytes]);
   bool failed = false;
-  for (;;) {
-    const long n = syscall(SYS_getdents64, fd.get(), buffer.get(), kListBufferBytes);
+  bool atEnd = false;
+  while (!atEnd) {
+    const long n = syscall(SYS_getdents64, fd, buffer.get(), kListBufferBytes);
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -75,6 +65,11 @@ bool readDir(const std::string& dir, Listing& out, bool withSizes) {
     for (long pos = 0; pos < n;) {
       const auto* d = reinterpret_cast<const LinuxDirent64*>(buffer.get() + pos);
       pos += d->d_reclen;
+      // The position after the last entry read is the end-of-directory mark
+      // (ext4 and btrfs reserve it for that), so the read that would only
+      // return 0 can be skipped: one system call less per folder, a tenth of
+      // a whole walk's time on the benchmark tree.
+      if (pos >= n && d->d_off == kEndOfDirectory) atEnd = true;
       const char* name = d->d_name;
       if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
 
@@ -85,22 +80,54 @@ bool readDir(const std::string& dir, Listing& out, bool withSizes) {
       struct stat st;
       bool haveStat = false;
       if (type == DT_UNKNOWN) {
-        if (fstatat(fd.get(), name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // vanished meanwhile
+        if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // vanished meanwhile
         haveStat = true;
         type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
       }
       if (type == DT_DIR) {
         attributes = kAttrDirectory;
       } else if (type == DT_LNK) {
-        attributes = linkAttributes(fd.get(), name);
+        attributes = linkAttributes(fd, name);
         tag = kTagSymlink;
       } else if (withSizes) {
-        if (haveStat || fstatat(fd.get(), name, &st, AT_SYMLINK_NOFOLLOW) == 0) size = st.st_size;
+        if (haveStat || fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) size = st.st_size;
       }
       out.add(std::string_view(name, std::strlen(name)), attributes, tag, size);
     }
   }
   return !failed || !out.entries.empty();
+}
+
+}  // namespace
+
+bool readDir(const std::string& dir, Listing& out, bool withSizes) {
+  Folder f;
+  return f.list(dir, nullptr, out, withSizes, false);
+}
+
+Folder::~Folder() {
+  if (handle_ >= 0) close(static_cast<int>(handle_));
+}
+
+bool Folder::list(const std::string& path, const Folder* parent, Listing& out, bool withSizes, bool keepOpen) {
+  out.clear();
+  if (path.empty()) return false;
+  int fd;
+  if (parent && parent->handle_ >= 0) {
+    // The name is the tail of the path, which is NUL-terminated.
+    const auto sep = path.find_last_of('/');
+    fd = openat(static_cast<int>(parent->handle_), path.c_str() + sep + 1, kOpenFlags);
+  } else {
+    fd = open(path.c_str(), kOpenFlags);
+  }
+  if (fd < 0) return false;
+  const bool ok = listOpen(fd, out, withSizes);
+  if (keepOpen) {
+    handle_ = fd;
+  } else {
+    close(fd);
+  }
+  return ok;
 }
 
 bool modTime(const std::string& path, base::Time& out) {

@@ -68,6 +68,13 @@ bool readDir(const std::string& dir, Listing& out, bool /*withSizes: the find da
   return err == ERROR_NO_MORE_FILES || !out.entries.empty();
 }
 
+Folder::~Folder() = default;
+
+// FindFirstFileExW has no relative form; every folder is opened by its path.
+bool Folder::list(const std::string& path, const Folder*, Listing& out, bool withSizes, bool) {
+  return readDir(path, out, withSizes);
+}
+
 bool modTime(const std::string& path, base::Time& out) {
   // Opening the folder itself (not the link) follows junctions and symlinks
   // to their target, as the modification window asks for.

@@ -60,6 +60,25 @@ struct Listing {
 // `withSizes` every file entry carries its logical size.
 bool readDir(const std::string& dir, Listing& out, bool withSizes = false);
 
+// A folder being listed. On POSIX it can stay open while its entries are
+// handled, so that a subfolder is opened relative to it: the kernel then
+// resolves one name instead of the whole path again (a few percent of a walk).
+class Folder {
+ public:
+  Folder() = default;
+  ~Folder();
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+
+  // Lists `path` like readDir. `parent`, when given, is the still open folder
+  // of which `path` is a direct entry (joined by `join`). With `keepOpen` the
+  // folder stays open until this object is destroyed.
+  bool list(const std::string& path, const Folder* parent, Listing& out, bool withSizes, bool keepOpen);
+
+ private:
+  std::intptr_t handle_ = -1;
+};
+
 // Last-modification time of `path`, following a link to its target.
 bool modTime(const std::string& path, base::Time& out);
 

@@ -22,14 +22,22 @@ Pool::~Pool() {
 }
 
 void Pool::Do(Job job) {
+  if (TakeSlot()) {
+    HandOff(std::move(job));
+  } else {
+    job();
+  }
+}
+
+bool Pool::TakeSlot() {
   int free = free_slots_.load(std::memory_order_relaxed);
   while (free > 0 && !free_slots_.compare_exchange_weak(free, free - 1, std::memory_order_acquire,
                                                          std::memory_order_relaxed)) {
   }
-  if (free <= 0) {
-    job();
-    return;
-  }
+  return free > 0;
+}
+
+void Pool::HandOff(Job job) {
   {
     std::lock_guard lock(mu_);
     ++running_;

@@ -32,6 +32,13 @@ class Pool {
   // for a slot.
   void Do(Job job);
 
+  // Do in two steps, for callers that run the inline case differently (or
+  // want to build the job only when it is handed off): TakeSlot takes a slot
+  // if one is free without waiting; HandOff then gives the job to a worker
+  // and must follow every successful TakeSlot.
+  bool TakeSlot();
+  void HandOff(Job job);
+
   // Waits until every job handed to a worker has ended. Jobs handed out by
   // running jobs are counted before their parent ends, so this cannot return
   // while any job of the pool still runs.

@@ -15,6 +15,7 @@ namespace search {
 namespace {
 
 const int kProcessors = processorCount();
+constexpr int kMaxOpenDepth = 64;
 
 class Walker {
  public:
@@ -24,10 +25,15 @@ class Walker {
 
   // WARNING: this is the hot path of every search; measure with bench/ after
   // any change.
-  void walk(const std::string& dir, bool root) {
+  // `parent` is the open folder that holds `dir` when this runs inline, else
+  // null; `depth` counts inline levels, which keep their folder open.
+  void walk(const std::string& dir, bool root, const Folder* parent = nullptr, int depth = 0) {
     if (ctx_.cancelled()) return;
     Listing listing;
-    if (!readDir(dir, listing)) {
+    Folder folder;
+    // Open folders are kept only for the first inline levels, so a deep tree
+    // never holds more than a few descriptors per thread.
+    if (!folder.list(dir, parent, listing, false, depth < kMaxOpenDepth)) {
       stats_.addDenied();
       return;
     }
@@ -46,7 +52,11 @@ class Walker {
         if (opts_.Prune) continue;
       }
       if (kind.linked) continue;
-      pool_.Do([this, path = std::move(child)] { walk(path, false); });
+      if (pool_.TakeSlot()) {
+        pool_.HandOff([this, path = std::move(child)] { walk(path, false); });
+      } else {
+        walk(child, false, &folder, depth + 1);
+      }
     }
   }
 
