@@ -33,19 +33,13 @@ constexpr const char* kVersion = "1.4.0";
 }  // namespace
 
 #ifdef _WIN32
-#include <windows.h>
+#include "base/utf16.h"
 
 // Built with -municode: the arguments arrive as UTF-16 and become UTF-8 here,
 // so names outside the ANSI code page survive.
 int wmain(int argc, wchar_t** argv) {
   std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) {
-    const int wlen = static_cast<int>(wcslen(argv[i]));
-    std::string arg(static_cast<std::size_t>(WideCharToMultiByte(CP_UTF8, 0, argv[i], wlen, nullptr, 0, nullptr, nullptr)),
-                    '\0');
-    WideCharToMultiByte(CP_UTF8, 0, argv[i], wlen, arg.data(), static_cast<int>(arg.size()), nullptr, nullptr);
-    args.push_back(std::move(arg));
-  }
+  for (int i = 1; i < argc; ++i) args.push_back(base::ToUtf8(argv[i]));
   return cli::Run(args, cli::StdOut(), cli::StdErr(), kVersion);
 }
 #else

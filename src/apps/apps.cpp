@@ -10,6 +10,7 @@
 #include <utf8proc.h>
 
 #include "apps/apps_internal.h"
+#include "base/text.h"
 #include "base/utf8.h"
 #include "pathutil/pathutil.h"
 
@@ -51,7 +52,7 @@ std::size_t runeCount(std::string_view s) {
 
 }  // namespace
 
-std::string trimSpace(std::string_view s) { return std::string(pathutil::TrimSpace(s)); }
+std::string trimSpace(std::string_view s) { return std::string(base::TrimSpace(s)); }
 
 std::string lower(std::string_view s) {
   std::string out;

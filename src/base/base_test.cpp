@@ -6,6 +6,7 @@
 #include "base/channel.h"
 #include "base/error.h"
 #include "base/quote.h"
+#include "base/text.h"
 #include "base/utf8.h"
 
 namespace base {
@@ -54,6 +55,14 @@ TEST(Utf8, DecodesInvalidBytesOneAtATime) {
   EXPECT_FALSE(IsValidUtf8("\xc0\xaf"));  // overlong
   EXPECT_FALSE(IsValidUtf8("\xed\xa0\x80"));  // surrogate
   EXPECT_TRUE(IsValidUtf8("Ærø"));
+}
+
+TEST(TrimSpace, AsciiAndUnicodeSpaces) {
+  EXPECT_EQ(TrimSpace(" \t\u00a0a b\u3000\r\n\u0085"), "a b");
+  EXPECT_EQ(TrimSpace("\u2003\u2028"), "");
+  EXPECT_EQ(TrimSpace("ñ"), "ñ");
+  EXPECT_EQ(TrimSpace(" \xff "), "\xff");  // invalid bytes are never space
+  EXPECT_EQ(TrimSpace("\u200b x"), "\u200b x");  // zero-width space is a format character
 }
 
 TEST(Channel, SendGivesUpWhenCancelledWhileFull) {

@@ -11,6 +11,10 @@ namespace base {
 
 std::string Quote(std::string_view s);
 
+// Appends the escape that Quote uses for the unprintable character cp:
+// \n and its kin, \xHH, \uHHHH or \UHHHHHHHH.
+void AppendEscape(std::string& out, char32_t cp);
+
 // Whether cp is a printable character: a letter, mark, number, punctuation,
 // symbol or the ASCII space.
 bool IsPrintable(char32_t cp) noexcept;

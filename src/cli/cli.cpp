@@ -12,6 +12,7 @@
 
 #include "apps/apps.h"
 #include "base/quote.h"
+#include "base/text.h"
 #include "base/time.h"
 #include "cli/cli_internal.h"
 #include "cli/output.h"
@@ -147,14 +148,6 @@ struct flagParser {
   }
 };
 
-std::string trimSpace(std::string_view s) {
-  constexpr std::string_view kSpace = " \t\r\n\v\f";
-  const auto b = s.find_first_not_of(kSpace);
-  if (b == std::string_view::npos) return {};
-  const auto e = s.find_last_not_of(kSpace);
-  return std::string(s.substr(b, e - b + 1));
-}
-
 std::string join(const std::vector<std::string>& words) {
   std::string out;
   for (const auto& w : words) {
@@ -203,7 +196,7 @@ parsed parseArgs(const std::vector<std::string>& args) {
   // Only the last --exclude counts; its pieces are trimmed, empty ones dropped.
   for (std::size_t from = 0; !excludeText.empty();) {
     const std::size_t comma = excludeText.find(',', from);
-    std::string piece = trimSpace(std::string_view(excludeText).substr(from, comma - from));
+    std::string piece(base::TrimSpace(std::string_view(excludeText).substr(from, comma - from)));
     if (!piece.empty()) r.cfg.exclude.push_back(std::move(piece));
     if (comma == std::string::npos) break;
     from = comma + 1;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/quote.h"
 #include "base/utf8.h"
 #include "cli/term.h"
 #include "humanize/humanize.h"
@@ -41,26 +42,6 @@ bool unsafeRune(char32_t cp) {
   return cp == 0x061C || cp == 0x200E || cp == 0x200F ||  // bidi marks
          (cp >= 0x2028 && cp <= 0x202E) ||                // line/paragraph separators, embeddings, overrides
          (cp >= 0x2066 && cp <= 0x2069);                  // bidi isolates
-}
-
-void appendEscaped(std::string& out, char32_t cp) {
-  switch (cp) {
-    case '\a': out += "\\a"; return;
-    case '\b': out += "\\b"; return;
-    case '\f': out += "\\f"; return;
-    case '\n': out += "\\n"; return;
-    case '\r': out += "\\r"; return;
-    case '\t': out += "\\t"; return;
-    case '\v': out += "\\v"; return;
-    default: break;
-  }
-  if (cp < 0x80) {
-    out += "\\x";
-    appendHex(out, cp, 2);
-  } else {
-    out += "\\u";
-    appendHex(out, cp, 4);
-  }
 }
 
 // Characters, not bytes: the labels are Spanish ("Tamaño").
@@ -151,7 +132,7 @@ std::string_view terminalSafe(std::string_view s, std::string& scratch) {
       scratch += "\\x";
       appendHex(scratch, static_cast<unsigned char>(s[i]), 2);
     } else if (unsafeRune(r.cp)) {
-      appendEscaped(scratch, r.cp);
+      base::AppendEscape(scratch, r.cp);
     } else {
       scratch.append(s.substr(i, r.size));
     }

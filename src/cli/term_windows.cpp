@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "base/utf16.h"
 #include "cli/cli_internal.h"
 #include "cli/stream.h"
 #include "cli/term.h"
@@ -80,10 +81,7 @@ class fileStream final : public Stream {
     text.resize(text.size() - tail);
     if (text.empty()) return;
 
-    const int len = static_cast<int>(text.size());
-    std::wstring wide(static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, text.data(), len, nullptr, 0)),
-                      L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), len, wide.data(), static_cast<int>(wide.size()));
+    const std::wstring wide = base::ToUtf16(text);
     // Old consoles refuse very large single writes.
     std::wstring_view rest(wide);
     while (!rest.empty()) {

@@ -17,6 +17,7 @@
 #include <toml++/toml.h>
 
 #include "base/quote.h"
+#include "base/text.h"
 #include "config/sys.h"
 #include "pathutil/pathutil.h"
 #include "pathutil/sys.h"
@@ -274,7 +275,7 @@ base::Error validate(const Config& cfg, const std::vector<std::string>& undecode
   }
   for (std::size_t i = 0; i < cfg.Locations.size(); ++i) {
     const Location& loc = cfg.Locations[i];
-    if (pathutil::TrimSpace(loc.Name).empty() || pathutil::TrimSpace(loc.Path).empty()) {
+    if (base::TrimSpace(loc.Name).empty() || base::TrimSpace(loc.Path).empty()) {
       return base::Error("la ubicación " + std::to_string(i + 1) + " necesita nombre y ruta");
     }
   }

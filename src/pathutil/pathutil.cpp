@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/quote.h"
+#include "base/text.h"
 #include "base/utf8.h"
 #include "pathutil/sys.h"
 
@@ -29,17 +30,6 @@ std::optional<Ref> findRef(std::string_view s, std::size_t from) {
     if (j < s.size() && s[j] == '%' && j > i + 1) return Ref{i, j + 1};
   }
   return std::nullopt;
-}
-
-bool isSpaceRune(char32_t c) {
-  switch (c) {
-    case '\t': case '\n': case '\v': case '\f': case '\r': case ' ':
-    case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029:
-    case 0x202F: case 0x205F: case 0x3000:
-      return true;
-    default:
-      return c >= 0x2000 && c <= 0x200A;
-  }
 }
 
 bool isQuote(char c) { return c == '"' || c == '\''; }
@@ -73,22 +63,6 @@ std::string sys::cleanPath(std::string_view volume, std::string_view rest, std::
   return out;
 }
 
-std::string_view TrimSpace(std::string_view s) {
-  std::size_t b = 0;
-  while (b < s.size()) {
-    base::Rune r = base::DecodeRune(s, b);
-    if (!r.valid || !isSpaceRune(r.cp)) break;
-    b += r.size;
-  }
-  std::size_t e = b;
-  for (std::size_t i = b; i < s.size();) {
-    base::Rune r = base::DecodeRune(s, i);
-    i += r.size;
-    if (!r.valid || !isSpaceRune(r.cp)) e = i;
-  }
-  return s.substr(b, e - b);
-}
-
 std::string ExpandEnv(std::string_view s) {
   std::string out;
   std::size_t done = 0;
@@ -113,7 +87,7 @@ std::string expandHome(std::string_view s) {
 }
 
 base::Result<std::string> Resolve(std::string_view path) {
-  std::string_view t = TrimSpace(path);
+  std::string_view t = base::TrimSpace(path);
   while (!t.empty() && isQuote(t.front())) t.remove_prefix(1);
   while (!t.empty() && isQuote(t.back())) t.remove_suffix(1);
   if (t.empty()) return base::Fail("la ruta está vacía");

@@ -30,8 +30,4 @@ std::string ExpandEnv(std::string_view s);
 // the text is returned unchanged.
 std::string expandHome(std::string_view s);
 
-// `s` without leading and trailing white space (ASCII and Unicode spaces,
-// no-break spaces and line separators included).
-std::string_view TrimSpace(std::string_view s);
-
 }  // namespace pathutil

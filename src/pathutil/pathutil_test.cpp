@@ -73,12 +73,6 @@ TEST(PathutilExpandHome, OnlyALeadingTildeAlone) {
   EXPECT_EQ(expandHome("~/x"), "~/x");
 }
 
-TEST(PathutilTrimSpace, AsciiAndUnicodeSpaces) {
-  EXPECT_EQ(TrimSpace(" \t\u00a0a b\u3000\r\n"), "a b");
-  EXPECT_EQ(TrimSpace("\u2003"), "");
-  EXPECT_EQ(TrimSpace("ñ"), "ñ");
-}
-
 class PathutilResolve : public ::testing::Test {
  protected:
   TempDir tmp;

@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "base/quote.h"
+#include "base/text.h"
 #include "base/utf8.h"
 
 namespace period {
@@ -82,34 +83,18 @@ std::int64_t toSeconds(base::Time t) {
 
 base::Time midnightOf(std::int64_t day, Zone zone) { return toTime(midnight(pinDay(day), zone)); }
 
-bool isSpace(char32_t cp) {
-  if (cp == ' ' || (cp >= '\t' && cp <= '\r') || cp == 0x85) return true;
-  if (cp < 0xA0) return false;
-  const utf8proc_category_t cat = utf8proc_category(static_cast<utf8proc_int32_t>(cp));
-  return cat == UTF8PROC_CATEGORY_ZS || cat == UTF8PROC_CATEGORY_ZL || cat == UTF8PROC_CATEGORY_ZP;
-}
-
 // Trimmed of surrounding white space and lower-cased; bytes that are not
 // UTF-8 are kept as they are.
 std::string normalize(std::string_view text) {
-  std::size_t begin = 0;
-  std::size_t end = 0;  // past the last character that is not white space
-  for (std::size_t i = 0; i < text.size();) {
-    const base::Rune r = base::DecodeRune(text, i);
-    const bool space = r.valid && isSpace(r.cp);
-    if (space && begin == i) begin = i + r.size;
-    i += r.size;
-    if (!space) end = i;
-  }
-  if (end < begin) end = begin;
+  const std::string_view trimmed = base::TrimSpace(text);
   std::string out;
-  out.reserve(end - begin);
-  for (std::size_t i = begin; i < end;) {
-    const base::Rune r = base::DecodeRune(text, i);
+  out.reserve(trimmed.size());
+  for (std::size_t i = 0; i < trimmed.size();) {
+    const base::Rune r = base::DecodeRune(trimmed, i);
     if (r.valid) {
       base::AppendRune(out, static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(r.cp))));
     } else {
-      out.append(text.substr(i, r.size));
+      out.append(trimmed.substr(i, r.size));
     }
     i += r.size;
   }

@@ -3,6 +3,7 @@
 #include <utf8proc.h>
 
 #include "base/quote.h"
+#include "base/text.h"
 #include "base/utf8.h"
 
 namespace search {
@@ -25,26 +26,6 @@ bool isAscii(std::string_view s) {
     if (c >= 0x80) return false;
   }
   return true;
-}
-
-bool isSpace(char32_t cp) {
-  if (cp == ' ' || (cp >= '\t' && cp <= '\r') || cp == 0x85) return true;
-  if (cp < 0xA0) return false;
-  const utf8proc_category_t cat = utf8proc_category(static_cast<utf8proc_int32_t>(cp));
-  return cat == UTF8PROC_CATEGORY_ZS || cat == UTF8PROC_CATEGORY_ZL || cat == UTF8PROC_CATEGORY_ZP;
-}
-
-std::string_view trimSpace(std::string_view s) {
-  std::size_t begin = 0;
-  std::size_t end = 0;  // past the last character that is not white space
-  for (std::size_t i = 0; i < s.size();) {
-    const base::Rune r = base::DecodeRune(s, i);
-    const bool space = r.valid && isSpace(r.cp);
-    if (space && begin == i) begin = i + r.size;
-    i += r.size;
-    if (!space) end = i;
-  }
-  return end <= begin ? std::string_view() : s.substr(begin, end - begin);
 }
 
 // One character of a folded text for the wildcard rules: a code point, or a
@@ -202,12 +183,12 @@ std::string fold(std::string_view text) {
 std::shared_ptr<const FoldedSet> foldSet(const std::vector<std::string>& names) {
   if (names.empty()) return nullptr;
   auto set = std::make_shared<FoldedSet>();
-  for (const std::string& name : names) set->insert(fold(trimSpace(name)));
+  for (const std::string& name : names) set->insert(fold(base::TrimSpace(name)));
   return set;
 }
 
 base::Result<MatcherRef> NewMatcher(std::string_view term) {
-  std::string pattern = fold(trimSpace(term));
+  std::string pattern = fold(base::TrimSpace(term));
   if (pattern.empty()) return base::Fail("el término de búsqueda está vacío");
   const bool glob = pattern.find_first_of("*?[") != std::string::npos;
   if (glob && !validPattern(pattern)) {
