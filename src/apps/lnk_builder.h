@@ -37,7 +37,7 @@ inline std::string utf16le(std::u16string_view s) {
   return out;
 }
 
-struct LinkInfoSpec {
+struct LinkInfoFields {
   std::uint32_t headerSize = 36;  // 28 leaves out the Unicode offsets
   std::uint32_t flags = 0x01;     // VolumeIDAndLocalBasePath
   std::string ansiBase;           // bytes in the system code page
@@ -47,22 +47,22 @@ struct LinkInfoSpec {
 };
 
 // A LinkInfo structure: header, a small VolumeID, then the strings.
-inline std::string linkInfo(const LinkInfoSpec& spec) {
-  std::string out(spec.headerSize, '\0');
-  set32(out, 4, spec.headerSize);
-  set32(out, 8, spec.flags);
+inline std::string linkInfo(const LinkInfoFields& fields) {
+  std::string out(fields.headerSize, '\0');
+  set32(out, 4, fields.headerSize);
+  set32(out, 8, fields.flags);
   set32(out, 12, static_cast<std::uint32_t>(out.size()));  // VolumeID
   out += std::string(16, '\0');
   set32(out, 12 + 4, static_cast<std::uint32_t>(out.size()));  // LocalBasePathOffset
-  out += spec.ansiBase + '\0';
+  out += fields.ansiBase + '\0';
   set32(out, 24, static_cast<std::uint32_t>(out.size()));  // CommonPathSuffixOffset
-  out += spec.ansiSuffix + '\0';
-  if (spec.headerSize >= 36) {
+  out += fields.ansiSuffix + '\0';
+  if (fields.headerSize >= 36) {
     if (out.size() % 2 != 0) out.push_back('\0');
     set32(out, 28, static_cast<std::uint32_t>(out.size()));
-    out += utf16le(spec.unicodeBase) + std::string(2, '\0');
+    out += utf16le(fields.unicodeBase) + std::string(2, '\0');
     set32(out, 32, static_cast<std::uint32_t>(out.size()));
-    out += utf16le(spec.unicodeSuffix) + std::string(2, '\0');
+    out += utf16le(fields.unicodeSuffix) + std::string(2, '\0');
   }
   set32(out, 0, static_cast<std::uint32_t>(out.size()));
   return out;

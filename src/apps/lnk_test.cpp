@@ -23,12 +23,12 @@ struct LnkCase {
 };
 
 TEST(LnkTarget, Table) {
-  lb::LinkInfoSpec unicode{.unicodeBase = u"C:\\Program Files\\Año\\app.exe"};
-  lb::LinkInfoSpec unicodeSuffix{.unicodeBase = u"C:\\Data\\", .unicodeSuffix = u"tool.exe"};
-  lb::LinkInfoSpec ansi{.headerSize = 28, .ansiBase = "C:\\Canci\xF3n\\", .ansiSuffix = "app.exe"};
+  lb::LinkInfoFields unicode{.unicodeBase = u"C:\\Program Files\\Año\\app.exe"};
+  lb::LinkInfoFields unicodeSuffix{.unicodeBase = u"C:\\Data\\", .unicodeSuffix = u"tool.exe"};
+  lb::LinkInfoFields ansi{.headerSize = 28, .ansiBase = "C:\\Canci\xF3n\\", .ansiSuffix = "app.exe"};
   // A 36-byte header whose Unicode path is empty falls back to the single-byte one.
-  lb::LinkInfoSpec emptyUnicode{.ansiBase = "C:\\Old\\old.exe"};
-  lb::LinkInfoSpec network{.flags = 0x02, .ansiBase = "C:\\Ignored\\x.exe"};
+  lb::LinkInfoFields emptyUnicode{.ansiBase = "C:\\Old\\old.exe"};
+  lb::LinkInfoFields network{.flags = 0x02, .ansiBase = "C:\\Ignored\\x.exe"};
   std::string tiny(20, '\0');
   lb::set32(tiny, 0, 20);
   const std::string strings = lb::stringData(true, {"name", "..\\rel", "C:\\work", "-x", "icon.ico"});

@@ -83,7 +83,9 @@ TEST(Size, UnreadableSubfoldersAreCountedDenied) {
   const bool root = geteuid() == 0;
   if (root && seteuid(65534) != 0) GTEST_SKIP() << "cannot drop privileges";
   const SizeInfo got = Size({}, t.at("m"));
-  if (root) ASSERT_EQ(seteuid(0), 0);
+  if (root) {
+    ASSERT_EQ(seteuid(0), 0);
+  }
   EXPECT_EQ(got, (SizeInfo{4, 1, 1}));
 }
 #endif

@@ -219,7 +219,9 @@ TEST(Walk, UnreadableFolderIsDeniedAndTheWalkGoesOn) {
   const bool root = geteuid() == 0;
   if (root && seteuid(65534) != 0) GTEST_SKIP() << "cannot drop privileges";
   Outcome r = run(t, Options{});
-  if (root) ASSERT_EQ(seteuid(0), 0);
+  if (root) {
+    ASSERT_EQ(seteuid(0), 0);
+  }
   EXPECT_EQ(r.found, (Names{"abierta", "abierta/hija", "cerrada"}));
   EXPECT_EQ(r.denied, 1);
   EXPECT_EQ(r.scanned, 3);
