@@ -10,6 +10,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -45,6 +46,13 @@ std::uint32_t linkAttributes(int dirfd, const char* name) {
 namespace {
 
 constexpr int kOpenFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY;
+
+// Folders kept open for their children, across every walk and sizer of the
+// process. The budget stays far below the usual limit of 1,024 descriptors,
+// whatever the number of threads, so keeping folders open never makes a
+// later open fail.
+constexpr int kKeptBudget = 256;
+std::atomic<int> keptOpen{0};
 
 // Reads every entry of the open folder `fd` into `out`.
 bool listOpen(int fd, Listing& out, bool withSizes) {
@@ -106,7 +114,9 @@ bool readDir(const std::string& dir, Listing& out, bool withSizes) {
 }
 
 Folder::~Folder() {
-  if (handle_ >= 0) close(static_cast<int>(handle_));
+  if (handle_ < 0) return;
+  close(static_cast<int>(handle_));
+  keptOpen.fetch_sub(1, std::memory_order_relaxed);
 }
 
 bool Folder::list(const std::string& path, const Folder* parent, Listing& out, bool withSizes, bool keepOpen) {
@@ -122,9 +132,10 @@ bool Folder::list(const std::string& path, const Folder* parent, Listing& out, b
   }
   if (fd < 0) return false;
   const bool ok = listOpen(fd, out, withSizes);
-  if (keepOpen) {
+  if (keepOpen && keptOpen.fetch_add(1, std::memory_order_relaxed) < kKeptBudget) {
     handle_ = fd;
   } else {
+    if (keepOpen) keptOpen.fetch_sub(1, std::memory_order_relaxed);
     close(fd);
   }
   return ok;

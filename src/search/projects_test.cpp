@@ -83,5 +83,16 @@ TEST(Projects, WalkReportsProjectFoldersWithoutEnteringThem) {
   EXPECT_EQ(projectsFound(t, named), V{});
 }
 
+#ifndef _WIN32
+TEST(Projects, NameTestUsesTheWholeLinuxName) {
+  testutil::TempDir t;
+  t.write("web\\app/package.json");  // one folder whose name holds a backslash
+  Options o;
+  o.Matcher = NewMatcher("web\\app").value();
+  // (projectsFound shows every backslash as a slash.)
+  EXPECT_EQ(projectsFound(t, o), (std::vector<std::string>{"web/app [Node.js]"}));
+}
+#endif
+
 }  // namespace
 }  // namespace search

@@ -31,8 +31,8 @@ class Walker {
     if (ctx_.cancelled()) return;
     Listing listing;
     Folder folder;
-    // Open folders are kept only for the first inline levels, so a deep tree
-    // never holds more than a few descriptors per thread.
+    // Open folders are kept only for the first inline levels (and within a
+    // process-wide budget), so a deep tree never runs out of descriptors.
     if (!folder.list(dir, parent, listing, false, depth < kMaxOpenDepth)) {
       stats_.addDenied();
       return;
@@ -89,9 +89,11 @@ class Walker {
     return true;
   }
 
+  // The folder's own name; only the platform's separator splits names (a
+  // Linux name may hold a backslash).
   static std::string_view lastName(std::string_view path) {
-    while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.remove_suffix(1);
-    const auto sep = path.find_last_of("/\\");
+    while (path.size() > 1 && path.back() == kPathSeparator) path.remove_suffix(1);
+    const auto sep = path.find_last_of(kPathSeparator);
     return sep == std::string_view::npos ? path : path.substr(sep + 1);
   }
 
