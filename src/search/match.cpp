@@ -203,8 +203,12 @@ bool Matcher::Match(std::string_view name) const {
   // buffer has grown to the longest name seen.
   thread_local std::string folded;
   foldInto(name, folded);
+  return MatchFolded(folded);
+}
+
+bool Matcher::MatchFolded(std::string_view folded) const {
   if (glob_) return globMatch(pattern_, folded);
-  return std::string_view(folded).find(pattern_) != std::string_view::npos;
+  return folded.find(pattern_) != std::string_view::npos;
 }
 
 }  // namespace search

@@ -22,6 +22,8 @@ class Matcher {
  public:
   // Whether `name` (not folded) matches. Safe to call from many threads.
   bool Match(std::string_view name) const;
+  // The same for a name already folded by `fold`.
+  bool MatchFolded(std::string_view folded) const;
 
   const std::string& pattern() const { return pattern_; }
   bool glob() const { return glob_; }

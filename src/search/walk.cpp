@@ -45,9 +45,16 @@ class Walker {
       if (!kind.folder) continue;
       const std::string_view name = listing.name(e);
       if (kind.hidden && !opts_.IncludeHidden) continue;
-      if (excluded(name)) continue;
+      // With exclusions the name is folded once, for both tests.
+      const std::string* folded = nullptr;
+      if (exclude_) {
+        thread_local std::string buffer;
+        foldInto(name, buffer);
+        if (exclude_->contains(buffer)) continue;
+        folded = &buffer;
+      }
       std::string child = join(dir, name);
-      if (!opts_.Projects && accept(child, name)) {
+      if (!opts_.Projects && accept(child, name, folded)) {
         if (!emit(Result{child, {}})) return;
         if (opts_.Prune) continue;
       }
@@ -61,8 +68,9 @@ class Walker {
   }
 
  private:
-  bool accept(const std::string& path, std::string_view name) const {
-    if (opts_.Matcher && !opts_.Matcher->Match(name)) return false;
+  // `folded` is the name already folded, when the caller has it.
+  bool accept(const std::string& path, std::string_view name, const std::string* folded = nullptr) const {
+    if (opts_.Matcher && !(folded ? opts_.Matcher->MatchFolded(*folded) : opts_.Matcher->Match(name))) return false;
     if (!opts_.ModifiedAfter && !opts_.ModifiedBefore) return true;
     base::Time t;
     if (!modTime(path, t)) return false;
@@ -72,13 +80,6 @@ class Walker {
   }
 
   bool emit(Result r) { return out_.send(std::move(r), ctx_); }
-
-  bool excluded(std::string_view name) const {
-    if (!exclude_ || exclude_->empty()) return false;
-    thread_local std::string folded;
-    foldInto(name, folded);
-    return exclude_->contains(folded);
-  }
 
   // A project folder is reported (when it passes the name and date tests)
   // and never entered: projects inside projects are not listed.
