@@ -8,6 +8,7 @@
 #include "apps/lnk.h"
 #include "base/utf16.h"
 #include "pathutil/pathutil.h"
+#include "pathutil/sys.h"
 
 namespace apps {
 
@@ -46,19 +47,6 @@ class Handle {
  private:
   HANDLE h_;
 };
-
-// The system's text for an error code, without the trailing line break.
-base::Error systemError(DWORD code) {
-  wchar_t* buf = nullptr;
-  const DWORD n = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-      code, 0, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
-  std::wstring text = n > 0 && buf != nullptr ? std::wstring(buf, n) : std::wstring();
-  if (buf != nullptr) LocalFree(buf);
-  while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ')) text.pop_back();
-  if (text.empty()) return base::Error("error " + std::to_string(code));
-  return base::Error(base::ToUtf8(text));
-}
 
 constexpr const wchar_t* kUninstall = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 constexpr const wchar_t* kUninstall32 = L"SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
@@ -247,7 +235,7 @@ bool readEntry(HKEY root, const std::wstring& path, entry& out) {
 base::Result<std::vector<std::wstring>> subKeys(HKEY root, const std::wstring& path) {
   Key key;
   if (const LSTATUS rc = key.open(root, path, KEY_ENUMERATE_SUB_KEYS); rc != ERROR_SUCCESS) {
-    return base::Fail(systemError(static_cast<DWORD>(rc)));
+    return base::Fail(pathutil::sys::systemError(static_cast<DWORD>(rc)));
   }
   std::vector<std::wstring> names;
   wchar_t name[256];  // a key name has at most 255 characters
@@ -255,7 +243,7 @@ base::Result<std::vector<std::wstring>> subKeys(HKEY root, const std::wstring& p
     DWORD len = static_cast<DWORD>(std::size(name));
     const LSTATUS rc = RegEnumKeyExW(key.get(), i, name, &len, nullptr, nullptr, nullptr, nullptr);
     if (rc == ERROR_NO_MORE_ITEMS) break;
-    if (rc != ERROR_SUCCESS) return base::Fail(systemError(static_cast<DWORD>(rc)));
+    if (rc != ERROR_SUCCESS) return base::Fail(pathutil::sys::systemError(static_cast<DWORD>(rc)));
     names.emplace_back(name, len);
   }
   return names;
