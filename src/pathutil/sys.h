@@ -1,6 +1,7 @@
 // The system facilities behind pathutil, one implementation per platform
-// (sys in pathutil_windows.cpp / pathutil_posix.cpp). Internal to pathutil and
-// config: text is UTF-8 here too.
+// (sys in pathutil_windows.cpp / pathutil_posix.cpp), shared with the modules
+// that talk to the system themselves (config, launch, apps). Text is UTF-8
+// here too.
 #pragma once
 
 #include <optional>
