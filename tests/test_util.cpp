@@ -66,25 +66,16 @@ std::string TempDir::write(std::string_view rel, std::string_view content) const
 
 namespace testutil {
 
-namespace {
-std::wstring longW(const std::string& p) {
-  std::wstring w = base::ToUtf16(p);
-  for (auto& c : w)
-    if (c == L'/') c = L'\\';
-  return L"\\\\?\\" + w;
-}
-}  // namespace
-
 void RemoveTree(const std::string& path) {
-  const std::wstring base = longW(path);
+  const std::wstring dir = base::ToSystemPath(path);
   WIN32_FIND_DATAW d;
-  HANDLE h = FindFirstFileW((base + L"\\*").c_str(), &d);
+  HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &d);
   if (h != INVALID_HANDLE_VALUE) {
     do {
       const std::wstring n = d.cFileName;
       if (n == L"." || n == L"..") continue;
       const std::string child = path + "\\" + base::ToUtf8(n);
-      const std::wstring w = longW(child);
+      const std::wstring w = base::ToSystemPath(child);
       SetFileAttributesW(w.c_str(), FILE_ATTRIBUTE_NORMAL | (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY));
       if ((d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(d.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
         RemoveTree(child);
@@ -95,7 +86,7 @@ void RemoveTree(const std::string& path) {
     } while (FindNextFileW(h, &d));
     FindClose(h);
   }
-  RemoveDirectoryW(base.c_str());
+  RemoveDirectoryW(dir.c_str());
 }
 
 // Some Windows layers (Wine) report success without creating anything, so
@@ -164,7 +155,7 @@ std::string MakeDeepTree(const std::string& root, int depth, const std::string& 
   std::string p = root;
   for (int i = 0; i < depth; ++i) {
     p += "\\" + name;
-    if (!CreateDirectoryW(longW(p).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+    if (!CreateDirectoryW(base::ToSystemPath(p).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
       throw std::runtime_error("cannot create deep folder");
   }
   return p;

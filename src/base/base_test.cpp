@@ -7,6 +7,7 @@
 #include "base/error.h"
 #include "base/quote.h"
 #include "base/text.h"
+#include "base/utf16.h"
 #include "base/utf8.h"
 
 namespace base {
@@ -63,6 +64,22 @@ TEST(TrimSpace, AsciiAndUnicodeSpaces) {
   EXPECT_EQ(TrimSpace("ñ"), "ñ");
   EXPECT_EQ(TrimSpace(" \xff "), "\xff");  // invalid bytes are never space
   EXPECT_EQ(TrimSpace("\u200b x"), "\u200b x");  // zero-width space is a format character
+}
+
+TEST(ToSystemPath, PrefixesOnlyLongAbsolutePaths) {
+  const std::string tail(250, 'x');
+  struct Case {
+    std::string in;
+    std::wstring want;
+  } cases[] = {
+      {"C:\\Users", L"C:\\Users"},
+      {"C:/" + tail, L"\\\\?\\C:\\" + std::wstring(tail.begin(), tail.end())},
+      {"\\\\srv\\share\\" + tail, L"\\\\?\\UNC\\srv\\share\\" + std::wstring(tail.begin(), tail.end())},
+      {"\\\\?\\C:\\" + tail, L"\\\\?\\C:\\" + std::wstring(tail.begin(), tail.end())},
+      {"\\\\.\\C:\\" + tail, L"\\\\.\\C:\\" + std::wstring(tail.begin(), tail.end())},
+      {"rel\\" + tail, L"rel\\" + std::wstring(tail.begin(), tail.end())},
+  };
+  for (const Case& c : cases) EXPECT_TRUE(ToSystemPath(c.in) == c.want) << c.in;
 }
 
 TEST(Channel, SendGivesUpWhenCancelledWhileFull) {

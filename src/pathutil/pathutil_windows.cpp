@@ -54,15 +54,6 @@ std::string clean(std::string_view p) {
 
 // Paths of MAX_PATH and more need the \\?\ form unless the process is
 // long-path aware.
-std::wstring forSystem(const std::string& path) {
-  if (path.size() < 248 || hasPrefixFold(path, "\\\\?\\") || hasPrefixFold(path, "\\\\.\\")) {
-    return base::ToUtf16(path);
-  }
-  if (path.size() >= 3 && path[1] == ':' && isSep(path[2])) return L"\\\\?\\" + base::ToUtf16(path);
-  if (isSep(path[0]) && isSep(path[1])) return L"\\\\?\\UNC\\" + base::ToUtf16(path.substr(2));
-  return base::ToUtf16(path);
-}
-
 bool isMissing(DWORD code) { return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND; }
 
 Stat failure(DWORD code) {
@@ -130,7 +121,7 @@ base::Result<std::string> absPath(const std::string& s) {
 
 Stat stat(const std::string& path) {
   if (path.find('\0') != std::string::npos) return {Kind::Failed, systemError(ERROR_INVALID_NAME)};
-  std::wstring w = forSystem(path);
+  std::wstring w = base::ToSystemPath(path);
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (!GetFileAttributesExW(w.c_str(), GetFileExInfoStandard, &data)) return failure(GetLastError());
   DWORD attrs = data.dwFileAttributes;

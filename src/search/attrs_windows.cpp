@@ -1,7 +1,8 @@
 // Folder listing on Windows: FindFirstFileExW with FindExInfoBasic (no short
 // names to fill in) and FIND_FIRST_EX_LARGE_FETCH (bigger directory reads),
-// on \\?\ paths so that folders beyond MAX_PATH can be listed. Attributes,
-// reparse tag (dwReserved0) and size come straight from the find data.
+// on \\?\ paths (base::ToSystemPath) so that folders beyond MAX_PATH can be
+// listed. Attributes, reparse tag (dwReserved0) and size come straight from
+// the find data.
 #include <windows.h>
 
 #include <string>
@@ -12,16 +13,6 @@
 namespace search {
 
 namespace {
-
-// "\\?\C:\x", "\\?\UNC\server\share\x": the long-path form of an absolute path.
-std::wstring longPath(const std::string& path) {
-  std::wstring w = base::ToUtf16(path);
-  for (auto& c : w)
-    if (c == L'/') c = L'\\';
-  if (w.rfind(L"\\\\?\\", 0) == 0) return w;
-  if (w.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + w.substr(2);
-  return L"\\\\?\\" + w;
-}
 
 class FindHandle {
  public:
@@ -42,7 +33,7 @@ class FindHandle {
 bool readDir(const std::string& dir, Listing& out, bool /*withSizes: the find data always has them*/) {
   out.clear();
   if (dir.empty()) return false;
-  std::wstring pattern = longPath(dir);
+  std::wstring pattern = base::ToSystemPath(dir);
   if (pattern.back() != L'\\') pattern.push_back(L'\\');
   pattern.push_back(L'*');
 
@@ -78,7 +69,7 @@ bool Folder::list(const std::string& path, const Folder*, Listing& out, bool wit
 bool modTime(const std::string& path, base::Time& out) {
   // Opening the folder itself (not the link) follows junctions and symlinks
   // to their target, as the modification window asks for.
-  HANDLE h = CreateFileW(longPath(path).c_str(), FILE_READ_ATTRIBUTES,
+  HANDLE h = CreateFileW(base::ToSystemPath(path).c_str(), FILE_READ_ATTRIBUTES,
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                          FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
