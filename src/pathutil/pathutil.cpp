@@ -3,6 +3,7 @@
 #include "pathutil/pathutil.h"
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "base/quote.h"
@@ -35,6 +36,12 @@ std::optional<Ref> findRef(std::string_view s, std::size_t from) {
 bool isQuote(char c) { return c == '"' || c == '\''; }
 
 }  // namespace
+
+const base::Error sys::kNotAFile("no es un archivo normal");
+
+base::Error sys::tooLarge(std::size_t limit) {
+  return base::Error("el archivo supera el tamaño máximo de " + std::to_string(limit) + " bytes");
+}
 
 std::string sys::cleanPath(std::string_view volume, std::string_view rest, std::string_view seps, char sep) {
   bool rooted = !rest.empty() && seps.find(rest[0]) != std::string_view::npos;

@@ -1,6 +1,7 @@
 // pathutil's system side on Linux and other POSIX systems: '/' paths, no
 // volumes, HOME as the home folder.
 #include <errno.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,6 +86,32 @@ Stat stat(const std::string& path) {
     return {Kind::Failed, systemError(code)};
   }
   return {S_ISDIR(st.st_mode) ? Kind::Folder : Kind::Other, {}};
+}
+
+base::Result<std::string> readFile(const std::string& path, std::size_t limit) {
+  if (path.find('\0') != std::string::npos) return base::Fail(systemError(EINVAL));
+  // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return base::Fail(systemError(errno));
+  struct FdCloser {
+    int fd;
+    ~FdCloser() { ::close(fd); }
+  } closer{fd};
+  struct ::stat st;
+  if (::fstat(fd, &st) != 0) return base::Fail(systemError(errno));
+  if (!S_ISREG(st.st_mode)) return base::Fail(kNotAFile);
+  std::string out;
+  char buf[16384];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return base::Fail(systemError(errno));
+    }
+    if (n == 0) return out;
+    if (out.size() + static_cast<std::size_t>(n) > limit) return base::Fail(tooLarge(limit));
+    out.append(buf, static_cast<std::size_t>(n));
+  }
 }
 
 }  // namespace pathutil::sys

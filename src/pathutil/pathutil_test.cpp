@@ -1,4 +1,5 @@
 #include "pathutil/pathutil.h"
+#include "pathutil/sys.h"
 
 #include <gtest/gtest.h>
 
@@ -152,6 +153,29 @@ TEST_F(PathutilResolve, VariableMessageNamesTheFirstLeftover) {
   auto got = Resolve("%QLV_T_A%%QLV_T_X%-%QLV_T_Y%");
   ASSERT_FALSE(got.has_value());
   EXPECT_EQ(got.error().message(), "variable de entorno no definida: %QLV_T_X%");
+}
+
+}  // namespace
+}  // namespace pathutil
+
+namespace pathutil {
+namespace {
+
+TEST(ReadFile, ReadsUpToTheLimitAndRefusesFolders) {
+  testutil::TempDir tmp;
+  const std::string file = tmp.write("c.toml", "root = 'x'\n");
+  auto got = sys::readFile(file, 11);
+  ASSERT_TRUE(got.has_value()) << got.error().message();
+  EXPECT_EQ(*got, "root = 'x'\n");
+
+  got = sys::readFile(file, 10);
+  ASSERT_FALSE(got.has_value());
+  EXPECT_EQ(got.error().message(), "el archivo supera el tamaño máximo de 10 bytes");
+
+  got = sys::readFile(tmp.path(), 1 << 20);
+  ASSERT_FALSE(got.has_value());
+  EXPECT_FALSE(got.error().message().empty());
+  EXPECT_FALSE(sys::readFile(tmp.at("falta.toml"), 1 << 20).has_value());
 }
 
 }  // namespace

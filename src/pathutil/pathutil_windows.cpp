@@ -140,4 +140,33 @@ Stat stat(const std::string& path) {
   return {(attrs & FILE_ATTRIBUTE_DIRECTORY) ? Kind::Folder : Kind::Other, {}};
 }
 
+base::Result<std::string> readFile(const std::string& path, std::size_t limit) {
+  if (path.find('\0') != std::string::npos) return base::Fail(systemError(ERROR_INVALID_NAME));
+  HANDLE h = CreateFileW(base::ToSystemPath(path).c_str(), GENERIC_READ,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return base::Fail(systemError(GetLastError()));
+  struct HandleCloser {
+    HANDLE h;
+    ~HandleCloser() { CloseHandle(h); }
+  } closer{h};
+  // A disk file only: a pipe, a console or a device (NUL, COM1) is refused
+  // before anything is read from it, since a read could wait forever.
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    return base::Fail(kNotAFile);
+  }
+  std::string out;
+  char buf[16384];
+  for (;;) {
+    DWORD n = 0;
+    if (!ReadFile(h, buf, sizeof buf, &n, nullptr)) return base::Fail(systemError(GetLastError()));
+    if (n == 0) return out;
+    if (out.size() + n > limit) return base::Fail(tooLarge(limit));
+    out.append(buf, n);
+  }
+}
+
 }  // namespace pathutil::sys
+

@@ -80,3 +80,16 @@ TEST(PathutilResolveWindows, LongPath) {
 
 }  // namespace
 }  // namespace pathutil
+
+namespace pathutil {
+namespace {
+
+TEST(ReadFileWindows, DevicesAreRefusedWithoutReading) {
+  for (const char* path : {"NUL", "\\\\.\\NUL", "CONIN$"}) {
+    auto got = sys::readFile(path, 1 << 20);
+    EXPECT_FALSE(got.has_value()) << path;
+  }
+}
+
+}  // namespace
+}  // namespace pathutil

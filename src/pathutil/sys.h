@@ -4,6 +4,7 @@
 // here too.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,6 +47,17 @@ Stat stat(const std::string& path);
 // joined by `sep`. Any character of `seps` separates names in `rest`. An
 // empty result is ".". Shared by both platforms (pathutil.cpp).
 std::string cleanPath(std::string_view volume, std::string_view rest, std::string_view seps, char sep);
+
+// The whole content of the small file at `path`, for the files the program
+// reads (preferences, desktop entries, recent folders). The file is opened
+// without blocking, so a FIFO or a device named by mistake never hangs the
+// program; it must be a regular file, and one longer than `limit` bytes is
+// refused rather than read, so /dev/zero-like files cannot exhaust memory.
+base::Result<std::string> readFile(const std::string& path, std::size_t limit);
+
+// The causes readFile gives for a file it refuses (shared by both platforms).
+extern const base::Error kNotAFile;
+base::Error tooLarge(std::size_t limit);
 
 // The system's message for an error code (errno, or GetLastError on Windows),
 // as a cause to wrap.

@@ -1,0 +1,80 @@
+#include "base/path.h"
+
+namespace base::path {
+
+namespace {
+
+#ifdef _WIN32
+bool isDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// "\\server\share\", "\\?\C:\", "\\?\UNC\server\share\", "\\.\pipe\": the
+// prefix up to and including the separator after its second name.
+std::size_t uncRootLength(std::string_view p) {
+  std::size_t i = 2;
+  bool device = p.size() >= 4 && (p[2] == '?' || p[2] == '.') && IsSeparator(p[3]);
+  if (device) {
+    i = 4;
+    if (p.size() >= i + 2 && isDriveLetter(p[i]) && p[i + 1] == ':') {
+      return p.size() > i + 2 && IsSeparator(p[i + 2]) ? i + 3 : i + 2;
+    }
+    if (p.size() >= i + 4 && (p[i] == 'U' || p[i] == 'u') && (p[i + 1] == 'N' || p[i + 1] == 'n') &&
+        (p[i + 2] == 'C' || p[i + 2] == 'c') && IsSeparator(p[i + 3])) {
+      i += 4;
+    } else {
+      while (i < p.size() && !IsSeparator(p[i])) ++i;  // the device name
+      return i < p.size() ? i + 1 : i;
+    }
+  }
+  for (int names = 0; names < 2; ++names) {
+    while (i < p.size() && !IsSeparator(p[i])) ++i;
+    if (i < p.size()) ++i;
+  }
+  return i;
+}
+#endif
+
+}  // namespace
+
+std::size_t RootLength(std::string_view p) noexcept {
+#ifdef _WIN32
+  if (p.size() >= 2 && IsSeparator(p[0]) && IsSeparator(p[1])) return uncRootLength(p);
+  if (p.size() >= 2 && isDriveLetter(p[0]) && p[1] == ':') return p.size() > 2 && IsSeparator(p[2]) ? 3 : 2;
+  return !p.empty() && IsSeparator(p[0]) ? 1 : 0;
+#else
+  return !p.empty() && p[0] == '/' ? 1 : 0;
+#endif
+}
+
+void Append(std::string& dir, std::string_view name) {
+  if (!dir.empty() && !IsSeparator(dir.back())) dir.push_back(kSeparator);
+  dir.append(name);
+}
+
+std::string Join(std::string_view dir, std::string_view name) {
+  std::string out;
+  out.reserve(dir.size() + 1 + name.size());
+  out.append(dir);
+  Append(out, name);
+  return out;
+}
+
+std::string_view BaseName(std::string_view p) noexcept {
+  const std::size_t root = RootLength(p);
+  std::size_t end = p.size();
+  while (end > root && IsSeparator(p[end - 1])) --end;
+  if (end == root) return p.substr(0, root);
+  std::size_t start = end;
+  while (start > root && !IsSeparator(p[start - 1])) --start;
+  return p.substr(start, end - start);
+}
+
+std::string_view Parent(std::string_view p) noexcept {
+  const std::size_t root = RootLength(p);
+  std::size_t end = p.size();
+  while (end > root && IsSeparator(p[end - 1])) --end;
+  while (end > root && !IsSeparator(p[end - 1])) --end;  // the last name
+  while (end > root && IsSeparator(p[end - 1])) --end;   // its separators
+  return p.substr(0, end);
+}
+
+}  // namespace base::path
