@@ -1,0 +1,40 @@
+// A single-line text input: insert at the cursor, Backspace/Delete,
+// Left/Right/Home/End, Ctrl+Left/Right by word, paste, a character limit, a
+// placeholder, horizontal scrolling within its width and a blinking cursor.
+#pragma once
+
+#include <string>
+
+#include "termui/style.h"
+#include "termui/termui.h"
+
+namespace termui {
+
+class TextInput {
+ public:
+  std::string prompt;
+  std::string placeholder;
+  int charLimit = 0;  // in characters; 0 means no limit
+  int width = 0;      // display width of the text area; 0 means unlimited
+  Style textStyle, placeholderStyle, cursorStyle;
+
+  const std::string& Value() const;
+  void SetValue(std::string value);  // cut to charLimit; cursor kept in range
+  int Cursor() const;                // in characters
+  void SetCursor(int pos);
+  void CursorEnd();
+
+  void Focus();
+  void Blur();
+  bool Focused() const;
+
+  // Edits on a KeyMsg when focused; advances the blink on its own blink
+  // messages. Returns the next blink command when one is due.
+  Cmd Update(const Msg& msg);
+  std::string View() const;
+
+  // The command that starts the cursor's blinking.
+  static Cmd Blink();
+};
+
+}  // namespace termui
