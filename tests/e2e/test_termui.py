@@ -196,8 +196,11 @@ class DemoTest(unittest.TestCase):
 
         p.keys("Escape")
         if WINE:
-            p.wait(re.compile(r"^EXIT=0$"))
-            p.wait(re.compile(r"^final: \[ola ñand!?\]$"))
+            p.wait("final: [ola ñand]")
+            # Wine's console never held the shell's lines, so the normal
+            # screen comes back blank; the program's screen must be gone.
+            self.assertRestored("EXIT=0")
+            self.assertFalse([l for l in p.lines() if l.startswith(("tecla:", "tamaño:"))], p.screen())
         else:
             p.wait("final: [ola Xñand pegado]")
             self.assertRestored("EXIT=0")
