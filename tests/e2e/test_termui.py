@@ -205,18 +205,18 @@ class DemoTest(unittest.TestCase):
             p.wait("final: [ola Xñand pegado]")
             self.assertRestored("EXIT=0")
 
-    @unittest.skipIf(WINE, "Wine maps signals to no console event this test could send")
+    @unittest.skipIf(WINE, "a Unix signal to Wine is no console event of the program's")
     def test_sigterm_restores_the_terminal(self):
         self.start()
         with open(os.path.join(self.pane.dir, "pid")) as f:
             os.kill(int(f.read()), signal.SIGTERM)
         self.assertRestored("EXIT=143")
 
-    @unittest.skipIf(WINE, "a crash under Wine opens its debugger instead of ending")
     def test_crash_restores_the_terminal(self):
         self.start("--crash-key")
         self.pane.type("X")
-        self.assertRestored("EXIT=134")
+        # abort(): SIGABRT on Linux; the C runtime's exit code 3 on Windows.
+        self.assertRestored("EXIT=3" if WINE else "EXIT=134")
 
 
 if __name__ == "__main__":
