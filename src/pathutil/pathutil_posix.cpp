@@ -13,6 +13,7 @@
 #include <utf8proc.h>
 
 #include "base/utf8.h"
+#include "pathutil/pathutil.h"
 #include "pathutil/sys.h"
 
 extern char** environ;
@@ -60,6 +61,16 @@ std::optional<std::string> getEnvFold(std::string_view name) {
   }
   return std::nullopt;
 }
+
+}  // namespace pathutil::sys
+
+namespace pathutil {
+
+std::string DefaultRoot() { return "~"; }
+
+}  // namespace pathutil
+
+namespace pathutil::sys {
 
 std::string homeDir() { return getEnv("HOME").value_or(""); }
 
