@@ -12,6 +12,7 @@
 
 #include <utf8proc.h>
 
+#include "base/path.h"
 #include "base/utf8.h"
 #include "pathutil/pathutil.h"
 #include "pathutil/sys.h"
@@ -84,7 +85,7 @@ base::Result<std::string> absPath(const std::string& s) {
     cwd.resize(cwd.size() * 2);
   }
   cwd.resize(cwd.find('\0'));
-  return cleanPath("", cwd + "/" + s, "/", '/');
+  return cleanPath("", base::path::Join(cwd, s), "/", '/');
 }
 
 Stat stat(const std::string& path) {
