@@ -6,7 +6,7 @@
 #include <functional>
 #include <string_view>
 
-#include "cli/stream.h"
+#include "cli/console.h"
 
 namespace cli {
 
