@@ -18,7 +18,11 @@ while [ $# -gt 0 ]; do
               prefix=$2; shift 2 ;;
     --prefix=*) prefix=${1#--prefix=}; shift ;;
     --uninstall) mode=uninstall; shift ;;
-    -h|--help) sed -n '2,9s/^# \{0,1\}//p' "$0"; exit 0 ;;
+    -h|--help)
+      echo "uso: sh install.sh [--prefix CARPETA] [--uninstall]"
+      echo "Instala quelvo con qcd y qv para el usuario actual (CARPETA por omisión: ~/.local)"
+      echo "y lo quita con --uninstall."
+      exit 0 ;;
     *) echo "error: opción desconocida: $1" >&2
        echo "uso: sh install.sh [--prefix CARPETA] [--uninstall]" >&2; exit 2 ;;
   esac
@@ -124,7 +128,9 @@ if [ "$mode" = uninstall ]; then
   if [ -f "$fishconf" ]; then
     rm -f -- "$fishconf"
     say "borrado: $fishconf"
-    rmdir -- "$(dirname -- "$fishconf")" 2>/dev/null || true
+    # conf.d and the folders above it go when this left them empty.
+    d=$(dirname -- "$fishconf")
+    rmdir -- "$d" "$(dirname -- "$d")" "$(dirname -- "$(dirname -- "$d")")" 2>/dev/null || true
   fi
   for f in "$bin/quelvo" "$share/quelvo.sh" "$share/quelvo.fish"; do
     if [ -f "$f" ]; then rm -f -- "$f"; say "borrado: $f"; fi

@@ -145,9 +145,7 @@ class Installer(unittest.TestCase):
         after = snapshot(home)
         for rc in (".bashrc", ".zshrc"):
             self.assertEqual(after[rc][0], before[rc][0], rc)
-        leftovers = [p for p in after if p not in before and not p.startswith(".config")]
-        self.assertEqual(leftovers, [])
-        self.assertNotIn(".config/fish/conf.d/quelvo.fish", after)
+        self.assertEqual(sorted(after), sorted(before))
 
     def test_start_files_it_created_are_removed_again(self):
         code, out, _ = self.box.install("--prefix", self.box.path("pre fijo 'x'"))
@@ -155,7 +153,7 @@ class Installer(unittest.TestCase):
         self.assertIn(MARK, read(os.path.join(self.box.home, ".bashrc")).decode())
         code, out, _ = self.box.install("--prefix", self.box.path("pre fijo 'x'"), "--uninstall")
         self.assertEqual(code, 0, out)
-        self.assertEqual(snapshot(self.box.home).keys() - {".config", ".config/fish"}, set())
+        self.assertEqual(snapshot(self.box.home), {})
         self.assertFalse(os.path.exists(self.box.path("pre fijo 'x'")))
 
     def test_takes_the_program_from_the_repository_build(self):
