@@ -249,8 +249,7 @@ class ShellWrappers:
 
     def qcd(self, args="tesis"):
         """Runs qcd from the tree's root and returns (status, folder)."""
-        self.session.run("cd %s" % self.box.tree, self.STATUS)
-        return self.session.run("qcd " + args, self.STATUS)
+        return self.session.run("cd %s; qcd %s" % (self.box.tree, args), self.STATUS)
 
     def assertNoTempFiles(self):
         self.assertEqual([f for f in os.listdir(self.box.tmp) if f.startswith("quelvo")], [])
