@@ -1,6 +1,7 @@
 // The event loop: one thread (the caller's) owns the program; commands run on
 // threads of their own and post their messages back; timers are the loop's.
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -59,7 +60,8 @@ struct timer {
 
 class loop {
  public:
-  loop(Program& p, Terminal& t) : program_(p), term_(t), mail_(std::make_shared<Mailbox>()) {}
+  loop(Program& p, Terminal& t, Workers& w)
+      : program_(p), term_(t), workers_(w), mail_(std::make_shared<Mailbox>()) {}
 
   base::Error run() {
     size_ = term_.Size();
@@ -125,8 +127,8 @@ class loop {
       case CmdImpl::Func: {
         // A thread per command: they are few (a batch wait, a search, a
         // measurement) and may block for long. A command still running when
-        // the loop ends posts into a closed mailbox.
-        std::thread([mail = mail_, fn = c->fn] {
+        // the loop ends posts into a closed mailbox; the run's result joins it.
+        workers_.Start([mail = mail_, fn = c->fn] {
           Msg m;
           try {
             m = fn();
@@ -134,7 +136,7 @@ class loop {
             return;  // a command that fails delivers nothing
           }
           mail->Post(std::move(m));
-        }).detach();
+        });
         return;
       }
     }
@@ -155,6 +157,7 @@ class loop {
 
   Program& program_;
   Terminal& term_;
+  Workers& workers_;
   std::shared_ptr<Mailbox> mail_;
   std::priority_queue<timer, std::vector<timer>, std::greater<>> timers_;
   std::uint64_t seq_ = 0;
@@ -165,13 +168,42 @@ class loop {
 
 }  // namespace
 
-base::Error RunOn(Program& program, Terminal& term) { return loop(program, term).run(); }
+struct Workers::worker {
+  std::thread thread;
+  std::atomic<bool> done{false};
+};
 
-base::Error RunProgram(Program& program) {
+void Workers::Start(std::function<void()> fn) {
+  // Reap the threads that have ended, so a long session does not pile them up.
+  std::erase_if(list_, [](const std::shared_ptr<worker>& w) {
+    if (!w->done.load(std::memory_order_acquire)) return false;
+    w->thread.join();  // about to exit: returns at once
+    return true;
+  });
+  auto w = std::make_shared<worker>();
+  w->thread = std::thread([fn = std::move(fn), done = w.get()]() mutable {
+    fn();
+    fn = nullptr;  // the command's captures go before the thread counts as done
+    done->done.store(true, std::memory_order_release);
+  });
+  list_.push_back(std::move(w));
+}
+
+void Workers::Join() {
+  for (auto& w : list_)
+    if (w->thread.joinable()) w->thread.join();
+  list_.clear();
+}
+
+base::Error RunOn(Program& program, Terminal& term, Workers& workers) {
+  return loop(program, term, workers).run();
+}
+
+base::Error RunProgram(Program& program, Workers& workers) {
   auto term = OpenTerminal();
   if (!term) return term.error();
   // The terminal's destructor restores it too, should Update throw.
-  base::Error err = RunOn(program, **term);
+  base::Error err = RunOn(program, **term, workers);
   (*term)->Restore();
   return err;
 }

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
+#include "base/cancel.h"
 #include "termui/terminal.h"
 #include "termui/termui.h"
 
@@ -80,7 +82,8 @@ TEST(TermuiRuntime, RunsCommandsOffTheLoopAndTimersInOrder) {
   fakeTerminal term;
   term.input = {KeyMsg{KeyType::Runes, "a", false}};
   recorder prog;
-  const base::Error err = RunOn(prog, term);
+  Workers workers;
+  const base::Error err = RunOn(prog, term, workers);
   EXPECT_TRUE(err.empty());
   EXPECT_TRUE(prog.offLoop);
   const std::vector<std::string> want = {"size 20", "key a", "early timer", "command", "late timer", "from batch", "key esc"};
@@ -105,15 +108,93 @@ TEST(TermuiRuntime, EndsOnQuitOrALostTerminal) {
     fakeTerminal term;
     term.input = {KeyMsg{KeyType::CtrlC, "", false}, KeyMsg{KeyType::Runes, "never", false}};
     quitter prog;
-    EXPECT_TRUE(RunOn(prog, term).empty());
+    Workers workers;
+    EXPECT_TRUE(RunOn(prog, term, workers).empty());
     EXPECT_EQ(prog.updates, 2);  // the size, then the key that quits
   }
   {
     fakeTerminal term;
     term.input = {TerminalLostMsg{base::Error("sin terminal")}};
     quitter prog;
-    EXPECT_EQ(RunOn(prog, term).message(), "sin terminal");
+    Workers workers;
+    EXPECT_EQ(RunOn(prog, term, workers).message(), "sin terminal");
   }
+}
+
+// A command that blocks until its token is cancelled, as a batch wait does
+// until its walk is cancelled.
+struct blocked {
+  base::CancelToken token;
+  std::shared_ptr<std::atomic<bool>> ended = std::make_shared<std::atomic<bool>>(false);
+
+  Cmd Make() const {
+    return Cmd([token = token, ended = ended] {
+      std::mutex mu;
+      std::condition_variable_any cv;
+      std::unique_lock lock(mu);
+      cv.wait(lock, token.stop_token(), [] { return false; });
+      std::this_thread::sleep_for(20ms);  // still busy a moment after the cancel
+      ended->store(true);
+      return Msg(doneMsg{"blocked"});
+    });
+  }
+};
+
+struct blockedProgram final : Program {
+  blocked cmd;
+  std::vector<std::string> log;
+  Cmd Init() override { return cmd.Make(); }
+  Cmd Update(const Msg& m) override {
+    if (const auto* d = std::any_cast<doneMsg>(&m)) log.push_back(d->what);
+    if (std::any_cast<KeyMsg>(&m)) return Quit();
+    return {};
+  }
+  termui::View View() override { return {}; }
+};
+
+TEST(TermuiRuntime, CommandsStillRunningAtTheEndAreJoinedAfterCancelling) {
+  base::CancelSource cancel;
+  fakeTerminal term;
+  term.input = {KeyMsg{KeyType::Esc, "", false}};
+  blockedProgram prog;
+  prog.cmd.token = cancel.token();
+  Workers workers;
+  EXPECT_TRUE(RunOn(prog, term, workers).empty());
+  EXPECT_FALSE(prog.cmd.ended->load());  // the loop ended without waiting
+
+  cancel.cancel();
+  workers.Join();
+  EXPECT_TRUE(prog.cmd.ended->load());
+  EXPECT_TRUE(prog.log.empty());  // its message came after the loop and went nowhere
+}
+
+// A stand-in for the program's final model: cancels its own work.
+struct finalModel {
+  base::CancelSource* cancel;
+  void cancelWork() const { cancel->cancel(); }
+};
+
+TEST(TermuiRuntime, RunResultJoinsWhenItGoesAfterTheCallerCancels) {
+  base::CancelSource cancel;
+  blocked cmd{cancel.token()};
+  {
+    auto workers = std::make_unique<Workers>();
+    workers->Start([c = cmd.Make()] { c.Run(); });
+    auto [final, err] = RunResult<finalModel>(finalModel{&cancel}, base::Error("e"), std::move(workers));
+    EXPECT_EQ(err.message(), "e");
+    EXPECT_FALSE(cmd.ended->load());
+    final.cancelWork();
+  }
+  EXPECT_TRUE(cmd.ended->load());
+}
+
+TEST(TermuiRuntime, WorkersReapFinishedThreadsAndJoinTheRest) {
+  Workers workers;
+  std::atomic<int> ran{0};
+  for (int i = 0; i < 50; ++i) workers.Start([&ran] { ran.fetch_add(1); });
+  workers.Join();
+  EXPECT_EQ(ran.load(), 50);
+  workers.Join();  // twice is harmless
 }
 
 }  // namespace

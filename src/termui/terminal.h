@@ -31,8 +31,9 @@ class Terminal {
   virtual void Restore() = 0;
 };
 
-// Runs `program` on `term` until it quits (the loop behind Run).
-base::Error RunOn(Program& program, Terminal& term);
+// Runs `program` on `term` until it quits (the loop behind Run). Commands run
+// on `workers`; those still running at the end are left to the caller.
+base::Error RunOn(Program& program, Terminal& term, Workers& workers);
 
 // Takes over the process's console or terminal (standard input and output).
 base::Result<std::unique_ptr<Terminal>> OpenTerminal();

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -122,12 +123,79 @@ concept Model = requires(const M m, const Msg& msg) {
   { m.View() } -> std::same_as<View>;
 };
 
+namespace detail {
+
+// The threads of one run's commands. Finished threads are joined as new ones
+// start; the rest are joined by Join or the destructor, so none outlives the
+// run's result.
+class Workers {
+ public:
+  Workers() = default;
+  Workers(const Workers&) = delete;
+  Workers& operator=(const Workers&) = delete;
+  ~Workers() { Join(); }
+
+  // Runs `fn` on a thread of its own.
+  void Start(std::function<void()> fn);
+  // Waits until every thread started so far has ended.
+  void Join();
+
+ private:
+  struct worker;
+  std::vector<std::shared_ptr<worker>> list_;
+};
+
+}  // namespace detail
+
+// What Run returns: the final model and the error, if any, and the commands
+// still running when the loop ended. Destroying it (or Join) waits for those
+// commands, so the caller first makes its long work end, typically by
+// cancelling through the final model:
+//
+//   auto [final, err] = termui::Run(std::move(m));
+//   final.cancelSearch();   // the walk ends, its batch wait returns
+//   return err;             // the commands are joined here
+//
+// A command that never ends makes this wait forever: every command must end
+// by itself or on its program's cancellation.
+template <class M>
+class RunResult {
+ public:
+  M model;
+  base::Error err;
+
+  RunResult(M m, base::Error e, std::unique_ptr<detail::Workers> w)
+      : model(std::move(m)), err(std::move(e)), workers_(std::move(w)) {}
+
+  void Join() {
+    if (workers_) workers_->Join();
+  }
+
+  // Decomposes as {model, err}.
+  template <std::size_t I>
+  auto& get() & {
+    if constexpr (I == 0) return model; else return err;
+  }
+  template <std::size_t I>
+  const auto& get() const& {
+    if constexpr (I == 0) return model; else return err;
+  }
+  template <std::size_t I>
+  auto&& get() && {
+    if constexpr (I == 0) return std::move(model); else return std::move(err);
+  }
+
+ private:
+  std::unique_ptr<detail::Workers> workers_;  // last: joined before the model goes
+};
+
 // Runs the loop on the calling thread until a Quit command, Ctrl+C handled
 // by the program as it likes (Ctrl+C arrives as a KeyMsg of type CtrlC on
 // every platform), or a fatal terminal error. The terminal is restored on
-// every way out. Returns the final model and the error, if any.
+// every way out. Commands still running at the end are not waited for here:
+// the result joins them when it goes (see RunResult).
 template <Model M>
-std::pair<M, base::Error> Run(M model);
+RunResult<M> Run(M model);
 
 // ---- Implementation --------------------------------------------------------
 
@@ -142,12 +210,12 @@ class Program {
   virtual termui::View View() = 0;
 };
 
-base::Error RunProgram(Program& program);
+base::Error RunProgram(Program& program, Workers& workers);
 
 }  // namespace detail
 
 template <Model M>
-std::pair<M, base::Error> Run(M model) {
+RunResult<M> Run(M model) {
   struct adapter final : detail::Program {
     std::optional<M> m;
     Cmd Init() override { return m->Init(); }
@@ -160,8 +228,20 @@ std::pair<M, base::Error> Run(M model) {
   };
   adapter a;
   a.m.emplace(std::move(model));
-  base::Error err = detail::RunProgram(a);
-  return {std::move(*a.m), std::move(err)};
+  auto workers = std::make_unique<detail::Workers>();
+  base::Error err = detail::RunProgram(a, *workers);
+  return RunResult<M>(std::move(*a.m), std::move(err), std::move(workers));
 }
 
 }  // namespace termui
+
+template <class M>
+struct std::tuple_size<termui::RunResult<M>> : std::integral_constant<std::size_t, 2> {};
+template <class M>
+struct std::tuple_element<0, termui::RunResult<M>> {
+  using type = M;
+};
+template <class M>
+struct std::tuple_element<1, termui::RunResult<M>> {
+  using type = base::Error;
+};
