@@ -8,6 +8,7 @@
 #include "base/utf8.h"
 #include "cli/console.h"
 #include "humanize/humanize.h"
+#include "termui/style.h"
 
 namespace cli {
 
@@ -28,22 +29,16 @@ std::size_t sequenceLength(unsigned char lead) {
   return 4;
 }
 
-// Characters, not bytes: the labels are Spanish ("Tamaño").
-std::size_t runeCount(std::string_view s) {
-  std::size_t n = 0;
-  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
-  return n;
-}
-
-std::string padRight(std::string_view s, std::size_t width) {
+// Padding counts display cells as the terminal UI does (accents, wide and
+// combining characters), and never cuts: a wider text is kept whole.
+std::string padRight(std::string_view s, int width) {
   std::string out(s);
-  for (std::size_t n = runeCount(s); n < width; ++n) out.push_back(' ');
+  out.append(static_cast<std::size_t>(std::max(0, width - termui::Width(s))), ' ');
   return out;
 }
 
-std::string padLeft(std::string_view s, std::size_t width) {
-  const std::size_t n = runeCount(s);
-  std::string out(n < width ? width - n : 0, ' ');
+std::string padLeft(std::string_view s, int width) {
+  std::string out(static_cast<std::size_t>(std::max(0, width - termui::Width(s))), ' ');
   out.append(s);
   return out;
 }

@@ -229,6 +229,25 @@ TEST(OutputReport, SummaryLines) {
   }
 }
 
+TEST(OutputReport, FieldLabelsAlignByDisplayWidth) {
+  struct Case {
+    const char* name;
+    std::string label;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {"precomposed accent", "Tamaño", "Tamaño     : v\n"},
+      {"combining tilde takes no cell", "Taman\u0303o", "Taman\u0303o     : v\n"},
+      {"wide characters take two cells", "漢字", "漢字       : v\n"},
+      {"wider than the column is kept whole", "Explorador de archivos", "Explorador de archivos: v\n"},
+  };
+  for (const Case& c : cases) {
+    Report r(false, false);
+    r.p.field(c.label, "v");
+    EXPECT_EQ(r.text(), c.want) << c.name;
+  }
+}
+
 TEST(OutputReport, SizesTableAndApplications) {
   Report r(false, false);
   r.p.sizes({sized{{inDir("big"), "Node.js"}, {3 * 1024 * 1024 / 2 * 1024, 7, 0}},
