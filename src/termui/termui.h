@@ -127,7 +127,7 @@ namespace detail {
 
 // The threads of one run's commands. Finished threads are joined as new ones
 // start; the rest are joined by Join or the destructor, so none outlives the
-// run's result.
+// run's result. Used by one thread at a time: the loop's, then the caller's.
 class Workers {
  public:
   Workers() = default;
@@ -153,7 +153,7 @@ class Workers {
 // cancelling through the final model:
 //
 //   auto [final, err] = termui::Run(std::move(m));
-//   final.cancelSearch();   // the walk ends, its batch wait returns
+//   final.cancelWork();     // its long commands return soon after
 //   return err;             // the commands are joined here
 //
 // A command that never ends makes this wait forever: every command must end
