@@ -35,11 +35,17 @@ constexpr const char* kVersion = QLV_VERSION;
 }  // namespace
 
 #ifdef _WIN32
+#include <windows.h>
+
 #include "base/utf16.h"
 
 // Built with -municode: the arguments arrive as UTF-16 and become UTF-8 here,
 // so names outside the ANSI code page survive.
 int wmain(int argc, wchar_t** argv) {
+  // Looking at a drive with no medium (an empty card reader, a DVD drive)
+  // must fail like any other error, never stop the search on a system
+  // dialog. Flags already set (by whoever started us) are kept.
+  ::SetErrorMode(::GetErrorMode() | SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.push_back(base::ToUtf8(argv[i]));
   return cli::Run(args, termui::StdOut(), termui::StdErr(), kVersion);
