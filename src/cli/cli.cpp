@@ -435,9 +435,4 @@ int runApps(Stream& out, Stream& err, const options& opt, const query::Query& q)
   return found->empty() ? 1 : 0;
 }
 
-int runInteractive(Stream&, Stream& err, const std::string&, const options&) {
-  err.Write("error: el modo interactivo aún no está disponible en esta versión\n");
-  return 2;
-}
-
 }  // namespace cli

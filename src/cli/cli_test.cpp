@@ -350,8 +350,8 @@ TEST_F(CliRun, NothingToSearchWithoutConsole) {
 TEST_F(CliRun, CdFileTakesTheInteractiveRoadWhateverTheQuery) {
   EXPECT_EQ(run({"--cd-file", "x.txt", "-m", "nunca"}), 2);
   EXPECT_EQ(out_.str(), "");
-  EXPECT_THAT(err_.str(), StartsWith("error: "));
-  EXPECT_THAT(err_.str(), Not(HasSubstr("Ejecuta")));
+  // The period is not judged: the road ends at the console check.
+  EXPECT_EQ(err_.str(), "error: el modo interactivo requiere una terminal\n" + kHint);
 }
 
 TEST_F(CliRun, QueryAndRootErrorsAreUsageErrors) {

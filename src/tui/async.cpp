@@ -1,0 +1,142 @@
+// Starting searches and collecting their answers off the event loop.
+#include "tui/tui.h"
+
+#include "base/cancel.h"
+#include "base/text.h"
+#include "base/time.h"
+#include "period/period.h"
+
+namespace tui {
+
+namespace {
+
+constexpr std::size_t kBatchMax = 500;
+
+// A walk with the token that stops it.
+struct running {
+  base::CancelSource source;
+  search::Walk walk;
+};
+constexpr auto kBatchWait = std::chrono::milliseconds(30);
+
+}  // namespace
+
+std::pair<model, Cmd> model::startSearch() const {
+  const std::string term(base::TrimSpace(input.Value()));
+  const query::Kind k = kind();
+  const std::string periodText = k == query::KindApps ? "" : dates[static_cast<std::size_t>(dateIndex)].value;
+
+  auto q = query::New(term, k, periodText, base::Now());
+  if (!q) {
+    model m = *this;
+    if (is(q.error(), query::ErrNothingToSearch)) {
+      m.formErr =
+          "Escribe el nombre (o parte del nombre) de la carpeta que buscas, o elige Proyectos o una fecha.";
+      return m.setFocus(fieldTerm);
+    }
+    m.formErr = q.error().message();
+    return m.setFocus(is(q.error(), period::ErrInvalidPeriod) ? fieldDate : fieldTerm);
+  }
+
+  if (k == query::KindApps) {
+    model m = *this;
+    m.cancelSearch();
+    m = m.begin(*q, "");
+    const query::Query bound = m.query;
+    Cmd cmd = findApps(m.acts.findApps, [bound](std::string_view name) { return bound.Match(name); }, m.gen);
+    return m.withSpinner(std::move(cmd));
+  }
+
+  if (locations.empty()) {
+    model m = *this;
+    m.formErr = "No hay ubicaciones disponibles para buscar.";
+    return {std::move(m), {}};
+  }
+
+  model m = *this;
+  m.cancelSearch();
+  const std::string rootPath = m.locations[static_cast<std::size_t>(m.locIndex)].Path;
+  // Folders inside a reported folder are reported too: no pruning.
+  auto walk = std::make_shared<running>();
+  walk->walk = search::Start(walk->source.token(), q->Options(query::Scope{rootPath, m.hidden, m.exclude, false}));
+
+  m = m.begin(*q, rootPath);
+  m.pending = walk->walk.results;
+  m.stats = walk->walk.stats;
+  // The cancel function owns the walk: when its last copy goes (the search
+  // was cancelled and the models that knew it are gone), the walk's threads
+  // are joined, so none outlives the program.
+  m.cancel = [walk] { walk->source.cancel(); };
+  return m.withSpinner(waitForResults(m.pending, m.gen));
+}
+
+model model::begin(query::Query q, std::string rootPath) const {
+  model m = *this;
+  m.gen++;
+  m.pending = nullptr;
+  m.stats = nullptr;
+  m.query = std::move(q);
+  m.root = std::move(rootPath);
+  m.results.clear();
+  m.appList.clear();
+  m.cursor = 0;
+  m.offset = 0;
+  m.searching = true;
+  m.started = std::chrono::steady_clock::now();
+  m.status.clear();
+  m.formErr.clear();
+  m.screen = screenResults;
+  m.input.Blur();
+  return m;
+}
+
+std::pair<model, Cmd> model::withSpinner(Cmd cmd) const {
+  if (ticking) return {*this, std::move(cmd)};
+  model m = *this;
+  m.ticking = true;
+  Cmd tick = m.spinner.Tick();
+  return {std::move(m), termui::Batch({std::move(cmd), std::move(tick)})};
+}
+
+Cmd findApps(std::function<base::Result<std::vector<apps::App>>(const apps::NameFilter&)> find,
+             apps::NameFilter filter, std::int64_t gen) {
+  return Cmd([find = std::move(find), filter = std::move(filter), gen]() -> termui::Msg {
+    appsMsg msg;
+    msg.gen = gen;
+    auto found = find(filter);
+    if (found)
+      msg.list = std::move(*found);
+    else
+      msg.err = found.error();
+    return msg;
+  });
+}
+
+Cmd waitForResults(std::shared_ptr<search::ResultQueue> queue, std::int64_t gen) {
+  return Cmd([queue = std::move(queue), gen]() -> termui::Msg {
+    resultsMsg msg;
+    msg.gen = gen;
+    auto first = queue->recv();
+    if (!first) {
+      msg.done = true;
+      return msg;
+    }
+    msg.results.push_back(std::move(*first));
+    const auto deadline = std::chrono::steady_clock::now() + kBatchWait;
+    while (msg.results.size() < kBatchMax) {
+      const auto left = deadline - std::chrono::steady_clock::now();
+      if (left <= std::chrono::steady_clock::duration::zero()) break;
+      bool timedOut = false;
+      auto next = queue->recvFor(left, &timedOut);
+      if (timedOut) break;
+      if (!next) {
+        msg.done = true;
+        break;
+      }
+      msg.results.push_back(std::move(*next));
+    }
+    return msg;
+  });
+}
+
+}  // namespace tui

@@ -1,0 +1,80 @@
+// The search form's keys and focus.
+#include "tui/tui.h"
+
+namespace tui {
+
+namespace {
+
+constexpr int kFields = 5;
+
+// (n + index + d) mod n: selectors wrap around at both ends.
+int step(int index, int d, int n) { return (n + index + d) % n; }
+
+}  // namespace
+
+bool model::applies(field f) const { return kind() != query::KindApps || f == fieldTerm || f == fieldKind; }
+
+field model::nextField(int step) const {
+  int f = focus;
+  do {
+    f = (f + step + kFields) % kFields;
+  } while (!applies(static_cast<field>(f)));
+  return static_cast<field>(f);
+}
+
+std::pair<model, Cmd> model::setFocus(field f) const {
+  model m = *this;
+  m.focus = f;
+  if (f == fieldTerm) {
+    m.input.Focus();
+    return {std::move(m), termui::TextInput::Blink()};
+  }
+  m.input.Blur();
+  return {std::move(m), {}};
+}
+
+std::pair<model, Cmd> model::updateForm(const termui::KeyMsg& key) const {
+  const std::string name = keyName(key);
+  if (name == "up" || name == "shift+tab") return setFocus(nextField(-1));
+  if (name == "down" || name == "tab") return setFocus(nextField(+1));
+  if (name == "enter") return startSearch();
+  if (name == "esc") return {*this, termui::Quit()};
+
+  if ((name == "left" || name == "right") && focus != fieldTerm) {
+    model m = *this;
+    const int d = name == "left" ? -1 : 1;
+    switch (focus) {
+      case fieldLocation:
+        if (!m.locations.empty()) m.locIndex = step(m.locIndex, d, static_cast<int>(m.locations.size()));
+        break;
+      case fieldKind:
+        m.kindIndex = step(m.kindIndex, d, static_cast<int>(kinds.size()));
+        break;
+      case fieldDate:
+        m.dateIndex = step(m.dateIndex, d, static_cast<int>(m.dates.size()));
+        break;
+      case fieldHidden:
+        m.hidden = !m.hidden;
+        break;
+      default:
+        break;
+    }
+    return {std::move(m), {}};
+  }
+
+  // Typing while a selector has the focus jumps to the term and types there.
+  model m = *this;
+  Cmd focusCmd;
+  const bool hasText = key.type == termui::KeyType::Runes && !key.text.empty();
+  if (m.focus != fieldTerm && hasText) {
+    auto [next, cmd] = m.setFocus(fieldTerm);
+    m = std::move(next);
+    focusCmd = std::move(cmd);
+  }
+  if (m.focus != fieldTerm) return {std::move(m), {}};
+  m.formErr.clear();
+  Cmd inputCmd = m.input.Update(key);
+  return {std::move(m), termui::Batch({std::move(focusCmd), std::move(inputCmd)})};
+}
+
+}  // namespace tui

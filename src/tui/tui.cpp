@@ -1,0 +1,222 @@
+// Start-up, the first model and the dispatch of messages.
+#include "tui/tui.h"
+
+#include <utf8proc.h>
+
+#include <algorithm>
+
+#include "base/utf8.h"
+#include "config/recent.h"
+#include "launch/launch.h"
+
+namespace tui {
+
+const std::array<kindOption, 3> kinds = {{
+    {"Carpetas", "cualquier carpeta cuyo nombre coincida", query::KindFolders},
+    {"Proyectos", "carpetas con .git, package.json, go.mod... (el nombre es opcional)", query::KindProjects},
+    {"Apps", "aplicaciones instaladas: Enter abre su ubicación (el nombre es opcional)", query::KindApps},
+}};
+
+const std::vector<dateOption> defaultDates = {
+    {"Cualquiera", ""},
+    {"Hoy", "hoy"},
+    {"Ayer", "ayer"},
+    {"Últimos 7 días", "semana"},
+    {"Últimos 30 días", "mes"},
+};
+
+namespace {
+
+std::string_view trimSeparators(std::string_view s) {
+  while (!s.empty() && (s.back() == '\\' || s.back() == '/')) s.remove_suffix(1);
+  return s;
+}
+
+std::string lowerAscii(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+// The input's display width for a window width.
+int inputWidth(int width) { return std::max(width - 20, 10); }
+
+}  // namespace
+
+termui::Spinner model::newSpinner() {
+  using namespace std::chrono_literals;
+  return termui::Spinner({"|", "/", "-", "\\"}, 100ms, styles().accentStyle);
+}
+
+std::string keyName(const termui::KeyMsg& key) { return key.Name(); }
+
+bool samePath(std::string_view a, std::string_view b) {
+  a = trimSeparators(a);
+  b = trimSeparators(b);
+  std::size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    const base::Rune ra = base::DecodeRune(a, i), rb = base::DecodeRune(b, j);
+    if (ra.valid != rb.valid) return false;
+    if (!ra.valid) {
+      // Invalid bytes compare as bytes.
+      if (a[i] != b[j]) return false;
+    } else if (ra.cp != rb.cp && utf8proc_tolower(static_cast<utf8proc_int32_t>(ra.cp)) !=
+                                     utf8proc_tolower(static_cast<utf8proc_int32_t>(rb.cp))) {
+      return false;
+    }
+    i += ra.size;
+    j += rb.size;
+  }
+  return i == a.size() && j == b.size();
+}
+
+actions actionsFor(const config::Config& prefs) {
+  actions a;
+  a.explorer = [](const std::string& path) { return launch::Explorer(path); };
+  a.code = [editor = prefs.Editor](const std::string& path) { return launch::Editor(editor, path); };
+  a.terminal = [kind = prefs.Terminal](const std::string& path) { return launch::TerminalWith(kind, path); };
+  a.copyPath = [](const std::string& path) { return launch::CopyPath(path); };
+  a.showApp = [](const std::string& dir, const std::string& exe) { return launch::ShowApp(dir, exe); };
+  a.findApps = [](const apps::NameFilter& filter) { return apps::Find(filter); };
+  if (prefs.RecentLimit() > 0)
+    a.remember = [](const std::string& path) { (void)config::AddRecent(path); };
+  else
+    a.remember = [](const std::string&) {};
+  return a;
+}
+
+model newModel(const std::string& version, std::vector<location> locations, actions acts) {
+  model m;
+  m.version = version;
+  m.acts = std::move(acts);
+  m.locations = std::move(locations);
+  m.dates = defaultDates;
+  m.input.prompt = "";
+  m.input.placeholder = "nombre o parte del nombre (ej. proyecto, tesis*)";
+  m.input.charLimit = 200;
+  m.input.width = inputWidth(m.width);
+  m.input.Focus();
+  m.spinner = model::newSpinner();
+  return m;
+}
+
+model model::apply(const StartOptions& opts) const {
+  model m = *this;
+  m.input.SetValue(opts.Term);
+  m.input.CursorEnd();
+  m.hidden = opts.Hidden;
+  m.exclude = opts.Exclude;
+  m.cdFile = opts.CdFile;
+  for (std::size_t i = 0; i < kinds.size(); ++i) {
+    if (kinds[i].kind == opts.Kind) {
+      m.kindIndex = static_cast<int>(i);
+      break;
+    }
+  }
+  if (!opts.Root.empty()) {
+    auto it = std::find_if(m.locations.begin(), m.locations.end(),
+                           [&](const location& l) { return samePath(l.Path, opts.Root); });
+    if (it != m.locations.end()) {
+      m.locIndex = static_cast<int>(it - m.locations.begin());
+    } else {
+      m.locations.insert(m.locations.begin(), location{"Carpeta elegida", opts.Root});
+      m.locIndex = 0;
+    }
+  }
+  if (!opts.Modified.empty()) {
+    const std::string wanted = lowerAscii(opts.Modified);
+    auto it = std::find_if(m.dates.begin(), m.dates.end(), [&](const dateOption& d) { return d.value == wanted; });
+    if (it != m.dates.end()) {
+      m.dateIndex = static_cast<int>(it - m.dates.begin());
+    } else {
+      m.dates.push_back(dateOption{opts.Modified, opts.Modified});
+      m.dateIndex = static_cast<int>(m.dates.size()) - 1;
+    }
+  }
+  if (!opts.Term.empty() || opts.Kind != query::KindFolders || !opts.Modified.empty()) {
+    auto [next, cmd] = m.startSearch();
+    m = std::move(next);
+    m.initCmd = std::move(cmd);
+  }
+  return m;
+}
+
+query::Kind model::kind() const { return kinds[static_cast<std::size_t>(kindIndex)].kind; }
+
+void model::cancelSearch() {
+  if (cancel) cancel();
+  cancel = nullptr;
+}
+
+void model::cancelDetails() {
+  if (detailsCancel) detailsCancel();
+  detailsCancel = nullptr;
+}
+
+Cmd model::Init() const { return termui::Batch({termui::TextInput::Blink(), initCmd}); }
+
+std::pair<model, Cmd> model::Update(const termui::Msg& msg) const {
+  if (const auto* r = std::any_cast<resultsMsg>(&msg)) {
+    if (r->gen != gen) return {*this, {}};
+    model m = *this;
+    m.results.insert(m.results.end(), r->results.begin(), r->results.end());
+    if (!r->done) return {std::move(m), waitForResults(m.pending, r->gen)};
+    m.searching = false;
+    m.elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - m.started);
+    return {std::move(m), {}};
+  }
+  if (const auto* k = std::any_cast<termui::KeyMsg>(&msg)) {
+    if (keyName(*k) == "ctrl+c") {
+      model m = *this;
+      m.cancelSearch();
+      m.cancelDetails();
+      return {std::move(m), termui::Quit()};
+    }
+    return screen == screenResults ? updateResults(*k) : updateForm(*k);
+  }
+  if (const auto* a = std::any_cast<appsMsg>(&msg)) {
+    if (a->gen != gen) return {*this, {}};
+    model m = *this;
+    m.showApps(a->list, a->err);
+    return {std::move(m), {}};
+  }
+  if (const auto* w = std::any_cast<termui::WindowSizeMsg>(&msg)) {
+    model m = *this;
+    m.width = w->width;
+    m.height = w->height;
+    m.input.width = inputWidth(w->width);
+    return {std::move(m), {}};
+  }
+  if (std::any_cast<termui::SpinnerTickMsg>(&msg)) {
+    model m = *this;
+    if (!m.searching) {
+      m.ticking = false;
+      return {std::move(m), {}};
+    }
+    Cmd next = m.spinner.Update(msg);
+    return {std::move(m), std::move(next)};
+  }
+  model m = *this;
+  Cmd cmd = m.input.Update(msg);
+  return {std::move(m), std::move(cmd)};
+}
+
+termui::View model::View() const {
+  termui::View v;
+  v.text = screen == screenResults ? viewResults() : viewForm();
+  v.title = "quelvo";
+  v.altScreen = true;
+  return v;
+}
+
+base::Error Run(const std::string& version, const StartOptions& opts) {
+  const auto recent = config::LoadRecent(opts.Prefs.RecentLimit());
+  auto locations = defaultLocations(opts.Prefs.Locations, recent);
+  model m = newModel(version, std::move(locations), actionsFor(opts.Prefs)).apply(opts);
+  auto [final, err] = termui::Run(std::move(m));
+  final.cancelSearch();
+  final.cancelDetails();
+  return err;
+}
+
+}  // namespace tui

@@ -1,0 +1,195 @@
+// The interactive program: a search form and a results screen on the termui
+// framework. The whole state is one plain value, `model`; Update and View are
+// pure functions of it, so they are tested without a terminal. Side effects
+// (launching programs, finding applications, remembering folders) go through
+// the `actions` table, and searches run on the walker's tasks and reach the
+// model only as messages tagged with a generation number.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "apps/apps.h"
+#include "base/error.h"
+#include "config/config.h"
+#include "query/query.h"
+#include "search/search.h"
+#include "termui/spinner.h"
+#include "termui/termui.h"
+#include "termui/textinput.h"
+#include "tui/locations.h"
+#include "tui/styles.h"
+
+namespace tui {
+
+// What the command line hands to the interactive program.
+struct StartOptions {
+  std::string Term;
+  std::string Root;  // already resolved; empty when none was asked for
+  bool Hidden = false;
+  query::Kind Kind = query::KindFolders;
+  std::string Modified;  // period as typed, already validated
+  std::string CdFile;
+  std::vector<std::string> Exclude;
+  config::Config Prefs;
+};
+
+// Runs the interactive program until the user quits.
+base::Error Run(const std::string& version, const StartOptions& opts);
+
+struct dateOption {
+  std::string label;
+  std::string value;  // period text for query::New; empty: no period
+};
+
+struct kindOption {
+  std::string label;
+  std::string hint;
+  query::Kind kind;
+};
+
+extern const std::array<kindOption, 3> kinds;
+extern const std::vector<dateOption> defaultDates;
+
+// The form's fields, which are also its focus positions, in screen order.
+enum field : std::intptr_t { fieldTerm = 0, fieldLocation, fieldKind, fieldDate, fieldHidden };
+enum screen : std::intptr_t { screenForm = 0, screenResults };
+
+// The outside effects the interactive program may cause.
+struct actions {
+  std::function<base::Error(const std::string& path)> explorer;
+  std::function<base::Error(const std::string& path)> code;
+  std::function<base::Error(const std::string& path)> terminal;
+  std::function<base::Error(const std::string& path)> copyPath;
+  std::function<base::Error(const std::string& dir, const std::string& exe)> showApp;
+  std::function<base::Result<std::vector<apps::App>>(const apps::NameFilter& filter)> findApps;
+  std::function<void(const std::string& path)> remember;
+};
+
+actions actionsFor(const config::Config& prefs);
+
+// Answers of background commands. Each carries the generation it was started
+// for; answers of an older generation are dropped.
+struct resultsMsg {
+  std::int64_t gen = 0;
+  std::vector<search::Result> results;
+  bool done = false;  // the walk has ended and its queue is closed
+};
+
+struct appsMsg {
+  std::int64_t gen = 0;
+  std::vector<apps::App> list;
+  base::Error err;
+};
+
+using Cmd = termui::Cmd;
+
+struct model {
+  std::string version;
+  int width = 80;
+  int height = 24;
+  tui::screen screen = screenForm;
+  actions acts;
+  std::string cdFile;
+  Cmd initCmd;  // a search started at start-up
+
+  field focus = fieldTerm;
+  termui::TextInput input;
+  std::vector<location> locations;
+  int locIndex = 0;
+  int kindIndex = 0;
+  std::vector<dateOption> dates;
+  int dateIndex = 0;
+  bool hidden = false;
+  std::vector<std::string> exclude;
+  std::string formErr;
+
+  std::int64_t gen = 0;
+  std::shared_ptr<search::ResultQueue> pending;
+  std::function<void()> cancel;
+  std::shared_ptr<const search::Stats> stats;
+  query::Query query;
+  std::string root;  // empty for applications
+  std::vector<search::Result> results;
+  std::vector<apps::App> appList;
+  int cursor = 0;
+  int offset = 0;
+  bool searching = false;
+  std::chrono::steady_clock::time_point started;
+  std::chrono::nanoseconds elapsed{0};
+  termui::Spinner spinner = newSpinner();
+  bool ticking = false;
+  std::string status;
+  bool statusErr = false;
+  std::int64_t detailsGen = 0;
+  std::function<void()> detailsCancel;
+
+  // ---- The framework's interface.
+  Cmd Init() const;
+  std::pair<model, Cmd> Update(const termui::Msg& msg) const;
+  termui::View View() const;
+
+  // ---- Start-up.
+  model apply(const StartOptions& opts) const;
+  query::Kind kind() const;
+  void cancelSearch();
+  void cancelDetails();
+
+  // ---- The form.
+  std::pair<model, Cmd> updateForm(const termui::KeyMsg& key) const;
+  std::pair<model, Cmd> setFocus(field f) const;
+  field nextField(int step) const;
+  bool applies(field f) const;
+  std::pair<model, Cmd> startSearch() const;
+  model begin(query::Query q, std::string rootPath) const;
+  std::pair<model, Cmd> withSpinner(Cmd cmd) const;
+
+  // ---- The results screen.
+  std::pair<model, Cmd> updateResults(const termui::KeyMsg& key) const;
+  int listHeight() const;
+  void moveCursor(int step);
+  void showApps(std::vector<apps::App> list, const base::Error& err);
+
+  // ---- Drawing.
+  std::string viewForm() const;
+  std::string viewResults() const;
+  std::string header(const std::string& subtitle) const;
+  std::string line(const std::string& text) const;
+  int valueWidth() const;
+  std::string formRow(field f, const std::string& label, const std::string& value, const std::string& hint) const;
+  std::string optionRow(field f, const std::string& label, const std::string& value, const std::string& hint,
+                        int w) const;
+
+  static termui::Spinner newSpinner();
+};
+
+model newModel(const std::string& version, std::vector<location> locations, actions acts);
+
+// Whether two paths name the same folder: trailing separators and letter case
+// do not count.
+bool samePath(std::string_view a, std::string_view b);
+
+// The command that runs the application search with `filter` on its own task.
+Cmd findApps(std::function<base::Result<std::vector<apps::App>>(const apps::NameFilter&)> find,
+             apps::NameFilter filter, std::int64_t gen);
+
+// The command that collects the next batch of a walk's results: up to 500,
+// sent at most 30 ms after the first of them arrived.
+Cmd waitForResults(std::shared_ptr<search::ResultQueue> queue, std::int64_t gen);
+
+// A selector's value framed by its arrows (active) or by spaces, padded to `w`.
+std::string selector(const std::string& value, bool active, int w);
+
+// A help line: key names and their descriptions, alternately.
+std::string help(const std::vector<std::string>& pairs);
+
+// The name a key is dispatched by: its text, else its keystroke name.
+std::string keyName(const termui::KeyMsg& key);
+
+}  // namespace tui

@@ -1,0 +1,80 @@
+// Driving the interactive model in tests: keys by name, and running commands
+// on the calling thread the way the event loop would.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "termui/termui.h"
+#include "tui/tui.h"
+
+namespace tui::testing {
+
+inline termui::KeyMsg key(const std::string& name) {
+  using termui::KeyType;
+  static const std::vector<std::pair<std::string, KeyType>> named = {
+      {"enter", KeyType::Enter},   {"tab", KeyType::Tab},       {"shift+tab", KeyType::ShiftTab},
+      {"backspace", KeyType::Backspace}, {"delete", KeyType::Delete}, {"esc", KeyType::Esc},
+      {"up", KeyType::Up},         {"down", KeyType::Down},     {"left", KeyType::Left},
+      {"right", KeyType::Right},   {"home", KeyType::Home},     {"end", KeyType::End},
+      {"pgup", KeyType::PgUp},     {"pgdown", KeyType::PgDown}, {"ctrl+c", KeyType::CtrlC},
+  };
+  termui::KeyMsg k;
+  for (const auto& [n, t] : named) {
+    if (n == name) {
+      k.type = t;
+      return k;
+    }
+  }
+  k.type = KeyType::Runes;
+  k.text = name;
+  return k;
+}
+
+// The model after a sequence of keys, commands dropped.
+inline model press(model m, const std::vector<std::string>& keys) {
+  for (const std::string& k : keys) m = m.Update(key(k)).first;
+  return m;
+}
+
+// The messages a command produces, batches opened; timers fire at once.
+inline std::vector<termui::Msg> run(const Cmd& cmd) {
+  std::vector<termui::Msg> out;
+  if (!cmd) return out;
+  termui::Msg msg = cmd.Run();
+  if (const auto* b = std::any_cast<termui::BatchMsg>(&msg)) {
+    for (const Cmd& c : b->cmds) {
+      auto more = run(c);
+      out.insert(out.end(), more.begin(), more.end());
+    }
+  } else {
+    out.push_back(std::move(msg));
+  }
+  return out;
+}
+
+inline bool quits(const Cmd& cmd) {
+  for (const termui::Msg& m : run(cmd))
+    if (std::any_cast<termui::QuitMsg>(&m)) return true;
+  return false;
+}
+
+// Feeds the search answers (results and application lists) that `cmd`
+// produces back into Update until the search has nothing more to say;
+// ticks and blinks are left out, they would go on for ever.
+inline model settle(model m, Cmd cmd) {
+  std::vector<Cmd> todo{std::move(cmd)};
+  while (!todo.empty()) {
+    Cmd c = std::move(todo.back());
+    todo.pop_back();
+    for (termui::Msg& msg : run(c)) {
+      if (!std::any_cast<resultsMsg>(&msg) && !std::any_cast<appsMsg>(&msg)) continue;
+      auto [next, more] = m.Update(msg);
+      m = std::move(next);
+      if (more) todo.push_back(std::move(more));
+    }
+  }
+  return m;
+}
+
+}  // namespace tui::testing

@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "termui/style.h"
+#include "tui/tui.h"
+#include "tui/tui_test_util.h"
+
+namespace tui {
+namespace {
+
+using termui::StripStyles;
+using testing::press;
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t nl = text.find('\n', start);
+    out.push_back(text.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
+    if (nl == std::string::npos) return out;
+    start = nl + 1;
+  }
+}
+
+model home() { return newModel("1.4.0", {{"Casa", "/home/ana"}}, {}); }
+
+const std::string kHelp = " ↑↓ moverse   ←→ cambiar opción   Enter buscar   Esc salir";
+
+TEST(ViewForm, DrawsEveryRowInItsColumns) {
+  model m = home();
+  const std::string input = StripStyles(m.input.View());
+  EXPECT_NE(input.find("nombre o parte del nombre"), std::string::npos);  // the placeholder
+  const std::vector<std::string> want = {
+      "  quelvo   v1.4.0",
+      "",
+      " ► Buscar     " + input,
+      "   Ubicación    Casa               /home/ana",
+      "   Tipo         Carpetas           cualquier carpeta cuyo nombre coincida",
+      "   Modificada   Cualquiera         fecha de modificación de la carpeta",
+      "   Ocultas      No                 carpetas ocultas y de sistema",
+      "",
+      kHelp,
+  };
+  termui::View v = m.View();
+  EXPECT_EQ(lines(StripStyles(v.text)), want);
+  EXPECT_EQ(v.title, "quelvo");
+  EXPECT_TRUE(v.altScreen);
+
+  // The focus on a selector: arrows around its value, the marker on its row.
+  m = press(m, {"tab", "tab"});
+  auto got = lines(StripStyles(m.View().text));
+  EXPECT_EQ(got[2], "   Buscar     " + StripStyles(m.input.View()));
+  EXPECT_EQ(got[4], " ► Tipo       ◄ Carpetas        ►  cualquier carpeta cuyo nombre coincida");
+  EXPECT_EQ(got[6], "   Ocultas      No                 carpetas ocultas y de sistema");
+}
+
+TEST(ViewForm, StylesOfAFocusedSelectorRow) {
+  const palette& p = styles();
+  model m = press(home(), {"tab", "tab"});
+  const std::string want = " " + p.accentStyle.Render("► ") + p.accentStyle.Render("Tipo       ") +
+                           p.accentStyle.Render("◄ ") + p.boldStyle.Render("Carpetas") + "       " +
+                           p.accentStyle.Render(" ►") + "  " +
+                           p.mutedStyle.Render("cualquier carpeta cuyo nombre coincida");
+  EXPECT_EQ(lines(m.View().text)[4], want);
+  EXPECT_EQ(lines(m.View().text)[0],
+            " " + p.titleStyle.Render("quelvo") + "  " + p.mutedStyle.Render("v1.4.0"));
+}
+
+TEST(ViewForm, AppsMuteTheRowsThatDoNotApply) {
+  const palette& p = styles();
+  model m = home();
+  m.kindIndex = 2;
+  auto got = lines(StripStyles(m.View().text));
+  EXPECT_EQ(got[3], "   Ubicación    Casa               no se aplica a las apps");
+  EXPECT_EQ(got[4], "   Tipo         Apps               aplicaciones instaladas: Enter abre su ubicac");
+  EXPECT_EQ(got[5], "   Modificada   Cualquiera         no se aplica a las apps");
+  EXPECT_EQ(got[6], "   Ocultas      No                 no se aplica a las apps");
+  // The whole muted row is one styled piece.
+  EXPECT_EQ(lines(m.View().text)[6],
+            "   " + p.mutedStyle.Render("Ocultas      No                 no se aplica a las apps"));
+}
+
+TEST(ViewForm, HeaderVersionRule) {
+  struct Case {
+    const char* version;
+    const char* want;
+  };
+  for (const Case& c : {Case{"1.4.0", "  quelvo   v1.4.0"}, Case{"dev", "  quelvo   dev"}, Case{"", "  quelvo   "}}) {
+    model m = newModel(c.version, {}, {});
+    EXPECT_EQ(lines(StripStyles(m.View().text))[0], c.want) << c.version;
+  }
+}
+
+TEST(ViewForm, ValueColumnFollowsTheWidestValue) {
+  model m = newModel("", {{"Mi carpeta de trabajo", "/t"}}, {});
+  auto got = lines(StripStyles(m.View().text));
+  // 21 columns of value: every hint moves right with it.
+  EXPECT_EQ(got[3], "   Ubicación    Mi carpeta de trabajo    /t");
+  EXPECT_EQ(got[4], "   Tipo         Carpetas                 cualquier carpeta cuyo nombre coincida");
+}
+
+TEST(ViewForm, NoLocationsNoRow) {
+  model m = newModel("", {}, {});
+  auto got = lines(StripStyles(m.View().text));
+  ASSERT_EQ(got.size(), 8u);
+  EXPECT_EQ(got[3].substr(0, 7), "   Tipo");
+  EXPECT_EQ(got[6], "");
+  EXPECT_EQ(got[7], kHelp);
+}
+
+TEST(ViewForm, AnErrorPushesTheHelpDownUntilTyping) {
+  model m = home();
+  m = press(m, {"enter"});
+  auto got = lines(StripStyles(m.View().text));
+  ASSERT_EQ(got.size(), 11u);
+  EXPECT_EQ(got[8],
+            "   Escribe el nombre (o parte del nombre) de la carpeta que buscas, o elige Proy");  // cut at 80
+  EXPECT_EQ(got[9], "");
+  EXPECT_EQ(got[10], kHelp);
+  m.width = 200;
+  EXPECT_EQ(lines(StripStyles(m.View().text))[8],
+            "   Escribe el nombre (o parte del nombre) de la carpeta que buscas, o elige Proyectos o una fecha.");
+  m = press(m, {"x"});
+  EXPECT_EQ(lines(StripStyles(m.View().text)).size(), 9u);
+}
+
+TEST(ViewForm, EveryLineIsCutAtTheWindowEdge) {
+  model m = home();
+  m = m.Update(termui::WindowSizeMsg{20, 24}).first;
+  m = press(m, {"a"});
+  auto styled = lines(m.View().text);
+  for (const std::string& l : styled) EXPECT_LE(termui::Width(l), 20) << StripStyles(l);
+  auto got = lines(StripStyles(m.View().text));
+  EXPECT_EQ(got[3], "   Ubicación    Casa");
+  EXPECT_EQ(got[8], " ↑↓ moverse   ←→ cam");
+  // The styles are closed: no colour runs into the next line.
+  EXPECT_EQ(styled[8], termui::Truncate(help({"↑↓", "moverse", "←→", "cambiar opción", "Enter", "buscar", "Esc", "salir"}), 20));
+}
+
+TEST(ViewForm, NamesCannotDriveTheTerminal) {
+  model m = newModel("", {{"malo\x1b]0;x\x07", "/tmp/\x1b[2J"}}, {});
+  const std::string text = m.View().text;
+  EXPECT_EQ(StripStyles(text).find('\x1b'), std::string::npos);
+  EXPECT_EQ(text.find('\x07'), std::string::npos);
+
+  m.screen = screenResults;
+  m.results = {{"/tmp/\x1b[31mrojo", ""}};
+  EXPECT_EQ(StripStyles(m.View().text).find('\x1b'), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tui
