@@ -3,7 +3,7 @@
 // out by stage:
 //
 // - cli::Run: options, preferences, the road to take           src/cli/cli.cpp
-//     - the console: standard streams, colour, Ctrl+C          src/cli/term_{windows,posix}.cpp
+//     - the console: standard streams, colour, Ctrl+C          src/termui/console_{windows,posix}.cpp
 //     - runSearch: a folder or project search from the
 //       command line, and its report                          src/cli/search_run.cpp, output.cpp
 //     - runApps / runConfig: --apps and --config               src/cli/cli.cpp
@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "cli/cli.h"
-#include "cli/stream.h"
+#include "termui/console.h"
 
 namespace {
 
@@ -40,11 +40,11 @@ constexpr const char* kVersion = "1.4.0";
 int wmain(int argc, wchar_t** argv) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.push_back(base::ToUtf8(argv[i]));
-  return cli::Run(args, cli::StdOut(), cli::StdErr(), kVersion);
+  return cli::Run(args, termui::StdOut(), termui::StdErr(), kVersion);
 }
 #else
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  return cli::Run(args, cli::StdOut(), cli::StdErr(), kVersion);
+  return cli::Run(args, termui::StdOut(), termui::StdErr(), kVersion);
 }
 #endif

@@ -17,7 +17,7 @@
 #include "cli/cli_internal.h"
 #include "cli/output.h"
 #include "cli/roads.h"
-#include "cli/term.h"
+#include "cli/console.h"
 #include "launch/launch.h"
 #include "pathutil/pathutil.h"
 #include "search/size.h"

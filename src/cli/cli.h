@@ -8,7 +8,7 @@
 
 #include "base/cancel.h"
 #include "base/error.h"
-#include "cli/stream.h"
+#include "cli/console.h"
 #include "config/config.h"
 #include "query/query.h"
 #include "search/size.h"

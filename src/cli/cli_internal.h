@@ -7,7 +7,7 @@
 
 #include "base/error.h"
 #include "cli/cli.h"
-#include "cli/stream.h"
+#include "cli/console.h"
 #include "config/config.h"
 
 namespace cli {

@@ -5,7 +5,7 @@
 
 #include "base/quote.h"
 #include "base/utf8.h"
-#include "cli/term.h"
+#include "cli/console.h"
 #include "humanize/humanize.h"
 
 namespace cli {

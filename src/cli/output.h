@@ -19,7 +19,7 @@
 
 #include "apps/apps.h"
 #include "base/error.h"
-#include "cli/stream.h"
+#include "cli/console.h"
 #include "query/query.h"
 #include "search/search.h"
 #include "search/size.h"

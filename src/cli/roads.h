@@ -5,7 +5,7 @@
 
 #include "base/cancel.h"
 #include "cli/cli.h"
-#include "cli/stream.h"
+#include "cli/console.h"
 #include "query/query.h"
 
 namespace cli {

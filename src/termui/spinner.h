@@ -18,6 +18,7 @@ struct SpinnerTickMsg {
 class Spinner {
  public:
   Spinner(std::vector<std::string> frames, std::chrono::milliseconds interval, Style style);
+  Spinner() : Spinner({}, std::chrono::milliseconds(100), Style()) {}
 
   // The command of the first tick of a chain.
   Cmd Tick() const;
@@ -29,7 +30,7 @@ class Spinner {
   std::vector<std::string> frames_;
   std::chrono::milliseconds interval_;
   Style style_;
-  int frame_ = 0, id_ = 0, tag_ = 0;
+  int frame_ = 0, id_, tag_ = 0;
 };
 
 }  // namespace termui

@@ -18,6 +18,8 @@ class Style {
   Style& Bold(bool on = true);
   Style& Foreground(int colour);
   Style& Background(int colour);
+  // Foreground and background swapped (the text input's cursor).
+  Style& Reverse(bool on = true);
   // Blank columns added on the left and on the right, in the style's colours.
   Style& PaddingX(int left, int right);
 
@@ -27,7 +29,7 @@ class Style {
   std::string Render(std::string_view text) const;
 
  private:
-  bool bold_ = false;
+  bool bold_ = false, reverse_ = false;
   int fg_ = kNoColor, bg_ = kNoColor;
   int padLeft_ = 0, padRight_ = 0;
 };

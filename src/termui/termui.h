@@ -15,6 +15,8 @@
 #include <any>
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,7 +36,7 @@ enum class KeyType {
   Enter, Tab, ShiftTab, Backspace, Delete, Esc,
   Up, Down, Left, Right, Home, End, PgUp, PgDown,
   CtrlLeft, CtrlRight, CtrlC,
-  Other,  // a key the framework does not name further
+  Other,  // any other key; `text` holds its name when known ("ctrl+a", "f1")
 };
 
 struct KeyMsg {
@@ -45,7 +47,7 @@ struct KeyMsg {
   // The keystroke's name: the text itself for Runes ("a", "ñ", " "), else
   // "enter", "tab", "shift+tab", "backspace", "delete", "esc", "up", "down",
   // "left", "right", "home", "end", "pgup", "pgdown", "ctrl+left",
-  // "ctrl+right", "ctrl+c".
+  // "ctrl+right", "ctrl+c"; for Other, `text` (possibly empty).
   std::string Name() const;
 };
 
@@ -55,6 +57,10 @@ struct WindowSizeMsg {
 };
 
 // ---- Commands -------------------------------------------------------------
+
+namespace detail {
+struct CmdImpl;
+}
 
 // A unit of work run off the event loop; none when empty. Timers made by
 // Tick are kept by the loop itself, never a thread each.
@@ -70,7 +76,12 @@ class Cmd {
   // Batch returns a BatchMsg.
   Msg Run() const;
 
-  // (implementation-defined representation)
+  // For the runtime.
+  explicit Cmd(std::shared_ptr<const detail::CmdImpl> impl) : impl_(std::move(impl)) {}
+  const detail::CmdImpl* impl() const { return impl_.get(); }
+
+ private:
+  std::shared_ptr<const detail::CmdImpl> impl_;
 };
 
 // Several commands run concurrently; empty ones are dropped. Batch of
@@ -117,5 +128,40 @@ concept Model = requires(const M m, const Msg& msg) {
 // every way out. Returns the final model and the error, if any.
 template <Model M>
 std::pair<M, base::Error> Run(M model);
+
+// ---- Implementation --------------------------------------------------------
+
+namespace detail {
+
+// The runtime works on a program behind this interface, whatever its model.
+class Program {
+ public:
+  virtual ~Program() = default;
+  virtual Cmd Init() = 0;
+  virtual Cmd Update(const Msg& msg) = 0;
+  virtual termui::View View() = 0;
+};
+
+base::Error RunProgram(Program& program);
+
+}  // namespace detail
+
+template <Model M>
+std::pair<M, base::Error> Run(M model) {
+  struct adapter final : detail::Program {
+    std::optional<M> m;
+    Cmd Init() override { return m->Init(); }
+    Cmd Update(const Msg& msg) override {
+      auto [next, cmd] = m->Update(msg);
+      m.emplace(std::move(next));
+      return cmd;
+    }
+    termui::View View() override { return m->View(); }
+  };
+  adapter a;
+  a.m.emplace(std::move(model));
+  base::Error err = detail::RunProgram(a);
+  return {std::move(*a.m), std::move(err)};
+}
 
 }  // namespace termui

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "termui/style.h"
 #include "termui/termui.h"
@@ -14,9 +15,11 @@ class TextInput {
  public:
   std::string prompt;
   std::string placeholder;
+  // Characters are grapheme clusters (what a person sees as one letter).
   int charLimit = 0;  // in characters; 0 means no limit
   int width = 0;      // display width of the text area; 0 means unlimited
-  Style textStyle, placeholderStyle, cursorStyle;
+  Style textStyle, placeholderStyle;
+  Style cursorStyle = Style().Reverse();
 
   const std::string& Value() const;
   void SetValue(std::string value);  // cut to charLimit; cursor kept in range
@@ -35,6 +38,23 @@ class TextInput {
 
   // The command that starts the cursor's blinking.
   static Cmd Blink();
+
+ private:
+  std::vector<std::string> chars() const;
+  void insert(const std::string& text);
+  // The first character shown when the text is wider than `width`, starting
+  // from `hint` and keeping the cursor in sight.
+  int firstShown(int hint) const;
+  Cmd restartBlink();
+
+  std::string value_;
+  int cursor_ = 0;
+  int offset_ = 0;
+  bool focused_ = false;
+  bool cursorOn_ = true;
+  int id_ = nextId();
+  int blinkTag_ = 0;
+  static int nextId();
 };
 
 }  // namespace termui

@@ -1,4 +1,4 @@
-// The SIGINT capture of the folder search road.
+// The SIGINT capture.
 #include <signal.h>
 
 #include <gtest/gtest.h>
@@ -7,9 +7,9 @@
 #include <chrono>
 #include <thread>
 
-#include "cli/term.h"
+#include "termui/console.h"
 
-namespace cli {
+namespace termui {
 namespace {
 
 bool waitFor(const std::atomic<int>& n, int want) {
@@ -17,7 +17,7 @@ bool waitFor(const std::atomic<int>& n, int want) {
   return n.load() >= want;
 }
 
-TEST(CliInterruptCapture, EveryInterruptCallsBackWhileInForce) {
+TEST(ConsoleInterruptCapture, EveryInterruptCallsBackWhileInForce) {
   std::atomic<int> calls{0};
   {
     InterruptCapture capture([&] { calls.fetch_add(1); });
@@ -41,4 +41,4 @@ TEST(CliInterruptCapture, EveryInterruptCallsBackWhileInForce) {
 }
 
 }  // namespace
-}  // namespace cli
+}  // namespace termui

@@ -9,11 +9,9 @@
 #include <cstdlib>
 #include <thread>
 
-#include "cli/cli_internal.h"
-#include "cli/stream.h"
-#include "cli/term.h"
+#include "termui/console.h"
 
-namespace cli {
+namespace termui {
 
 namespace {
 
@@ -60,8 +58,6 @@ Stream& StdErr() {
   return s;
 }
 
-std::string defaultRoot() { return "~"; }
-
 bool isInteractive(const Stream& s) {
   const int fd = fdOf(s.file());
   return fd >= 0 && ::isatty(fd) == 1 && ::isatty(STDIN_FILENO) == 1;
@@ -83,8 +79,8 @@ bool supportsColor(const Stream& s) {
 //
 // A signal handler may do almost nothing; cancelling a token runs callbacks
 // that take locks. So the handler only posts a semaphore, and a watcher thread
-// of the capture calls onInterrupt. One capture exists at a time (the folder
-// search road), so its state is the process's.
+// of the capture calls onInterrupt. One capture exists at a time, so its
+// state is the process's.
 
 namespace {
 
@@ -134,4 +130,4 @@ InterruptCapture::~InterruptCapture() {
   gCapture = nullptr;
 }
 
-}  // namespace cli
+}  // namespace termui

@@ -9,11 +9,9 @@
 #include <string>
 
 #include "base/utf16.h"
-#include "cli/cli_internal.h"
-#include "cli/stream.h"
-#include "cli/term.h"
+#include "termui/console.h"
 
-namespace cli {
+namespace termui {
 
 namespace {
 
@@ -108,8 +106,6 @@ Stream& StdErr() {
   return s;
 }
 
-std::string defaultRoot() { return "%USERPROFILE%"; }
-
 bool isInteractive(const Stream& s) {
   if (s.file() == StdFile::None) return false;
   return isConsole(handleOf(s.file())) && isConsole(GetStdHandle(STD_INPUT_HANDLE));
@@ -137,7 +133,7 @@ bool supportsColor(const Stream& s) {
 // ---- Interrupt capture ------------------------------------------------------
 //
 // The system calls the handler on a thread of its own; cancelling a token is
-// safe from there. One capture exists at a time (the folder search road).
+// safe from there. One capture exists at a time.
 
 namespace {
 
@@ -168,4 +164,4 @@ InterruptCapture::~InterruptCapture() {
   delete f;
 }
 
-}  // namespace cli
+}  // namespace termui

@@ -1,0 +1,173 @@
+// Commands, the text input and the spinner, driven as Update drives them.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "termui/spinner.h"
+#include "termui/style.h"
+#include "termui/textinput.h"
+#include "termui/termui.h"
+
+namespace termui {
+namespace {
+
+using namespace std::chrono_literals;
+
+KeyMsg key(KeyType t, std::string text = {}) { return KeyMsg{t, std::move(text), false}; }
+KeyMsg runes(std::string text) { return key(KeyType::Runes, std::move(text)); }
+
+TEST(TermuiCmd, BatchQuitTickAndRun) {
+  EXPECT_FALSE(Cmd());
+  EXPECT_FALSE(Batch({}));
+  EXPECT_FALSE(Batch({Cmd(), Cmd()}));
+  Cmd one([] { return Msg(7); });
+  EXPECT_EQ(std::any_cast<int>(Batch({Cmd(), one}).Run()), 7);
+  const Msg both = Batch({one, Quit()}).Run();
+  ASSERT_NE(std::any_cast<BatchMsg>(&both), nullptr);
+  ASSERT_EQ(std::any_cast<BatchMsg>(both).cmds.size(), 2u);
+  EXPECT_NE(std::any_cast<QuitMsg>(&(const Msg&)std::any_cast<BatchMsg>(both).cmds[1].Run()), nullptr);
+  // A tick runs at once in tests, with the current time.
+  const auto before = std::chrono::steady_clock::now();
+  Msg t = Tick(1h, [](std::chrono::steady_clock::time_point at) { return Msg(at); }).Run();
+  EXPECT_GE(std::any_cast<std::chrono::steady_clock::time_point>(t), before);
+}
+
+TEST(TermuiKey, Names) {
+  EXPECT_EQ(runes("ñ").Name(), "ñ");
+  EXPECT_EQ(runes(" ").Name(), " ");
+  EXPECT_EQ(key(KeyType::ShiftTab).Name(), "shift+tab");
+  EXPECT_EQ(key(KeyType::CtrlC).Name(), "ctrl+c");
+  EXPECT_EQ(key(KeyType::PgDown).Name(), "pgdown");
+  EXPECT_EQ(key(KeyType::Other, "ctrl+a").Name(), "ctrl+a");
+}
+
+TextInput focusedInput() {
+  TextInput in;
+  in.Focus();
+  return in;
+}
+
+TEST(TermuiTextInput, EditsAtTheCursor) {
+  TextInput in = focusedInput();
+  for (const char* s : {"c", "a", "n", "c", "i", "ó", "n"}) in.Update(runes(s));
+  EXPECT_EQ(in.Value(), "canción");
+  EXPECT_EQ(in.Cursor(), 7);
+  in.Update(key(KeyType::Home));
+  in.Update(key(KeyType::Delete));
+  in.Update(runes("C"));
+  EXPECT_EQ(in.Value(), "Canción");
+  in.Update(key(KeyType::End));
+  in.Update(key(KeyType::Left));
+  in.Update(key(KeyType::Backspace));  // removes the whole "ó"
+  EXPECT_EQ(in.Value(), "Cancin");
+  EXPECT_EQ(in.Cursor(), 5);
+  // Backspace at the start and Delete at the end change nothing.
+  in.Update(key(KeyType::End));
+  in.Update(key(KeyType::Delete));
+  in.SetCursor(0);
+  in.Update(key(KeyType::Backspace));
+  EXPECT_EQ(in.Value(), "Cancin");
+  // A combining accent typed after a letter joins it.
+  in.SetValue("e");
+  in.CursorEnd();
+  in.Update(runes("\u0301"));
+  EXPECT_EQ(in.Cursor(), 1);
+}
+
+TEST(TermuiTextInput, WordMovesPasteAndLimit) {
+  TextInput in = focusedInput();
+  in.charLimit = 10;
+  KeyMsg paste = runes("uno  dos\r\ntres\x1b[31m!");
+  paste.paste = true;
+  in.Update(paste);
+  EXPECT_EQ(in.Value(), "uno  dostr");  // controls dropped, cut at the limit
+  in.Update(key(KeyType::CtrlLeft));
+  EXPECT_EQ(in.Cursor(), 5);
+  in.Update(key(KeyType::CtrlLeft));
+  EXPECT_EQ(in.Cursor(), 0);
+  in.Update(key(KeyType::CtrlRight));
+  EXPECT_EQ(in.Cursor(), 3);
+  in.Update(key(KeyType::CtrlRight));
+  EXPECT_EQ(in.Cursor(), 10);
+  in.Update(runes("x"));
+  EXPECT_EQ(in.Value(), "uno  dostr");
+  in.charLimit = 3;
+  in.SetValue("abcdef");
+  EXPECT_EQ(in.Value(), "abc");
+  EXPECT_EQ(in.Cursor(), 3);
+  // Blurred, keys do nothing.
+  in.Blur();
+  in.Update(runes("z"));
+  EXPECT_EQ(in.Value(), "abc");
+}
+
+TEST(TermuiTextInput, ViewScrollsToKeepTheCursorInSight) {
+  TextInput in = focusedInput();
+  in.width = 5;
+  in.SetValue("abcdefgh");
+  in.CursorEnd();
+  // Four characters and the cursor cell at the end.
+  EXPECT_EQ(StripStyles(in.View()), "efgh ");
+  in.Update(key(KeyType::Left));
+  in.Update(key(KeyType::Left));
+  // The end cell is no longer needed: the text fills the width.
+  EXPECT_EQ(StripStyles(in.View()), "defgh");
+  in.Update(key(KeyType::Left));
+  EXPECT_EQ(StripStyles(in.View()), "defgh");  // the window stays while the cursor is inside
+  in.Update(key(KeyType::Home));
+  EXPECT_EQ(StripStyles(in.View()), "abcde");
+  in.Update(key(KeyType::End));
+  in.Update(key(KeyType::Backspace));
+  in.Update(key(KeyType::Backspace));
+  in.Update(key(KeyType::Backspace));
+  in.Update(key(KeyType::Backspace));
+  EXPECT_EQ(StripStyles(in.View()), "abcd ");
+  // The cursor is drawn reversed on the character under it.
+  in.SetCursor(1);
+  EXPECT_EQ(in.View(), "a\x1b[7mb\x1b[0mcd");
+  in.width = 3;  // narrowed by a window resize
+  EXPECT_EQ(Width(in.View()), 3);
+}
+
+TEST(TermuiTextInput, PlaceholderAndBlink) {
+  TextInput in = focusedInput();
+  in.placeholder = "nombre";
+  in.placeholderStyle = Style().Foreground(8);
+  EXPECT_EQ(in.View(), "\x1b[7mn\x1b[0m\x1b[90mombre\x1b[0m");
+
+  Cmd start = in.Update(TextInput::Blink().Run());
+  ASSERT_TRUE(start);
+  Msg tick = start.Run();
+  Cmd next = in.Update(tick);
+  ASSERT_TRUE(next);
+  EXPECT_EQ(in.View(), "\x1b[90mnombre\x1b[0m");  // cursor off
+  // A second chain replaces the first: the old chain's ticks stop.
+  Cmd restart = in.Update(TextInput::Blink().Run());
+  EXPECT_FALSE(in.Update(next.Run()));
+  EXPECT_TRUE(in.Update(restart.Run()));
+  // Another input ignores this one's ticks.
+  TextInput other = focusedInput();
+  EXPECT_FALSE(other.Update(restart.Run()));
+  // Typing lights the cursor again.
+  in.Update(runes("a"));
+  EXPECT_EQ(in.View(), "a\x1b[7m \x1b[0m");
+}
+
+TEST(TermuiSpinner, AdvancesOnItsOwnTicksOnly) {
+  Spinner sp({"|", "/", "-", "\\"}, 100ms, Style().Bold());
+  EXPECT_EQ(sp.View(), "\x1b[1m|\x1b[0m");
+  Cmd first = sp.Tick();
+  Msg tick = first.Run();
+  Cmd next = sp.Update(tick);
+  ASSERT_TRUE(next);
+  EXPECT_EQ(StripStyles(sp.View()), "/");
+  // The same tick again (a duplicate chain) is dropped.
+  EXPECT_FALSE(sp.Update(tick));
+  Spinner other({"a", "b"}, 100ms, Style());
+  EXPECT_FALSE(other.Update(next.Run()));
+  for (int i = 0; i < 3; ++i) next = sp.Update(next.Run());
+  EXPECT_EQ(StripStyles(sp.View()), "|");
+}
+
+}  // namespace
+}  // namespace termui
