@@ -115,3 +115,87 @@ base::Result<std::string> readFile(const std::string& path, std::size_t limit) {
 }
 
 }  // namespace pathutil::sys
+
+#include <atomic>
+
+namespace pathutil::sys {
+namespace {
+
+base::Error errorAt(const std::string& what, int code) {
+  base::Error cause = systemError(static_cast<unsigned long>(code));
+  return base::Error::Wrap(what + ": " + cause.message(), cause);
+}
+
+bool writeAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+}  // namespace
+
+base::Error makeDirs(const std::string& dir) {
+  if (dir.find('\0') != std::string::npos) return errorAt(dir, EINVAL);
+  for (std::size_t i = 1; i <= dir.size(); ++i) {
+    if (i < dir.size() && dir[i] != '/') continue;
+    if (dir[i - 1] == '/') continue;  // doubled separators
+    const std::string part = dir.substr(0, i);
+    if (::mkdir(part.c_str(), 0755) == 0) continue;
+    const int code = errno;
+    // EEXIST, or a refusal (EACCES, EROFS) for a folder that is there already.
+    struct ::stat st;
+    if (::stat(part.c_str(), &st) != 0) return errorAt(part, code);
+    if (!S_ISDIR(st.st_mode)) return errorAt(part, ENOTDIR);
+  }
+  return {};
+}
+
+base::Error writeFileAtomic(const std::string& path, std::string_view data, unsigned mode) {
+  if (path.empty() || path.find('\0') != std::string::npos) return errorAt(path, EINVAL);
+  // A name of its own for every writer (O_EXCL): two instances never write
+  // into the same temporary file, and a link planted under the name is never
+  // followed.
+  static std::atomic<unsigned> counter{0};
+  std::string tmp;
+  int fd = -1;
+  for (int attempt = 0; fd < 0; ++attempt) {
+    tmp = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, static_cast<mode_t>(mode));
+    if (fd < 0 && (errno != EEXIST || attempt > 100)) return errorAt(tmp, errno);
+  }
+  if (!writeAll(fd, data) || ::fsync(fd) != 0) {
+    const int code = errno;
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    return errorAt(tmp, code);
+  }
+  if (::close(fd) != 0) {
+    const int code = errno;
+    ::unlink(tmp.c_str());
+    return errorAt(tmp, code);
+  }
+  if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    const int code = errno;
+    ::unlink(tmp.c_str());
+    return errorAt(path, code);
+  }
+  // The rename itself survives a crash only once the folder is on the disk.
+  std::size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  if (int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+  return {};
+}
+
+QuietDrives::QuietDrives() = default;
+QuietDrives::~QuietDrives() = default;
+
+}  // namespace pathutil::sys

@@ -170,3 +170,87 @@ base::Result<std::string> readFile(const std::string& path, std::size_t limit) {
 
 }  // namespace pathutil::sys
 
+
+#include <algorithm>
+#include <atomic>
+
+#include "base/path.h"
+
+namespace pathutil::sys {
+namespace {
+
+base::Error errorAt(const std::string& what, DWORD code) {
+  base::Error cause = systemError(code);
+  return base::Error::Wrap(what + ": " + cause.message(), cause);
+}
+
+}  // namespace
+
+base::Error makeDirs(const std::string& dir) {
+  if (dir.find('\0') != std::string::npos) return errorAt(dir, ERROR_INVALID_NAME);
+  // The root ("C:\", "\\server\share\") is never created.
+  const std::size_t root = base::path::RootLength(dir);
+  for (std::size_t i = root + 1; i <= dir.size(); ++i) {
+    if (i < dir.size() && !isSep(dir[i])) continue;
+    if (isSep(dir[i - 1])) continue;  // doubled separators
+    const std::string part = dir.substr(0, i);
+    const std::wstring w = base::ToSystemPath(part);
+    if (CreateDirectoryW(w.c_str(), nullptr)) continue;
+    const DWORD code = GetLastError();
+    // ERROR_ALREADY_EXISTS, or a refusal for a folder that is there already.
+    const DWORD attrs = GetFileAttributesW(w.c_str());
+    if (attrs == INVALID_FILE_ATTRIBUTES) return errorAt(part, code);
+    if (!(attrs & FILE_ATTRIBUTE_DIRECTORY)) return errorAt(part, ERROR_DIRECTORY);
+  }
+  return {};
+}
+
+base::Error writeFileAtomic(const std::string& path, std::string_view data, unsigned /*mode*/) {
+  if (path.empty() || path.find('\0') != std::string::npos) return errorAt(path, ERROR_INVALID_NAME);
+  // A name of its own for every writer (CREATE_NEW): two instances never
+  // write into the same temporary file.
+  static std::atomic<unsigned> counter{0};
+  std::string tmp;
+  std::wstring wtmp;
+  HANDLE h = INVALID_HANDLE_VALUE;
+  for (int attempt = 0; h == INVALID_HANDLE_VALUE; ++attempt) {
+    tmp = path + ".tmp-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(counter++);
+    wtmp = base::ToSystemPath(tmp);
+    h = CreateFileW(wtmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      const DWORD code = GetLastError();
+      if ((code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) || attempt > 100) return errorAt(tmp, code);
+    }
+  }
+  DWORD code = ERROR_SUCCESS;
+  while (!data.empty() && code == ERROR_SUCCESS) {
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(data.size(), 1u << 20));
+    DWORD n = 0;
+    if (!WriteFile(h, data.data(), chunk, &n, nullptr)) {
+      code = GetLastError();
+    } else {
+      data.remove_prefix(n);
+    }
+  }
+  if (code == ERROR_SUCCESS && !FlushFileBuffers(h)) code = GetLastError();
+  if (!CloseHandle(h) && code == ERROR_SUCCESS) code = GetLastError();
+  if (code != ERROR_SUCCESS) {
+    DeleteFileW(wtmp.c_str());
+    return errorAt(tmp, code);
+  }
+  const std::wstring wpath = base::ToSystemPath(path);
+  if (!MoveFileExW(wtmp.c_str(), wpath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    code = GetLastError();
+    DeleteFileW(wtmp.c_str());
+    return errorAt(path, code);
+  }
+  return {};
+}
+
+QuietDrives::QuietDrives() : old_(GetThreadErrorMode()) {
+  SetThreadErrorMode(static_cast<DWORD>(old_) | SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, nullptr);
+}
+
+QuietDrives::~QuietDrives() { SetThreadErrorMode(static_cast<DWORD>(old_), nullptr); }
+
+}  // namespace pathutil::sys

@@ -64,3 +64,35 @@ base::Error tooLarge(std::size_t limit);
 base::Error systemError(unsigned long code);
 
 }  // namespace pathutil::sys
+
+namespace pathutil::sys {
+
+// Creates the folder `dir` and its missing parents (permissions 0755 where
+// the file system has them); a folder that exists already is fine. The error
+// names the folder that could not be made.
+base::Error makeDirs(const std::string& dir);
+
+// Replaces the file at `path` with exactly `data` (no byte-order mark, no
+// line break added) so that a reader sees the old content or the new one,
+// never a mixture: the bytes go to a temporary file created beside the
+// target, are flushed to the disk, and the temporary file is then renamed
+// over the target. `mode` is the new file's permission where the file system
+// has them (before the umask). On any failure the temporary file is removed
+// and the old file is left as it was. The folder must exist.
+base::Error writeFileAtomic(const std::string& path, std::string_view data, unsigned mode = 0644);
+
+// While one lives, looking up a path on a drive without a medium (an empty
+// card reader) fails at once on this thread instead of raising a system
+// dialog and waiting for the user. Nothing to do on other systems.
+class QuietDrives {
+ public:
+  QuietDrives();
+  ~QuietDrives();
+  QuietDrives(const QuietDrives&) = delete;
+  QuietDrives& operator=(const QuietDrives&) = delete;
+
+ private:
+  unsigned long old_ = 0;
+};
+
+}  // namespace pathutil::sys

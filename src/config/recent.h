@@ -1,0 +1,41 @@
+// The folders the user chose lately in the interactive mode, kept in
+// "recientes.json" beside the configuration file: a JSON array of paths,
+// most recent first, without duplicates, at most 20. The file is the only
+// state; it is read whole and replaced whole, never left half-written.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+
+namespace config {
+
+// How many folders the file keeps, whatever the preferences offer.
+inline constexpr std::size_t kRecentMax = 20;
+
+// The path of the recent-folders file: "recientes.json" in the folder of
+// Path(); Path()'s error when that fails.
+base::Result<std::string> RecentPath();
+
+// At most `limit` stored folders that exist now, most recent first. Never
+// fails: a missing, unreadable or malformed file gives an empty list, and a
+// limit of 0 or less reads nothing.
+std::vector<std::string> LoadRecent(std::int64_t limit);
+
+// Puts `path` at the front of the list, unchanged, dropping any entry equal
+// to it without regard to case, and keeps the first 20. The path is stored
+// whether or not it exists. Creates the file's folder when needed.
+base::Error AddRecent(const std::string& path);
+
+// The file's text for `paths`: a two-space indented JSON array with "&", "<",
+// ">", U+2028 and U+2029 escaped, invalid UTF-8 as U+FFFD, and a final line
+// feed.
+std::string encodeRecent(const std::vector<std::string>& paths);
+
+// The list stored in `text`, empty unless it is a JSON array of strings.
+std::vector<std::string> decodeRecent(const std::string& text);
+
+}  // namespace config

@@ -1,0 +1,92 @@
+#include "tui/locations.h"
+
+#include <unordered_set>
+
+#include <utf8proc.h>
+
+#include "base/path.h"
+#include "base/utf8.h"
+#include "pathutil/pathutil.h"
+#include "pathutil/sys.h"
+
+namespace tui {
+namespace {
+
+bool onlySeparators(std::string_view s) { return s.find_first_not_of("\\/") == std::string_view::npos; }
+
+}  // namespace
+
+std::string recentLabel(std::string_view path) {
+  std::string_view name = base::path::BaseName(path);
+  if (name.empty() || onlySeparators(name) || base::path::RootLength(name) == name.size()) name = path;
+  return "Reciente: " + std::string(name);
+}
+
+std::string pathKey(std::string_view path) {
+  while (!path.empty() && (path.back() == '\\' || path.back() == '/')) path.remove_suffix(1);
+  std::string key;
+  key.reserve(path.size());
+  for (std::size_t i = 0; i < path.size();) {
+    const base::Rune r = base::DecodeRune(path, i);
+    if (!r.valid) {
+      key += path[i];  // a byte that is not UTF-8 stays as it is
+    } else {
+      base::AppendRune(key, static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(r.cp))));
+    }
+    i += r.size;
+  }
+  return key;
+}
+
+std::vector<location> buildLocations(const std::vector<config::Location>& configured,
+                                     const std::vector<std::string>& recent, const locationProbes& probes) {
+  platformLists platform = probes.platform();
+  std::vector<location> candidates;
+  for (const config::Location& loc : configured) {
+    if (auto path = probes.resolve(loc.Path)) candidates.push_back({loc.Name, *path});
+  }
+  candidates.insert(candidates.end(), platform.user.begin(), platform.user.end());
+  if (auto cwd = probes.workingDir()) candidates.push_back({"Carpeta actual", *cwd});
+  for (const std::string& path : recent) candidates.push_back({recentLabel(path), path});
+  candidates.insert(candidates.end(), platform.system.begin(), platform.system.end());
+
+  // The first occurrence of a folder wins: a configured location hides the
+  // standard folder or drive it names, under the user's own label.
+  std::vector<location> out;
+  std::unordered_set<std::string> taken;
+  for (location& c : candidates) {
+    if (c.Path.empty()) continue;
+    std::string key = pathKey(c.Path);
+    if (taken.contains(key) || !probes.isFolder(c.Path)) continue;
+    taken.insert(std::move(key));
+    out.push_back(std::move(c));
+  }
+  return out;
+}
+
+locationProbes systemProbes() {
+  locationProbes p;
+  p.platform = platformLocations;
+  p.workingDir = []() -> std::optional<std::string> {
+    auto cwd = pathutil::sys::absPath(".");
+    if (!cwd) return std::nullopt;
+    return *cwd;
+  };
+  p.resolve = [](const std::string& path) -> std::optional<std::string> {
+    auto resolved = pathutil::Resolve(path);
+    if (!resolved) return std::nullopt;
+    return *resolved;
+  };
+  p.isFolder = [](const std::string& path) { return pathutil::sys::stat(path).kind == pathutil::sys::Kind::Folder; };
+  return p;
+}
+
+std::vector<location> defaultLocations(const std::vector<config::Location>& configured,
+                                       const std::vector<std::string>& recent) {
+  // Drives are probed here, before the first frame: one without a medium
+  // must fail at once rather than ask the user.
+  const pathutil::sys::QuietDrives quiet;
+  return buildLocations(configured, recent, systemProbes());
+}
+
+}  // namespace tui

@@ -1,0 +1,76 @@
+// The locations that the search form offers, built once at start: the
+// user's own locations, the user's standard folders, the current folder, the
+// recently chosen folders, and the system folders and drives, in that order,
+// each folder once and only when it exists.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/config.h"
+
+namespace tui {
+
+// One entry of the location selector.
+struct location {
+  std::string Label;  // shown in the form
+  std::string Path;   // absolute folder path
+
+  bool operator==(const location&) const = default;
+};
+
+// The list for the form: `configured` from the preferences, `recent` as
+// LoadRecent gives it. Never fails; may be empty.
+std::vector<location> defaultLocations(const std::vector<config::Location>& configured,
+                                       const std::vector<std::string>& recent);
+
+// What the system offers. `user`: the profile, desktop, documents and
+// downloads folders, in that order, an entry with empty label and path for
+// each that cannot be found. `system`: the system folders, then the local
+// drives (on Linux, the mount points of local disks).
+struct platformLists {
+  std::vector<location> user;
+  std::vector<location> system;
+};
+platformLists platformLocations();
+
+// The outside world as defaultLocations sees it, replaceable in tests.
+struct locationProbes {
+  std::function<platformLists()> platform;
+  std::function<std::optional<std::string>()> workingDir;  // unset when unreadable
+  std::function<std::optional<std::string>(const std::string&)> resolve;  // a configured path; unset on error
+  std::function<bool(const std::string&)> isFolder;
+};
+locationProbes systemProbes();
+
+// defaultLocations with the given probes.
+std::vector<location> buildLocations(const std::vector<config::Location>& configured,
+                                     const std::vector<std::string>& recent, const locationProbes& probes);
+
+// The label of a recent folder: "Reciente: " and its last name, or the whole
+// path for a root such as C:\ or /.
+std::string recentLabel(std::string_view path);
+
+// The key under which a folder is listed once: the path without trailing
+// separators, in lower case.
+std::string pathKey(std::string_view path);
+
+#ifdef _WIN32
+// The drive entries for the logical-drive bit mask `mask`, asking `driveType`
+// (GetDriveTypeW's answer for a root such as "D:\") about each letter.
+std::vector<location> driveLocations(std::uint32_t mask, const std::function<unsigned(const std::string&)>& driveType);
+#else
+// The user's folders from the home folder and the text of user-dirs.dirs
+// (empty when there is none).
+std::vector<location> userLocations(const std::string& home, std::string_view userDirs);
+
+// The mount points of local disks in a mount table's text
+// (/proc/self/mounts), in table order, labelled "Unidad " and the point.
+std::vector<location> mountLocations(std::string_view mounts);
+#endif
+
+}  // namespace tui

@@ -1,0 +1,66 @@
+// The system's locations on Windows: known folders of the shell and the
+// local drives.
+#include <windows.h>
+
+#include <knownfolders.h>
+#include <shlobj.h>
+
+#include <string>
+
+#include "base/utf16.h"
+#include "pathutil/sys.h"
+#include "tui/locations.h"
+
+namespace tui {
+namespace {
+
+// The known folder `id` of the current user; an empty entry when the lookup
+// fails, which defaultLocations drops.
+location knownFolder(const KNOWNFOLDERID& id, const char* label) {
+  PWSTR path = nullptr;
+  const HRESULT hr = SHGetKnownFolderPath(id, 0, nullptr, &path);
+  location out;
+  if (SUCCEEDED(hr) && path != nullptr && path[0] != L'\0') out = {label, base::ToUtf8(path)};
+  CoTaskMemFree(path);  // also when the lookup failed
+  return out;
+}
+
+}  // namespace
+
+std::vector<location> driveLocations(std::uint32_t mask, const std::function<unsigned(const std::string&)>& driveType) {
+  std::vector<location> out;
+  for (int bit = 0; bit < 26; ++bit) {
+    if (!(mask & (std::uint32_t{1} << bit))) continue;
+    const std::string letter{static_cast<char>('A' + bit), ':'};
+    const std::string root = letter + "\\";
+    // Network, optical and RAM drives are not offered.
+    const unsigned type = driveType(root);
+    if (type != DRIVE_REMOVABLE && type != DRIVE_FIXED) continue;
+    out.push_back({"Unidad " + letter, root});
+  }
+  return out;
+}
+
+platformLists platformLocations() {
+  platformLists out;
+  out.user = {
+      knownFolder(FOLDERID_Profile, "Perfil de usuario"),
+      knownFolder(FOLDERID_Desktop, "Escritorio"),
+      knownFolder(FOLDERID_Documents, "Documentos"),
+      knownFolder(FOLDERID_Downloads, "Descargas"),
+  };
+  out.system = {
+      knownFolder(FOLDERID_RoamingAppData, "AppData (Roaming)"),
+      knownFolder(FOLDERID_LocalAppData, "AppData (Local)"),
+      knownFolder(FOLDERID_ProgramData, "ProgramData"),
+  };
+  // A card reader without a card must not raise a dialog when asked.
+  const pathutil::sys::QuietDrives quiet;
+  std::vector<location> drives = driveLocations(GetLogicalDrives(), [](const std::string& root) {
+    return static_cast<unsigned>(GetDriveTypeW(base::ToUtf16(root).c_str()));
+  });
+  out.system.insert(out.system.end(), drives.begin(), drives.end());
+  return out;
+}
+
+}  // namespace tui
