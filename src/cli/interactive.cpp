@@ -3,7 +3,7 @@
 #include "base/time.h"
 #include "cli/cli_internal.h"
 #include "cli/roads.h"
-#include "cli/term.h"
+#include "cli/console.h"
 #include "pathutil/pathutil.h"
 #include "period/period.h"
 #include "tui/tui.h"
