@@ -70,7 +70,7 @@ TEST(Apply, PeriodsSelectOrAddADateEntry) {
     const char* label;
     std::size_t entries;
   };
-  const Case cases[] = {{"AYER", "Ayer", 5}, {"ayer", "Ayer", 5}, {"Semana", "Últimos 7 días", 5}, {"3", "3", 6}};
+  const Case cases[] = {{"AYER", "Ayer", 5}, {"ayer", "Ayer", 5}, {"Semana", "Últimos 7 días", 5}, {"3d", "3d", 6}};
   for (const Case& c : cases) {
     StartOptions o;
     o.Modified = c.modified;

@@ -35,10 +35,10 @@ TEST(ViewForm, DrawsEveryRowInItsColumns) {
       "  quelvo   v1.4.0",
       "",
       " ► Buscar     " + input,
-      "   Ubicación    Casa             /home/ana",
-      "   Tipo         Carpetas         cualquier carpeta cuyo nombre coincida",
-      "   Modificada   Cualquiera       fecha de modificación de la carpeta",
-      "   Ocultas      No               carpetas ocultas y de sistema",
+      "   Ubicación    Casa               /home/ana",
+      "   Tipo         Carpetas           cualquier carpeta cuyo nombre coincida",
+      "   Modificada   Cualquiera         fecha de modificación de la carpeta",
+      "   Ocultas      No                 carpetas ocultas y de sistema",
       "",
       kHelp,
   };
@@ -51,8 +51,8 @@ TEST(ViewForm, DrawsEveryRowInItsColumns) {
   m = press(m, {"tab", "tab"});
   auto got = lines(StripStyles(m.View().text));
   EXPECT_EQ(got[2], "   Buscar     " + StripStyles(m.input.View()));
-  EXPECT_EQ(got[4], " ► Tipo       ◄ Carpetas       ► cualquier carpeta cuyo nombre coincida");
-  EXPECT_EQ(got[6], "   Ocultas      No               carpetas ocultas y de sistema");
+  EXPECT_EQ(got[4], " ► Tipo       ◄ Carpetas        ►  cualquier carpeta cuyo nombre coincida");
+  EXPECT_EQ(got[6], "   Ocultas      No                 carpetas ocultas y de sistema");
 }
 
 TEST(ViewForm, StylesOfAFocusedSelectorRow) {
@@ -73,7 +73,7 @@ TEST(ViewForm, AppsMuteTheRowsThatDoNotApply) {
   m.kindIndex = 2;
   auto got = lines(StripStyles(m.View().text));
   EXPECT_EQ(got[3], "   Ubicación    Casa               no se aplica a las apps");
-  EXPECT_EQ(got[4], "   Tipo         Apps             aplicaciones instaladas: Enter abre su ubicación (el");
+  EXPECT_EQ(got[4], "   Tipo         Apps               aplicaciones instaladas: Enter abre su ubicac");
   EXPECT_EQ(got[5], "   Modificada   Cualquiera         no se aplica a las apps");
   EXPECT_EQ(got[6], "   Ocultas      No                 no se aplica a las apps");
   // The whole muted row is one styled piece.
@@ -86,7 +86,7 @@ TEST(ViewForm, HeaderVersionRule) {
     const char* version;
     const char* want;
   };
-  for (const Case& c : {Case{"1.4.0", "  quelvo   v1.4.0"}, Case{"dev", "  quelvo   dev"}, Case{"", "  quelvo  "}}) {
+  for (const Case& c : {Case{"1.4.0", "  quelvo   v1.4.0"}, Case{"dev", "  quelvo   dev"}, Case{"", "  quelvo   "}}) {
     model m = newModel(c.version, {}, {});
     EXPECT_EQ(lines(StripStyles(m.View().text))[0], c.want) << c.version;
   }
@@ -115,7 +115,7 @@ TEST(ViewForm, AnErrorPushesTheHelpDownUntilTyping) {
   auto got = lines(StripStyles(m.View().text));
   ASSERT_EQ(got.size(), 11u);
   EXPECT_EQ(got[8],
-            "   Escribe el nombre (o parte del nombre) de la carpeta que buscas, o elige Proye");  // cut at 80
+            "   Escribe el nombre (o parte del nombre) de la carpeta que buscas, o elige Proy");  // cut at 80
   EXPECT_EQ(got[9], "");
   EXPECT_EQ(got[10], kHelp);
   m.width = 200;
