@@ -1,0 +1,120 @@
+// The event loop on a fake terminal: commands, timers, batches and quitting.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include "termui/terminal.h"
+#include "termui/termui.h"
+
+namespace termui::detail {
+namespace {
+
+using namespace std::chrono_literals;
+
+class fakeTerminal final : public Terminal {
+ public:
+  std::vector<Msg> input;  // posted from an input thread once started
+  std::vector<std::string> frames;
+  std::thread reader;
+
+  WindowSizeMsg Size() override { return {20, 3}; }
+  void StartInput(std::function<void(Msg)> post) override {
+    reader = std::thread([this, post] {
+      for (auto& m : input) {
+        std::this_thread::sleep_for(5ms);
+        post(m);
+      }
+    });
+  }
+  void Draw(const Grid& g, const View&) override {
+    std::string s;
+    for (int x = 0; x < g.width(); ++x) s += g.at(x, 0).ch;
+    frames.push_back(s);
+  }
+  void Restore() override {
+    if (reader.joinable()) reader.join();
+  }
+  ~fakeTerminal() override { Restore(); }
+};
+
+struct doneMsg {
+  std::string what;
+};
+
+// Records what reaches Update, in order.
+struct recorder final : Program {
+  std::vector<std::string> log;
+  std::thread::id loopThread = std::this_thread::get_id();
+  bool offLoop = true;
+
+  Cmd Init() override {
+    return Batch({
+        Tick(150ms, [](auto) { return Msg(doneMsg{"late timer"}); }),
+        Tick(40ms, [](auto) { return Msg(doneMsg{"early timer"}); }),
+        Cmd([this] {
+          offLoop = std::this_thread::get_id() != loopThread;
+          std::this_thread::sleep_for(80ms);
+          return Msg(doneMsg{"command"});
+        }),
+    });
+  }
+  Cmd Update(const Msg& m) override {
+    if (const auto* w = std::any_cast<WindowSizeMsg>(&m)) log.push_back("size " + std::to_string(w->width));
+    if (const auto* k = std::any_cast<KeyMsg>(&m)) {
+      log.push_back("key " + k->Name());
+      if (k->type == KeyType::Esc) return Quit();
+    }
+    if (const auto* d = std::any_cast<doneMsg>(&m)) {
+      log.push_back(d->what);
+      if (d->what == "late timer") return Cmd([] { return Msg(BatchMsg{{Cmd([] { return Msg(doneMsg{"from batch"}); })}}); });
+      if (d->what == "from batch") return Cmd([] { return Msg(KeyMsg{KeyType::Esc, "", false}); });
+    }
+    return {};
+  }
+  termui::View View() override { return {"n=" + std::to_string(log.size()), "t", true}; }
+};
+
+TEST(TermuiRuntime, RunsCommandsOffTheLoopAndTimersInOrder) {
+  fakeTerminal term;
+  term.input = {KeyMsg{KeyType::Runes, "a", false}};
+  recorder prog;
+  const base::Error err = RunOn(prog, term);
+  EXPECT_TRUE(err.empty());
+  EXPECT_TRUE(prog.offLoop);
+  const std::vector<std::string> want = {"size 20", "key a", "early timer", "command", "late timer", "from batch", "key esc"};
+  EXPECT_EQ(prog.log, want);
+  ASSERT_FALSE(term.frames.empty());
+  EXPECT_EQ(term.frames.front().substr(0, 3), "n=1");
+}
+
+struct quitter final : Program {
+  int updates = 0;
+  Cmd Init() override { return {}; }
+  Cmd Update(const Msg& m) override {
+    ++updates;
+    if (std::any_cast<KeyMsg>(&m)) return Quit();
+    return {};
+  }
+  termui::View View() override { return {}; }
+};
+
+TEST(TermuiRuntime, EndsOnQuitOrALostTerminal) {
+  {
+    fakeTerminal term;
+    term.input = {KeyMsg{KeyType::CtrlC, "", false}, KeyMsg{KeyType::Runes, "never", false}};
+    quitter prog;
+    EXPECT_TRUE(RunOn(prog, term).empty());
+    EXPECT_EQ(prog.updates, 2);  // the size, then the key that quits
+  }
+  {
+    fakeTerminal term;
+    term.input = {TerminalLostMsg{base::Error("sin terminal")}};
+    quitter prog;
+    EXPECT_EQ(RunOn(prog, term).message(), "sin terminal");
+  }
+}
+
+}  // namespace
+}  // namespace termui::detail

@@ -1,0 +1,108 @@
+// A small full-screen program on termui, driven by the terminal tests: a text
+// input, a spinner, the name of the last key, the window size and the result
+// of a background command. Esc ends it and prints the input's value.
+//
+//   termui_demo [--pid-file FILE] [--crash-key]
+//
+// With --crash-key, the key "X" aborts the process (to test that a crash
+// puts the terminal back).
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "termui/spinner.h"
+#include "termui/style.h"
+#include "termui/termui.h"
+#include "termui/textinput.h"
+
+#ifdef _WIN32
+#include <process.h>
+#define getpid _getpid
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct workDoneMsg {
+  int n;
+};
+
+bool gCrashKey = false;
+
+struct demo {
+  termui::TextInput input;
+  termui::Spinner spinner{{"|", "/", "-", "\\"}, 100ms, termui::Style().Bold().Foreground(6)};
+  std::string lastKey = "-";
+  int width = 0, height = 0;
+  int done = 0;
+
+  termui::Cmd Init() const { return termui::Batch({termui::TextInput::Blink(), spinner.Tick()}); }
+
+  std::pair<demo, termui::Cmd> Update(const termui::Msg& msg) const {
+    demo m = *this;
+    if (const auto* k = std::any_cast<termui::KeyMsg>(&msg)) {
+      m.lastKey = k->Name();
+      if (k->paste) m.lastKey = "paste";
+      if (k->type == termui::KeyType::Esc) return {m, termui::Quit()};
+      if (gCrashKey && k->text == "X") std::abort();
+      if (k->text == "!") {
+        const int next = done + 1;
+        return {m, termui::Cmd([next] {
+                  std::this_thread::sleep_for(50ms);
+                  return termui::Msg(workDoneMsg{next});
+                })};
+      }
+      return {m, m.input.Update(msg)};
+    }
+    if (const auto* w = std::any_cast<termui::WindowSizeMsg>(&msg)) {
+      m.width = w->width;
+      m.height = w->height;
+      return {m, {}};
+    }
+    if (const auto* d = std::any_cast<workDoneMsg>(&msg)) {
+      m.done = d->n;
+      return {m, {}};
+    }
+    if (std::any_cast<termui::SpinnerTickMsg>(&msg)) return {m, m.spinner.Update(msg)};
+    return {m, m.input.Update(msg)};
+  }
+
+  termui::View View() const {
+    const termui::Style title = termui::Style().Bold().Foreground(0).Background(6).PaddingX(1, 1);
+    std::string s = title.Render("demo de termui") + " " + spinner.View() + "\n";
+    s += "> " + input.View() + "\n";
+    s += "tecla: " + lastKey + "\n";
+    s += "tamaño: " + std::to_string(width) + "x" + std::to_string(height) + "\n";
+    s += "hecho: " + std::to_string(done) + "\n";
+    s += termui::Style().Foreground(3).Render("ancho: " + std::string(width, '=')) + "\n";
+    return {s, "demo termui", true};
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--crash-key") gCrashKey = true;
+    if (a == "--pid-file" && i + 1 < argc) std::ofstream(argv[++i]) << getpid() << "\n";
+  }
+  demo d;
+  d.input.placeholder = "escribe algo";
+  d.input.width = 20;
+  d.input.charLimit = 200;
+  d.input.Focus();
+  auto [final, err] = termui::Run(d);
+  if (!err.empty()) {
+    std::fprintf(stderr, "error: %s\n", err.message().c_str());
+    return 2;
+  }
+  std::printf("final: [%s]\n", final.input.Value().c_str());
+  return 0;
+}
