@@ -6,6 +6,7 @@
 
 #include <cstddef>
 
+#include "base/path.h"
 #include "base/quote.h"
 #include "launch/launch_internal.h"
 #include "pathutil/pathutil.h"
@@ -15,6 +16,7 @@ namespace launch {
 
 const base::Error ErrNotFound("programa no encontrado");
 const base::Error ErrVSCodeNotFound("no se encontró Visual Studio Code");
+const base::Error ErrUnsafeArgument("no se puede pasar con seguridad a un archivo por lotes");
 
 base::Error notFound(const std::string& program) {
   return base::Error::Wrap(base::Quote(program) + ": " + ErrNotFound.message(), ErrNotFound);
@@ -60,6 +62,66 @@ std::string commandLine(const Command& cmd) {
   return line;
 }
 
+namespace {
+
+// Put before a percent sign, it makes the sign plain for cmd.exe's
+// expansion of %NAME%, which quotes do not stop: that expansion reads
+// "%%cd:~,%" as a percent sign kept as it is (no name between the two
+// signs) and then "%cd:~,%", a substring of length zero of the current
+// folder (a variable that is always defined), which gives nothing. Every
+// percent sign of the text is followed by one of these, so no text between
+// two signs is ever read as a variable's name.
+constexpr std::string_view kEmptyExpansion = "%%cd:~,";
+
+}  // namespace
+
+bool isBatchFile(std::string_view program) {
+  // Windows ignores trailing dots and spaces of a name: "x.cmd." is x.cmd.
+  while (!program.empty() && (program.back() == '.' || program.back() == ' ')) program.remove_suffix(1);
+  if (program.size() < 4 || program[program.size() - 4] != '.') return false;
+  std::string ext(program.substr(program.size() - 3));
+  for (char& c : ext)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return ext == "cmd" || ext == "bat";
+}
+
+std::optional<std::string> batchQuote(std::string_view text) {
+  for (char c : text)
+    if (c == '"' || (static_cast<unsigned char>(c) < 0x20 && c != '\t')) return std::nullopt;
+  std::string out = "\"";
+  std::size_t slashes = 0;
+  for (char c : text) {
+    slashes = c == '\\' ? slashes + 1 : 0;
+    if (c == '%') out += kEmptyExpansion;
+    out.push_back(c);
+  }
+  out.append(slashes, '\\');
+  out.push_back('"');
+  return out;
+}
+
+base::Result<std::string> batchCommandLine(const std::string& cmdExe, const std::string& script, const Command& cmd) {
+  auto refuse = [&](std::string_view what) {
+    return base::Fail(base::Error::Wrap(base::Quote(cmd.Program) + ": " + std::string(what) + " " +
+                                            ErrUnsafeArgument.message(),
+                                        ErrUnsafeArgument));
+  };
+  if (cmd.Literal) return refuse("una línea de órdenes literal");
+  std::optional<std::string> quoted = batchQuote(script);
+  if (!quoted) return refuse("la ruta " + base::Quote(script));
+  std::string inner = std::move(*quoted);
+  for (const std::string& arg : cmd.Args) {
+    quoted = batchQuote(arg);
+    if (!quoted) return refuse("el argumento " + base::Quote(arg));
+    inner.push_back(' ');
+    inner += *quoted;
+  }
+  // /s: cmd.exe drops the first and the last quote of what follows /c and
+  // runs the rest; /d: no AutoRun commands from the registry; /e:on and
+  // /v:off: the same parsing whatever the registry sets as default.
+  return quoteArg(cmdExe) + " /d /e:on /v:off /s /c \"" + inner + "\"";
+}
+
 // The environment, metadata and full paths are read as pathutil reads them.
 
 std::optional<std::string> getEnv(const std::string& name) { return pathutil::sys::getEnv(name); }
@@ -78,29 +140,6 @@ base::Result<std::string> absPath(const std::string& path) {
   return abs;
 }
 
-std::string dirOf(const std::string& path) {
-  std::size_t i = path.size();
-  while (i > 0 && !isSeparator(path[i - 1])) --i;
-  if (i == 0) return ".";
-  std::size_t end = i - 1;  // the last separator
-  while (end > 0 && isSeparator(path[end - 1])) --end;
-  if (end == 0) return path.substr(0, 1);                    // "/x"
-  if (end == 2 && path[1] == ':') return path.substr(0, 3);  // "C:\x"
-  return path.substr(0, end);
-}
-
-std::string baseOf(const std::string& path) {
-  std::size_t i = path.size();
-  while (i > 0 && !isSeparator(path[i - 1])) --i;
-  return path.substr(i);
-}
-
-std::string joinPath(const std::string& dir, const std::string& name, char sep) {
-  if (dir.empty()) return name;
-  if (isSeparator(dir.back())) return dir + name;
-  return dir + sep + name;
-}
-
 namespace {
 
 bool isCode(const std::string& editor) {
@@ -116,7 +155,7 @@ bool isCode(const std::string& editor) {
 
 bool hasSeparator(std::string_view s) {
   for (char c : s)
-    if (isSeparator(c)) return true;
+    if (base::path::IsSeparator(c)) return true;
   return false;
 }
 
@@ -133,8 +172,8 @@ base::Result<Command> editorCmd(const std::string& editor, const std::string& pa
   // so that their own file tree shows the right place.
   Command cmd;
   if (entryKind(path) == EntryKind::File) {
-    cmd.Dir = dirOf(path);
-    cmd.Args = {baseOf(path)};
+    cmd.Dir = base::path::Parent(path);
+    cmd.Args = {std::string(base::path::BaseName(path))};
   } else {
     cmd.Dir = path;
     cmd.Args = {"."};

@@ -51,6 +51,9 @@ base::Error Notepad(const std::string& file);
 
 // Every "program not found" error wraps this one.
 extern const base::Error ErrNotFound;
+// Every refusal of an argument that cmd.exe would not take as plain text
+// (when the program is a batch file) wraps this one.
+extern const base::Error ErrUnsafeArgument;
 // "no se encontró Visual Studio Code"
 extern const base::Error ErrVSCodeNotFound;
 
@@ -76,6 +79,30 @@ using Starter = std::function<base::Error(const Command&)>;
 // and the arguments each quoted and joined by single spaces.
 std::string quoteArg(std::string_view arg);
 std::string commandLine(const Command& cmd);
+
+// Batch files (.cmd, .bat) run only inside cmd.exe, which parses their
+// command line again: & | < > ( ) ^ split or redirect commands, %NAME% is
+// replaced by a variable's value. So a batch file is started as
+//   "<system>\cmd.exe" /d /e:on /v:off /s /c ""<batch>" "<arg>" ..."
+// with its full path, never a bare name that cmd.exe would look up again
+// (in the working folder first), and every text quoted by batchQuote.
+bool isBatchFile(std::string_view program);
+
+// `text` as one word of a cmd.exe line that cmd.exe reads as plain text: in
+// double quotes, where & | < > ( ) ^ and spaces are ordinary characters.
+// Quotes do not stop the expansion of %NAME%, so each percent sign is
+// written as "%%cd:~,%" (see launch.cpp), which cmd.exe turns back into the
+// one sign with extensions on (/e:on). "!" is plain because delayed
+// expansion is off (/v:off). Backslashes before the closing quote are
+// doubled, as CommandLineToArgvW expects. None for a text holding a double
+// quote or a control character other than tab (a line break would end the
+// command): no quoting makes those safe.
+std::optional<std::string> batchQuote(std::string_view text);
+
+// The cmd.exe command line above for the batch file at `script` and the
+// arguments of `cmd`; an error wrapping ErrUnsafeArgument when an argument
+// (or the path) cannot be quoted, or when `cmd` carries a literal line.
+base::Result<std::string> batchCommandLine(const std::string& cmdExe, const std::string& script, const Command& cmd);
 
 // Creates the process described by `cmd` and lets it go.
 base::Error start(const Command& cmd);

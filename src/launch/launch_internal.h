@@ -2,6 +2,8 @@
 // launch_posix.cpp define it); tests use it too.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,7 +19,6 @@ enum class EntryKind { Missing, File, Folder };
 // counts as missing.
 EntryKind entryKind(const std::string& path);
 
-bool isSeparator(char c);
 bool isAbsPath(std::string_view path);
 // `path` made absolute against quelvo's working folder.
 base::Result<std::string> absPath(const std::string& path);
@@ -26,6 +27,18 @@ base::Result<std::string> absPath(const std::string& path);
 // searched in the absolute folders of PATH (never in the current folder), a
 // path is taken as it is; on Windows each PATHEXT extension is tried too.
 std::optional<std::string> lookPath(const std::string& name);
+
+// Windows only. The PATH look-up asks for each candidate's own attributes
+// (FILE_ATTRIBUTE_*, links not followed; none when it does not exist), so a
+// reparse point that cannot be opened, such as the app-execution aliases
+// "wt.exe" and a Store "pwsh.exe", still counts as a program file. Tests
+// stand in for the system's answer.
+using AttributeReader = std::function<std::optional<std::uint32_t>(const std::string& path)>;
+std::optional<std::string> lookPath(const std::string& name, const AttributeReader& attributes);
+
+// Windows only, for tests: starts `cmd` as start() does and waits for the
+// process to end, giving its exit code.
+base::Result<std::uint32_t> startAndWait(const Command& cmd);
 
 // The value of an environment variable; unset when undefined.
 std::optional<std::string> getEnv(const std::string& name);
@@ -37,13 +50,6 @@ std::optional<Command> clipboardCmd();
 std::string osc52(std::string_view text);
 
 // Shared by both platforms (launch.cpp).
-
-// The folder part of `path` ("." when there is none; a root keeps its
-// separator) and the name after the last separator.
-std::string dirOf(const std::string& path);
-std::string baseOf(const std::string& path);
-// `dir` and `name` with one separator between them.
-std::string joinPath(const std::string& dir, const std::string& name, char sep);
 
 // The start error of a program that is not found: wraps ErrNotFound.
 base::Error notFound(const std::string& program);

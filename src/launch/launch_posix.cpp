@@ -22,15 +22,14 @@
 #include <string>
 #include <vector>
 
+#include "base/path.h"
 #include "base/quote.h"
 #include "launch/launch.h"
 #include "launch/launch_internal.h"
 
 namespace launch {
 
-bool isSeparator(char c) { return c == '/'; }
-
-bool isAbsPath(std::string_view path) { return !path.empty() && path[0] == '/'; }
+bool isAbsPath(std::string_view path) { return base::path::RootLength(path) == 1; }
 
 namespace {
 
@@ -58,7 +57,7 @@ std::optional<std::string> lookPath(const std::string& name) {
     from = end + 1;
     // Empty and relative entries mean the current folder, which is never searched.
     if (!isAbsPath(dir)) continue;
-    const std::string candidate = joinPath(dir, name, '/');
+    const std::string candidate = base::path::Join(dir, name);
     if (isExecutable(candidate)) return candidate;
   }
   return std::nullopt;
@@ -68,7 +67,7 @@ Command explorerCmd(const std::string& folder) { return Command{.Program = "xdg-
 
 Command showAppCmd(const std::string& dir, const std::string& exe) {
   // No file manager can be told portably to select a file: open its folder.
-  if (exe.find('/') != std::string::npos) return explorerCmd(dirOf(exe));
+  if (exe.find('/') != std::string::npos) return explorerCmd(std::string(base::path::Parent(exe)));
   return explorerCmd(dir);
 }
 

@@ -1,11 +1,12 @@
-// The launch rules every platform shares: Windows command-line quoting, the
-// editor's choice of program and folder, the terminal fallbacks. Nothing here
+// The launch rules every platform shares: Windows command-line quoting,
+// cmd.exe quoting for batch files, the editor's choice of program and folder, the terminal fallbacks. Nothing here
 // starts a process.
 #include "launch/launch.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,20 +56,65 @@ TEST(LaunchQuote, CommandLineJoinsProgramAndArguments) {
             R"(explorer.exe /select,"C:\a b\c.exe")");
 }
 
-TEST(LaunchPaths, FolderAndName) {
+TEST(LaunchBatch, BatchFilesAreKnownByTheirExtension) {
+  for (const std::string yes : {"ed.cmd", R"(C:\bin\ED.BAT)", "ed.Cmd. ", "a.b.bat"}) EXPECT_TRUE(isBatchFile(yes)) << yes;
+  for (const std::string no : {"ed.exe", "ed", "cmd", "ed.cmdx", "ed.cm", "bat"}) EXPECT_FALSE(isBatchFile(no)) << no;
+}
+
+TEST(LaunchBatch, TextIsQuotedSoCmdExeTakesItPlain) {
   struct Case {
-    std::string path, dir, base;
+    std::string text;
+    std::optional<std::string> want;
   };
   const std::vector<Case> cases = {
-      {"/home/ana/notas.txt", "/home/ana", "notas.txt"},
-      {"/notas.txt", "/", "notas.txt"},
-      {"notas.txt", ".", "notas.txt"},
-      {"sub/notas.txt", "sub", "notas.txt"},
-      {"/a//b", "/a", "b"},
+      {"", R"("")"},
+      {".", R"(".")"},
+      {"a&probe&b", R"("a&probe&b")"},
+      {"!x! ^ (a) <b> |c; d,e=f", R"("!x! ^ (a) <b> |c; d,e=f")"},
+      // Every percent sign behind an expansion to nothing: the text between
+      // two of them is never a variable's name.
+      {"%PATH%", R"("%%cd:~,%PATH%%cd:~,%")"},
+      {"100%", R"("100%%cd:~,%")"},
+      {"%%", R"("%%cd:~,%%%cd:~,%")"},
+      // Backslashes before the closing quote are doubled for the program's
+      // argument parser; others stay single.
+      {R"(C:\dir\)", R"("C:\dir\\")"},
+      {R"(a\%b\c)", R"("a\%%cd:~,%b\c")"},
+      {"tab\there ñandú", "\"tab\there ñandú\""},
+      // Nothing makes these safe.
+      {R"(a"b)", std::nullopt},
+      {"a\nb", std::nullopt},
+      {"a\rb", std::nullopt},
+      {std::string("a\0b", 3), std::nullopt},
+      {"a\x1a", std::nullopt},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(dirOf(c.path), c.dir) << c.path;
-    EXPECT_EQ(baseOf(c.path), c.base) << c.path;
+  for (const Case& c : cases) EXPECT_EQ(batchQuote(c.text), c.want) << "text: " << c.text;
+}
+
+TEST(LaunchBatch, CommandLineRunsTheFullPathThroughCmdExe) {
+  const std::string cmdExe = R"(C:\Windows\System32\cmd.exe)";
+  base::Result<std::string> line =
+      batchCommandLine(cmdExe, R"(C:\Mis herramientas %x\ed.cmd)", Command{.Program = "ed", .Args = {".", "a&b"}});
+  ASSERT_TRUE(line) << line.error().message();
+  EXPECT_EQ(*line, R"(C:\Windows\System32\cmd.exe /d /e:on /v:off /s /c ""C:\Mis herramientas %%cd:~,%x\ed.cmd" "." "a&b"")");
+
+  struct Refused {
+    Command cmd;
+    std::string script, message;
+  };
+  const std::vector<Refused> refused = {
+      {Command{.Program = "ed", .Args = {".", "a\"b"}}, R"(C:\ed.cmd)",
+       R"("ed": el argumento "a\"b" no se puede pasar con seguridad a un archivo por lotes)"},
+      {Command{.Program = "ed", .Args = {"a\nb"}}, R"(C:\ed.cmd)",
+       R"("ed": el argumento "a\nb" no se puede pasar con seguridad a un archivo por lotes)"},
+      {Command{.Program = "explorer.exe", .Literal = "explorer.exe /select,\"x\""}, R"(C:\explorer.exe.bat)",
+       R"("explorer.exe": una línea de órdenes literal no se puede pasar con seguridad a un archivo por lotes)"},
+  };
+  for (const Refused& r : refused) {
+    base::Result<std::string> got = batchCommandLine(cmdExe, r.script, r.cmd);
+    ASSERT_FALSE(got) << *got;
+    EXPECT_EQ(got.error().message(), r.message);
+    EXPECT_TRUE(is(got.error(), ErrUnsafeArgument));
   }
 }
 

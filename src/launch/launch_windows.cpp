@@ -1,6 +1,7 @@
 // Launching on Windows: CreateProcessW with a command line quoted by the
 // rules CommandLineToArgvW undoes, the program found on PATH with PATHEXT
-// (never in the current folder), and the clipboard as CF_UNICODETEXT.
+// (never in the current folder), batch files through the system's cmd.exe
+// with cmd.exe quoting, and the clipboard as CF_UNICODETEXT.
 #include <windows.h>
 
 #include <chrono>
@@ -9,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/path.h"
 #include "base/quote.h"
 #include "base/utf16.h"
 #include "launch/launch.h"
@@ -16,12 +18,12 @@
 
 namespace launch {
 
-bool isSeparator(char c) { return c == '\\' || c == '/'; }
-
 bool isAbsPath(std::string_view path) {
-  if (path.size() >= 2 && isSeparator(path[0]) && isSeparator(path[1])) return true;  // UNC
-  const bool letter = path.size() >= 3 && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
-  return letter && path[1] == ':' && isSeparator(path[2]);
+  using base::path::IsSeparator;
+  // "\\server\share" and "C:\"; not "\x" or "C:x", which depend on the
+  // current drive or its current folder.
+  if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) return true;
+  return base::path::RootLength(path) == 3;
 }
 
 namespace {
@@ -104,48 +106,109 @@ bool hasExt(const std::string& file) {
   return i != std::string::npos && file[i] == '.';
 }
 
-std::optional<std::string> findExecutable(const std::string& file, const std::vector<std::string>& exts) {
-  if (hasExt(file) && entryKind(file) == EntryKind::File) return file;
+// A program file: anything but a folder, a reparse point included without
+// following it.
+bool isProgramFile(const AttributeReader& attributes, const std::string& path) {
+  const std::optional<std::uint32_t> a = attributes(path);
+  return a && (*a & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+std::optional<std::string> findExecutable(const std::string& file, const std::vector<std::string>& exts,
+                                          const AttributeReader& attributes) {
+  if (hasExt(file) && isProgramFile(attributes, file)) return file;
   for (const std::string& e : exts)
-    if (entryKind(file + e) == EntryKind::File) return file + e;
+    if (isProgramFile(attributes, file + e)) return file + e;
   return std::nullopt;
 }
 
-}  // namespace
-
-std::optional<std::string> lookPath(const std::string& name) {
-  if (name.empty()) return std::nullopt;
-  const std::vector<std::string> exts = pathExts();
-  if (name.find_first_of(":\\/") != std::string::npos) return findExecutable(name, exts);
-  for (const std::string& dir : pathDirs()) {
-    // Empty and relative entries would search the current folder.
-    if (!isAbsPath(dir)) continue;
-    if (std::optional<std::string> found = findExecutable(joinPath(dir, name, '\\'), exts)) return found;
-  }
-  return std::nullopt;
+std::optional<std::uint32_t> systemAttributes(const std::string& path) {
+  const DWORD a = GetFileAttributesW(base::ToSystemPath(path).c_str());
+  if (a == INVALID_FILE_ATTRIBUTES) return std::nullopt;
+  return a;
 }
 
-base::Error start(const Command& cmd) {
+// cmd.exe of the system folder, never one found on PATH or in the working
+// folder.
+base::Result<std::string> systemCmd() {
+  wchar_t buf[MAX_PATH];
+  const UINT n = GetSystemDirectoryW(buf, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return base::Fail(startFailed("cmd.exe", reason(GetLastError())));
+  return base::path::Join(base::ToUtf8(std::wstring_view(buf, n)), "cmd.exe");
+}
+
+// cmd.exe reads at most this many characters of a command.
+constexpr std::size_t kCmdLineLimit = 8191;
+
+// Creates the process; on success the caller owns the handle of the process.
+base::Result<HANDLE> createProcess(const Command& cmd) {
   std::optional<std::string> path = lookPath(cmd.Program);
-  if (!path) return notFound(cmd.Program);
-  const std::wstring app = base::ToUtf16(*path);
-  std::wstring line = base::ToUtf16(commandLine(cmd));  // CreateProcessW may write into it
+  if (!path) return base::Fail(notFound(cmd.Program));
+  std::string app = *path;
+  std::string text;
+  const bool batch = isBatchFile(app);
+  if (batch) {
+    base::Result<std::string> cmdExe = systemCmd();
+    if (!cmdExe) return base::Fail(cmdExe.error());
+    base::Result<std::string> line = batchCommandLine(*cmdExe, app, cmd);
+    if (!line) return base::Fail(line.error());
+    app = std::move(*cmdExe);
+    text = std::move(*line);
+  } else {
+    text = commandLine(cmd);
+  }
+  std::wstring line = base::ToUtf16(text);  // CreateProcessW may write into it
+  if (batch && line.size() > kCmdLineLimit)
+    return base::Fail(startFailed(cmd.Program, reason(ERROR_FILENAME_EXCED_RANGE)));
+  const std::wstring wideApp = base::ToUtf16(app);
   const std::wstring dir = base::ToUtf16(cmd.Dir);
 
   STARTUPINFOW si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
   // No handles are inherited: the program gets none of quelvo's streams.
-  if (!CreateProcessW(app.c_str(), line.data(), nullptr, nullptr, FALSE, cmd.Flags, nullptr,
+  if (!CreateProcessW(wideApp.c_str(), line.data(), nullptr, nullptr, FALSE, cmd.Flags, nullptr,
                       dir.empty() ? nullptr : dir.c_str(), &si, &pi)) {
     const DWORD code = GetLastError();
     if (!cmd.Dir.empty() && entryKind(cmd.Dir) != EntryKind::Folder)
-      return startFailed(cmd.Program, "carpeta de trabajo no válida: " + base::Quote(cmd.Dir));
-    return startFailed(cmd.Program, reason(code));
+      return base::Fail(startFailed(cmd.Program, "carpeta de trabajo no válida: " + base::Quote(cmd.Dir)));
+    return base::Fail(startFailed(cmd.Program, reason(code)));
   }
   CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
+  return pi.hProcess;
+}
+
+}  // namespace
+
+std::optional<std::string> lookPath(const std::string& name, const AttributeReader& attributes) {
+  if (name.empty()) return std::nullopt;
+  const std::vector<std::string> exts = pathExts();
+  if (name.find_first_of(":\\/") != std::string::npos) return findExecutable(name, exts, attributes);
+  for (const std::string& dir : pathDirs()) {
+    // Empty and relative entries would search the current folder.
+    if (!isAbsPath(dir)) continue;
+    if (std::optional<std::string> found = findExecutable(base::path::Join(dir, name), exts, attributes))
+      return found;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> lookPath(const std::string& name) { return lookPath(name, systemAttributes); }
+
+base::Error start(const Command& cmd) {
+  base::Result<HANDLE> process = createProcess(cmd);
+  if (!process) return process.error();
+  CloseHandle(*process);
   return {};
+}
+
+base::Result<std::uint32_t> startAndWait(const Command& cmd) {
+  base::Result<HANDLE> process = createProcess(cmd);
+  if (!process) return base::Fail(process.error());
+  WaitForSingleObject(*process, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(*process, &code);
+  CloseHandle(*process);
+  return code;
 }
 
 Command explorerCmd(const std::string& folder) { return Command{.Program = "explorer", .Args = {folder}}; }
@@ -175,12 +238,14 @@ base::Result<std::string> findVSCode() {
   std::vector<std::string> candidates;
   // The "code" command is a script in the installation's bin folder; the
   // program is one folder up. The script itself is never started.
+  using base::path::Join;
+  using base::path::Parent;
   if (std::optional<std::string> script = lookPath("code"))
-    candidates.push_back(joinPath(dirOf(dirOf(*script)), "Code.exe", '\\'));
+    candidates.push_back(Join(Parent(Parent(*script)), "Code.exe"));
   if (std::optional<std::string> local = getEnv("LOCALAPPDATA"); local && !local->empty())
-    candidates.push_back(joinPath(joinPath(joinPath(*local, "Programs", '\\'), "Microsoft VS Code", '\\'), "Code.exe", '\\'));
+    candidates.push_back(Join(Join(Join(*local, "Programs"), "Microsoft VS Code"), "Code.exe"));
   if (std::optional<std::string> programs = getEnv("ProgramFiles"); programs && !programs->empty())
-    candidates.push_back(joinPath(joinPath(*programs, "Microsoft VS Code", '\\'), "Code.exe", '\\'));
+    candidates.push_back(Join(Join(*programs, "Microsoft VS Code"), "Code.exe"));
   for (const std::string& c : candidates)
     if (entryKind(c) == EntryKind::File) return c;
   return base::Fail(ErrVSCodeNotFound);

@@ -1,5 +1,6 @@
 // Launching on Windows: the descriptions of every operation, the program
-// look-up, one real process (cmd.exe writing its folder to a file) and the
+// look-up, real processes (cmd.exe writing its folder to a file, batch files
+// in hostile folders handing their arguments to a witness) and the
 // clipboard.
 #include <windows.h>
 #include <shellapi.h>
@@ -9,6 +10,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -27,6 +30,21 @@ namespace {
 using pathutil::testing::ScopedCwd;
 using pathutil::testing::ScopedEnv;
 using testutil::TempDir;
+
+// The test binary is also the witness program of the batch-file tests: run
+// with QLV_LAUNCH_WITNESS naming a file, it writes its working folder and
+// its arguments (as CommandLineToArgvW gives them, one per line in
+// brackets) there and ends before any test runs.
+[[maybe_unused]] const bool kIsWitness = [] {
+  const wchar_t* out = _wgetenv(L"QLV_LAUNCH_WITNESS");
+  if (out == nullptr || *out == L'\0') return false;
+  std::string record = testutil::U8String(std::filesystem::current_path()) + "\n";
+  int argc = 0;
+  LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+  for (int i = 1; argv != nullptr && i < argc; ++i) record.append("[").append(base::ToUtf8(argv[i])).append("]\n");
+  std::ofstream(std::filesystem::path(out), std::ios::binary) << record;
+  ExitProcess(0);
+}();
 
 TEST(LaunchWindowsQuote, CommandLineToArgvWGivesTheArgumentsBack) {
   const std::vector<std::string> args = {
@@ -76,16 +94,9 @@ TEST(LaunchWindowsCommands, Descriptions) {
   EXPECT_EQ(showAppCmd("", R"(C:\x\a.exe)").Program, "explorer.exe");
 }
 
-TEST(LaunchWindowsPaths, FolderAndName) {
-  EXPECT_EQ(dirOf(R"(C:\Users\ana\notas.txt)"), R"(C:\Users\ana)");
-  EXPECT_EQ(dirOf(R"(C:\notas.txt)"), R"(C:\)");
-  EXPECT_EQ(dirOf(R"(C:\)"), R"(C:\)");
-  EXPECT_EQ(dirOf(R"(\\srv\datos\a.txt)"), R"(\\srv\datos)");
-  EXPECT_EQ(baseOf(R"(C:\Users/ana\notas.txt)"), "notas.txt");
-  EXPECT_TRUE(isAbsPath(R"(C:\x)"));
-  EXPECT_TRUE(isAbsPath(R"(\\srv\x)"));
-  EXPECT_FALSE(isAbsPath(R"(\x)"));
-  EXPECT_FALSE(isAbsPath("C:x"));
+TEST(LaunchWindowsPaths, AbsolutePaths) {
+  for (const std::string abs : {R"(C:\x)", "c:/x", R"(\\srv\x)", R"(\\srv)"}) EXPECT_TRUE(isAbsPath(abs)) << abs;
+  for (const std::string rel : {R"(\x)", "C:x", "C:", "x", ""}) EXPECT_FALSE(isAbsPath(rel)) << rel;
 }
 
 TEST(LaunchWindowsLookPath, PathAndPathext) {
@@ -116,6 +127,32 @@ TEST(LaunchWindowsLookPath, PathAndPathext) {
   // A full path without an extension is tried with the extensions.
   EXPECT_EQ(lookPath(b + "\\tool"), exeInB);
   EXPECT_FALSE(lookPath(a + "\\tool"));
+}
+
+TEST(LaunchWindowsLookPath, ReparsePointsAreProgramsWithoutFollowingThem) {
+  // App-execution aliases (wt.exe, a Store pwsh.exe) are reparse points that
+  // cannot be opened; Wine cannot make them, so the attributes are stood in.
+  const std::string apps = R"(C:\Users\ana\AppData\Local\Microsoft\WindowsApps)";
+  const std::string tools = R"(C:\tools)";
+  const std::map<std::string, std::uint32_t> files = {
+      {apps + R"(\wt.exe)", FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_ARCHIVE},
+      {apps + R"(\pwsh.exe)", FILE_ATTRIBUTE_REPARSE_POINT},
+      {tools + R"(\pwsh.exe)", FILE_ATTRIBUTE_ARCHIVE},
+      // A junction or folder link with a program's name is a folder.
+      {tools + R"(\linked.exe)", FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY},
+  };
+  const AttributeReader attributes = [&](const std::string& path) -> std::optional<std::uint32_t> {
+    const auto it = files.find(path);
+    if (it == files.end()) return std::nullopt;
+    return it->second;
+  };
+  ScopedEnv path("PATH", apps + ";" + tools);
+  ScopedEnv ext("PATHEXT", ".COM;.EXE");
+  EXPECT_EQ(lookPath("wt.exe", attributes), apps + R"(\wt.exe)");
+  EXPECT_EQ(lookPath("wt", attributes), apps + R"(\wt.exe)");
+  EXPECT_EQ(lookPath("pwsh.exe", attributes), apps + R"(\pwsh.exe)");
+  EXPECT_EQ(lookPath(apps + R"(\wt)", attributes), apps + R"(\wt.exe)");
+  EXPECT_FALSE(lookPath("linked", attributes));
 }
 
 TEST(LaunchWindowsVSCode, CandidatesInOrder) {
@@ -191,6 +228,135 @@ TEST(LaunchWindowsStart, Failures) {
   EXPECT_EQ(TerminalWith("wt", t.path()).message(), "\"powershell.exe\": programa no encontrado");
   EXPECT_TRUE(is(Explorer(t.path()), ErrNotFound));
   EXPECT_TRUE(is(ShowApp(t.path(), t.at("a.exe")), ErrNotFound));
+}
+
+// A PATH folder and an opened folder with names cmd.exe would act on. The
+// editor "cursorx" on PATH is a batch file that hands its arguments to the
+// witness; the opened folder holds a planted cursorx.bat, and both hold
+// probe batch files, each leaving a mark when it runs.
+std::string selfPath() {
+  wchar_t self[MAX_PATH];
+  const DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH);
+  return base::ToUtf8(std::wstring_view(self, n));
+}
+
+const std::string kBin = "bin &probe& (x) !x! ^ %x%";
+const std::string kOpened = "a&probe&b %PATH% (y) !x! ^";
+
+class HostileBatch : public ::testing::Test {
+ protected:
+  HostileBatch()
+      : bin_(t_.mkdir(kBin)),
+        opened_(t_.mkdir(kOpened)),
+        path_("PATH", bin_),
+        pathext_("PATHEXT", ".COM;.EXE;.BAT;.CMD"),
+        witness_("QLV_LAUNCH_WITNESS", t_.at("witness.txt")) {
+    t_.write(kBin + "/cursorx.cmd", "@\"" + selfPath() + "\" %*\r\n");
+    for (const char* probe : {"probe", "probe2", "b", "x", "y"}) {
+      mark(kBin, probe);
+      mark(kOpened, probe);
+    }
+    mark(kOpened, "cursorx");
+  }
+
+  // A batch file `name`.bat in `dir` that records that it ran.
+  void mark(const std::string& dir, const std::string& name) {
+    t_.write(dir + "/" + name + ".bat", "@echo " + name + ">> \"" + t_.at("marks.txt") + "\"\r\n");
+  }
+
+  std::string read(const std::string& name) {
+    std::ifstream f(testutil::U8Path(t_.at(name)), std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+  }
+
+  // Runs `cmd` to its end; the witness's record, and no probe ran.
+  std::string run(const Command& cmd) {
+    base::Result<std::uint32_t> code = startAndWait(cmd);
+    EXPECT_TRUE(code) << code.error().message();
+    EXPECT_EQ(read("marks.txt"), "");
+    return read("witness.txt");
+  }
+
+  TempDir t_;
+  std::string bin_, opened_;
+  ScopedEnv path_, pathext_, witness_;
+};
+
+// The record the witness writes for `args` run in `dir`.
+std::string record(const std::string& dir, const std::vector<std::string>& args) {
+  std::string out = dir + "\n";
+  for (const std::string& a : args) out += "[" + a + "]\n";
+  return out;
+}
+
+const std::vector<std::string> kPercentArgs = {
+    "%PATH%", "%cd%", "100%", "%%", "%", "a%b", "%cd:~,%", "^^%PATH^%", R"(a\%b)",
+};
+
+bool underWine() { return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
+
+TEST_F(HostileBatch, ArgumentsReachTheProgramUnchanged) {
+  const std::vector<std::string> args = {
+      "a&probe&b", "x|probe", "x>y<z", "(probe)", "!PATH!", "!x!", "^", "a^&b", "a b", "", ";,=", R"(C:\dir\)",
+      "ñandú y canción",
+  };
+  EXPECT_EQ(run(Command{.Program = "cursorx", .Args = args, .Dir = opened_}), record(opened_, args));
+}
+
+TEST_F(HostileBatch, PercentSignsAreNotExpanded) {
+  // cmd.exe's own reading of the line, straight to the witness program.
+  wchar_t sys[MAX_PATH];
+  const UINT m = GetSystemDirectoryW(sys, MAX_PATH);
+  const std::string cmdExe = base::ToUtf8(std::wstring_view(sys, m)) + "\\cmd.exe";
+  base::Result<std::string> line =
+      batchCommandLine(cmdExe, selfPath(), Command{.Program = "witness", .Args = kPercentArgs});
+  ASSERT_TRUE(line);
+  std::wstring wide = base::ToUtf16(*line);
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  ASSERT_TRUE(CreateProcessW(base::ToUtf16(cmdExe).c_str(), wide.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                             base::ToUtf16(opened_).c_str(), &si, &pi));
+  WaitForSingleObject(pi.hProcess, INFINITE);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  EXPECT_EQ(read("witness.txt"), record(opened_, kPercentArgs));
+
+  // Through the batch file. Wine's cmd.exe expands %...% again inside the
+  // batch file's %* (Windows does not), so there only the absence of any
+  // probe is checked.
+  std::filesystem::remove(testutil::U8Path(t_.at("witness.txt")));
+  const std::string got = run(Command{.Program = "cursorx", .Args = kPercentArgs, .Dir = opened_});
+  if (!underWine()) {
+    EXPECT_EQ(got, record(opened_, kPercentArgs));
+  }
+  EXPECT_NE(got, "");
+}
+
+TEST_F(HostileBatch, EditorOpensTheFolderWithTheBatchFileFromPath) {
+  // The cursorx.bat planted in the opened folder never runs.
+  base::Result<Command> onFolder = editorCmd("cursorx", opened_);
+  ASSERT_TRUE(onFolder);
+  EXPECT_EQ(run(*onFolder), record(opened_, {"."}));
+
+  // A file whose name would chain a command.
+  t_.write(kOpened + "/x&probe2&.toml");
+  base::Result<Command> onFile = editorCmd("cursorx", t_.at(kOpened + "/x&probe2&.toml"));
+  ASSERT_TRUE(onFile);
+  EXPECT_EQ(run(*onFile), record(opened_, {"x&probe2&.toml"}));
+}
+
+TEST_F(HostileBatch, UnsafeArgumentsAreRefusedBeforeAnythingStarts) {
+  for (const std::string arg : {"a\"&probe&\"b", "a\nprobe"}) {
+    base::Error err = start(Command{.Program = "cursorx", .Args = {arg}, .Dir = opened_});
+    EXPECT_TRUE(is(err, ErrUnsafeArgument)) << err.message();
+    EXPECT_EQ(err.message(), "\"cursorx\": el argumento " + base::Quote(arg) +
+                                 " no se puede pasar con seguridad a un archivo por lotes");
+  }
+  EXPECT_EQ(read("witness.txt"), "");
+  EXPECT_EQ(read("marks.txt"), "");
 }
 
 TEST(LaunchWindowsClipboard, UnicodeTextReplacesTheClipboard) {
