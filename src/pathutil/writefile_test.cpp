@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+#include "pathutil/sys.h"
+#include "test_util.h"
+
+namespace pathutil::sys {
+namespace {
+
+using testutil::TempDir;
+
+std::string readAll(const std::string& path) {
+  std::ifstream f(testutil::U8Path(path), std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+std::vector<std::string> names(const std::string& dir) {
+  std::vector<std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator(testutil::U8Path(dir))) {
+    out.push_back(testutil::U8String(e.path().filename()));
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST(WriteFileAtomic, ReplacesTheWholeFileWithExactlyTheBytes) {
+  TempDir tmp;
+  const std::string path = tmp.write("lista.json", std::string(5000, 'x'));
+  // No byte-order mark, no line break added or translated, NUL kept.
+  const std::string data = std::string("a\r\nb\n\0c", 7) + "\xC3\xB1";
+  ASSERT_TRUE(writeFileAtomic(path, data).empty());
+  EXPECT_EQ(readAll(path), data);
+  ASSERT_TRUE(writeFileAtomic(path, "").empty());
+  EXPECT_EQ(readAll(path), "");
+  // A new file, with a name that is not ASCII.
+  const std::string other = tmp.at("canción.txt");
+  ASSERT_TRUE(writeFileAtomic(other, "ok").empty());
+  EXPECT_EQ(readAll(other), "ok");
+  EXPECT_EQ(names(tmp.path()), (std::vector<std::string>{"canción.txt", "lista.json"}));
+}
+
+TEST(WriteFileAtomic, AFailureLeavesNothingBehind) {
+  TempDir tmp;
+  // The rename cannot replace a folder: the temporary file was written and
+  // must be gone again, the folder untouched.
+  const std::string target = tmp.mkdir("ocupado");
+  tmp.write("ocupado/dentro.txt", "viejo");
+  base::Error err = writeFileAtomic(target, "nuevo");
+  EXPECT_FALSE(err.empty());
+  EXPECT_EQ(names(tmp.path()), std::vector<std::string>{"ocupado"});
+  EXPECT_EQ(readAll(tmp.at("ocupado/dentro.txt")), "viejo");
+
+  // No folder to put it in.
+  err = writeFileAtomic(tmp.at("falta/x.txt"), "nuevo");
+  EXPECT_FALSE(err.empty());
+  EXPECT_EQ(names(tmp.path()), std::vector<std::string>{"ocupado"});
+}
+
+#ifndef _WIN32
+TEST(WriteFileAtomic, GivesTheAskedPermissions) {
+  TempDir tmp;
+  const std::string path = tmp.write("cd.txt", "viejo");
+  ::chmod(path.c_str(), 0644);
+  ASSERT_TRUE(writeFileAtomic(path, "/home/ana", 0600).empty());
+  struct ::stat st;
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+#endif
+
+TEST(MakeDirs, CreatesMissingParentsAndAcceptsExistingFolders) {
+  TempDir tmp;
+  const std::string deep = tmp.at("a/b/c");
+  ASSERT_TRUE(makeDirs(deep).empty());
+  EXPECT_EQ(stat(deep).kind, Kind::Folder);
+  EXPECT_TRUE(makeDirs(deep).empty());
+  EXPECT_TRUE(makeDirs(tmp.path()).empty());
+
+  // A file where a folder should be.
+  tmp.write("f", "x");
+  base::Error err = makeDirs(tmp.at("f/g"));
+  ASSERT_FALSE(err.empty());
+  EXPECT_EQ(err.message().rfind(tmp.at("f"), 0), 0u) << err.message();
+  EXPECT_FALSE(makeDirs(tmp.at("f")).empty());
+}
+
+}  // namespace
+}  // namespace pathutil::sys
