@@ -51,6 +51,7 @@ def shell_quote(s):
     return "'" + s.replace("'", "'\\''") + "'"
 
 
+WINE_KEYS = {"Home": ["1b", "5b", "48"], "End": ["1b", "5b", "46"]}
 COMMAND = " ".join(shell_quote(a) for a in EMULATOR + [BINARY])
 
 
@@ -81,7 +82,11 @@ class Pane:
 
     def keys(self, *names):
         for name in names:
-            self.tmux("send-keys", "-t", "t", name)
+            if WINE and name in WINE_KEYS:
+                # Wine's console takes tmux's Home/End sequences for nothing.
+                self.tmux("send-keys", "-t", "t", "-H", *WINE_KEYS[name])
+            else:
+                self.tmux("send-keys", "-t", "t", name)
             time.sleep(0.05)
 
     def screen(self):
