@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "termui/console.h"
 #include "termui/spinner.h"
 #include "termui/style.h"
 #include "termui/termui.h"
@@ -103,6 +104,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "error: %s\n", err.message().c_str());
     return 2;
   }
-  std::printf("final: [%s]\n", final.input.Value().c_str());
+  // The console layer writes UTF-16 to a Windows console, whatever its code page.
+  termui::StdOut().Write("final: [" + final.input.Value() + "]\n");
   return 0;
 }

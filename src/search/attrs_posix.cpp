@@ -12,9 +12,11 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "search/listing.h"
 
@@ -108,37 +110,128 @@ bool listOpen(int fd, Listing& out, bool withSizes) {
 
 }  // namespace
 
-bool readDir(const std::string& dir, Listing& out, bool withSizes) {
-  Folder f;
-  return f.list(dir, nullptr, out, withSizes, false);
+namespace {
+
+// Opens `name` below the open folder `dirfd` without following a final link.
+int openBelow(int dirfd, const char* name, int flags) { return openat(dirfd, name, flags | O_NOFOLLOW); }
+
+// Opens a folder whose parent's handle was not kept and whose path is too
+// long to be opened whole: from the nearest ancestor whose handle is still
+// open (else from the starting folder's path), one name at a time.
+int openByChain(const Pending& p) {
+  std::vector<const Dir*> chain;  // the ancestors to pass, nearest first
+  Dir* anchor = nullptr;
+  for (Dir* d = p.parent.get(); d; d = d->parent_.get()) {
+    if (d->acquire()) {
+      anchor = d;
+      break;
+    }
+    chain.push_back(d);
+  }
+  int fd;
+  std::size_t next = chain.size();
+  if (anchor) {
+    fd = dup(static_cast<int>(anchor->handle_));
+    anchor->release();
+  } else {
+    // The starting folder's node holds its full path.
+    fd = open(chain.back()->name_.c_str(), kOpenFlags | O_PATH);
+    --next;
+  }
+  while (fd >= 0 && next > 0) {
+    const int sub = openBelow(fd, chain[--next]->name_.c_str(), kOpenFlags | O_PATH);
+    close(fd);
+    fd = sub;
+  }
+  if (fd < 0) return -1;
+  const int out = openBelow(fd, p.path.c_str() + p.nameAt, kOpenFlags);
+  close(fd);
+  return out;
 }
 
-Folder::~Folder() {
-  if (handle_ < 0) return;
+}  // namespace
+
+bool Dir::acquire() {
+  int n = uses_.load(std::memory_order_relaxed);
+  while (n > 0 && !uses_.compare_exchange_weak(n, n + 1, std::memory_order_acquire, std::memory_order_relaxed)) {
+  }
+  return n > 0;
+}
+
+void Dir::release() {
+  if (uses_.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
   close(static_cast<int>(handle_));
   keptOpen.fetch_sub(1, std::memory_order_relaxed);
 }
 
-bool Folder::list(const std::string& path, const Folder* parent, Listing& out, bool withSizes, bool keepOpen) {
+Dir::~Dir() = default;  // the last use closed the handle
+
+bool readDir(const std::string& dir, Listing& out, bool withSizes) {
+  Pending p(dir, true);
+  Folder f;
+  return f.list(p, out, withSizes) == Folder::Status::Listed;
+}
+
+Folder::~Folder() {
+  if (node_ && node_->handle_ >= 0) {
+    node_->release();  // the lister's own use; the pending subfolders hold theirs
+  } else if (handle_ >= 0) {
+    close(static_cast<int>(handle_));
+  }
+}
+
+Folder::Status Folder::list(Pending& p, Listing& out, bool withSizes) {
   out.clear();
-  if (path.empty()) return false;
+  if (p.path.empty()) return Status::Failed;
   int fd;
-  if (parent && parent->handle_ >= 0) {
+  if (p.usesHandle) {
     // The name is the tail of the path, which is NUL-terminated.
-    const auto sep = path.find_last_of('/');
-    fd = openat(static_cast<int>(parent->handle_), path.c_str() + sep + 1, kOpenFlags);
+    fd = openBelow(static_cast<int>(p.parent->handle_), p.path.c_str() + p.nameAt, kOpenFlags);
+    p.drop();
+  } else if (!p.parent || p.path.size() < PATH_MAX) {
+    fd = open(p.path.c_str(), kOpenFlags);
   } else {
-    fd = open(path.c_str(), kOpenFlags);
+    fd = openByChain(p);
   }
-  if (fd < 0) return false;
-  const bool ok = listOpen(fd, out, withSizes);
-  if (keepOpen && keptOpen.fetch_add(1, std::memory_order_relaxed) < kKeptBudget) {
-    handle_ = fd;
-  } else {
-    if (keepOpen) keptOpen.fetch_sub(1, std::memory_order_relaxed);
-    close(fd);
+  if (fd < 0) return Status::Failed;
+  handle_ = fd;
+
+  // A bind mount can show a folder again below itself: one check per
+  // folder, on its open handle, against the chain of its ancestors.
+  struct stat st;
+  if (fstat(fd, &st) == 0) {
+    device_ = st.st_dev;
+    inode_ = st.st_ino;
+    for (const Dir* d = p.parent.get(); d; d = d->parent_.get()) {
+      if (d->inode_ == inode_ && d->device_ == device_) return Status::Loop;
+    }
   }
-  return ok;
+  return listOpen(fd, out, withSizes) ? Status::Listed : Status::Failed;
+}
+
+Pending Folder::child(const Pending& p, std::string path, std::uint32_t nameAt) {
+  if (!node_) {
+    // A starting folder's node keeps its whole path, for opening by chain.
+    node_ = std::make_shared<Dir>(p.parent, p.parent ? std::string(p.name()) : p.path);
+    node_->device_ = device_;
+    node_->inode_ = inode_;
+    if (keptOpen.fetch_add(1, std::memory_order_relaxed) < kKeptBudget) {
+      node_->handle_ = handle_;
+      node_->uses_.store(1, std::memory_order_relaxed);  // the lister's own
+    } else {
+      keptOpen.fetch_sub(1, std::memory_order_relaxed);
+    }
+  }
+  Pending c;
+  c.parent = node_;
+  c.path = std::move(path);
+  c.nameAt = nameAt;
+  c.owner = p.owner;
+  if (node_->handle_ >= 0) {
+    node_->uses_.fetch_add(1, std::memory_order_relaxed);
+    c.usesHandle = true;
+  }
+  return c;
 }
 
 bool modTime(const std::string& path, base::Time& out) {

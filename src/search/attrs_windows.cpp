@@ -1,8 +1,9 @@
 // Folder listing on Windows: FindFirstFileExW with FindExInfoBasic (no short
-// names to fill in) and FIND_FIRST_EX_LARGE_FETCH (bigger directory reads),
-// on \\?\ paths (base::ToSystemPath) so that folders beyond MAX_PATH can be
-// listed. Attributes, reparse tag (dwReserved0) and size come straight from
-// the find data.
+// names to fill in) and FIND_FIRST_EX_LARGE_FETCH (bigger directory reads).
+// Every folder is opened by its \\?\ path: without the prefix the path goes
+// through Win32 normalisation, which drops a trailing dot or space of a name
+// ("twin." would list "twin") and cuts paths at MAX_PATH. Attributes, reparse
+// tag (dwReserved0) and size come straight from the find data.
 #include <windows.h>
 
 #include <string>
@@ -28,12 +29,34 @@ class FindHandle {
   HANDLE h_;
 };
 
-}  // namespace
+// `path` in the \\?\ form, which the file API takes literally. A relative
+// path is made absolute first (the walk's root may be typed that way); a path
+// that already names a namespace is kept.
+std::wstring prefixed(const std::string& path) {
+  std::wstring w = base::ToUtf16(path);
+  for (auto& c : w)
+    if (c == L'/') c = L'\\';
+  if (w.size() >= 4 && w[0] == L'\\' && w[1] == L'\\' && (w[2] == L'?' || w[2] == L'.') && w[3] == L'\\') return w;
+  const bool drive = w.size() >= 3 && w[1] == L':' && w[2] == L'\\';
+  const bool unc = w.size() >= 2 && w[0] == L'\\' && w[1] == L'\\';
+  if (!drive && !unc) {
+    const DWORD n = GetFullPathNameW(w.c_str(), 0, nullptr, nullptr);
+    if (n == 0) return w;
+    std::wstring full(n, L'\0');
+    const DWORD got = GetFullPathNameW(w.c_str(), n, full.data(), nullptr);
+    if (got == 0 || got >= n) return w;
+    full.resize(got);
+    w = std::move(full);
+    if (w.size() >= 2 && w[0] == L'\\' && w[1] == L'\\') return L"\\\\?\\UNC\\" + w.substr(2);
+  }
+  if (unc) return L"\\\\?\\UNC\\" + w.substr(2);
+  return L"\\\\?\\" + w;
+}
 
-bool readDir(const std::string& dir, Listing& out, bool /*withSizes: the find data always has them*/) {
+bool listPath(const std::string& dir, Listing& out) {
   out.clear();
   if (dir.empty()) return false;
-  std::wstring pattern = base::ToSystemPath(dir);
+  std::wstring pattern = prefixed(dir);
   if (pattern.back() != L'\\') pattern.push_back(L'\\');
   pattern.push_back(L'*');
 
@@ -59,17 +82,36 @@ bool readDir(const std::string& dir, Listing& out, bool /*withSizes: the find da
   return err == ERROR_NO_MORE_FILES || !out.entries.empty();
 }
 
+}  // namespace
+
+bool readDir(const std::string& dir, Listing& out, bool /*withSizes: the find data always has them*/) {
+  return listPath(dir, out);
+}
+
+// FindFirstFileExW has no relative form: every folder is opened by its full
+// path, no handle is kept, and no node is needed (links are never entered,
+// so no loop can arise).
+bool Dir::acquire() { return false; }
+void Dir::release() {}
+Dir::~Dir() = default;
 Folder::~Folder() = default;
 
-// FindFirstFileExW has no relative form; every folder is opened by its path.
-bool Folder::list(const std::string& path, const Folder*, Listing& out, bool withSizes, bool) {
-  return readDir(path, out, withSizes);
+Folder::Status Folder::list(Pending& p, Listing& out, bool) {
+  return listPath(p.path, out) ? Status::Listed : Status::Failed;
+}
+
+Pending Folder::child(const Pending& p, std::string path, std::uint32_t nameAt) {
+  Pending c;
+  c.path = std::move(path);
+  c.nameAt = nameAt;
+  c.owner = p.owner;
+  return c;
 }
 
 bool modTime(const std::string& path, base::Time& out) {
   // Opening the folder itself (not the link) follows junctions and symlinks
   // to their target, as the modification window asks for.
-  HANDLE h = CreateFileW(base::ToSystemPath(path).c_str(), FILE_READ_ATTRIBUTES,
+  HANDLE h = CreateFileW(prefixed(path).c_str(), FILE_READ_ATTRIBUTES,
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                          FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;

@@ -6,7 +6,9 @@
 // classification is one piece of code on both platforms.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,12 +16,6 @@
 #include "base/time.h"
 
 namespace search {
-
-#ifdef _WIN32
-inline constexpr char kPathSeparator = '\\';
-#else
-inline constexpr char kPathSeparator = '/';
-#endif
 
 inline constexpr std::uint32_t kAttrHidden = 0x2;
 inline constexpr std::uint32_t kAttrSystem = 0x4;
@@ -55,14 +51,70 @@ struct Listing {
   }
 };
 
-// Lists `dir` into `out` (cleared first). Fails only when the folder cannot be
-// opened, or when reading failed before any entry was obtained. With
-// `withSizes` every file entry carries its logical size.
-bool readDir(const std::string& dir, Listing& out, bool withSizes = false);
+// A listed folder that has subfolders still to be opened. On POSIX it keeps
+// its open handle for them (within a process-wide budget) until the last of
+// them has been opened: a subfolder is then opened relative to it, the kernel
+// resolves one name instead of the whole path, and depth is not limited by
+// the system's path length. Its identity (device and inode) stays known to
+// the folders below it for loop detection. Shared by its pending subfolders
+// and by the nodes of the folders below it.
+class Dir {
+ public:
+  Dir(std::shared_ptr<Dir> parent, std::string name) : parent_(std::move(parent)), name_(std::move(name)) {}
+  ~Dir();
+  Dir(const Dir&) = delete;
+  Dir& operator=(const Dir&) = delete;
 
-// A folder being listed. On POSIX it can stay open while its entries are
-// handled, so that a subfolder is opened relative to it: the kernel then
-// resolves one name instead of the whole path again (a few percent of a walk).
+  bool acquire();  // takes one more use of the handle if it is still open
+  void release();  // gives one use back; the last closes the handle
+
+  const std::shared_ptr<Dir> parent_;  // null for the node of a starting folder
+  const std::string name_;             // a starting folder's node holds its full path
+  std::intptr_t handle_ = -1;          // set once, before any subfolder is visible to other threads
+  std::atomic<int> uses_{0};
+  std::uint64_t device_ = 0, inode_ = 0;
+};
+
+// A folder waiting to be listed.
+struct Pending {
+  std::shared_ptr<Dir> parent;  // the node of the folder that holds it; null for a starting folder
+  std::string path;             // full path
+  std::uint32_t nameAt = 0;     // where the folder's own name starts in path
+  bool usesHandle = false;      // holds one use of parent's handle
+  bool root = false;            // the folder a walk or a measurement starts from
+  void* owner = nullptr;        // what the folder is counted for (a sizer's measurement)
+
+  Pending() = default;
+  Pending(std::string p, bool isRoot, void* own = nullptr) : path(std::move(p)), root(isRoot), owner(own) {}
+  Pending(Pending&& o) noexcept
+      : parent(std::move(o.parent)), path(std::move(o.path)), nameAt(o.nameAt), usesHandle(o.usesHandle),
+        root(o.root), owner(o.owner) {
+    o.usesHandle = false;
+  }
+  Pending& operator=(Pending&& o) noexcept {
+    if (this != &o) {
+      drop();
+      parent = std::move(o.parent);
+      path = std::move(o.path);
+      nameAt = o.nameAt;
+      usesHandle = o.usesHandle;
+      root = o.root;
+      owner = o.owner;
+      o.usesHandle = false;
+    }
+    return *this;
+  }
+  ~Pending() { drop(); }
+
+  std::string_view name() const { return std::string_view(path).substr(nameAt); }
+  // Gives back the use of the parent's handle, if it holds one.
+  void drop() {
+    if (usesHandle) parent->release();
+    usesHandle = false;
+  }
+};
+
+// One folder being listed, and the maker of its pending subfolders.
 class Folder {
  public:
   Folder() = default;
@@ -70,14 +122,26 @@ class Folder {
   Folder(const Folder&) = delete;
   Folder& operator=(const Folder&) = delete;
 
-  // Lists `path` like readDir. `parent`, when given, is the still open folder
-  // of which `path` is a direct entry (joined by `join`). With `keepOpen` the
-  // folder stays open until this object is destroyed.
-  bool list(const std::string& path, const Folder* parent, Listing& out, bool withSizes, bool keepOpen);
+  enum class Status { Listed, Failed, Loop };
+  // Opens `p` and reads every entry into `out` (cleared first), in the order
+  // the file system returns them. Failed when the folder cannot be opened, or
+  // when reading failed before any entry was obtained; Loop when it is the
+  // same file system object as one of its ancestors (POSIX; then nothing is
+  // listed). With `withSizes` every file entry carries its logical size.
+  Status list(Pending& p, Listing& out, bool withSizes);
+
+  // The pending subfolder `path` of the listed folder `p`; its name starts at
+  // `nameAt`.
+  Pending child(const Pending& p, std::string path, std::uint32_t nameAt);
 
  private:
   std::intptr_t handle_ = -1;
+  std::uint64_t device_ = 0, inode_ = 0;
+  std::shared_ptr<Dir> node_;
 };
+
+// Lists one folder by its path, as Folder::list does.
+bool readDir(const std::string& dir, Listing& out, bool withSizes = false);
 
 // Last-modification time of `path`, following a link to its target.
 bool modTime(const std::string& path, base::Time& out);
@@ -103,9 +167,6 @@ inline EntryKind inspect(const Listing& l, const DirEntry& e) {
 inline bool isFileSymlink(const DirEntry& e) {
   return !(e.attributes & kAttrDirectory) && (e.attributes & kAttrReparsePoint) && e.reparseTag == kTagSymlink;
 }
-
-// The child's path: `dir` and `name` with one separator between them.
-std::string join(std::string_view dir, std::string_view name);
 
 // Logical processors the process may run on (affinity mask), else the
 // system's count.

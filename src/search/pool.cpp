@@ -1,80 +1,108 @@
 #include "search/pool.h"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace search {
 
-Pool::Pool(int slots) : free_slots_(slots < 1 ? 1 : slots) {
-  const int n = free_slots_.load();
-  handoff_.reserve(n);
-  workers_.reserve(n);
-  for (int i = 0; i < n; ++i) workers_.emplace_back([this] { workerLoop(); }, base::kWalkStackBytes);
+namespace {
+
+// Workers list from explicit stacks and never recurse per folder level.
+constexpr std::size_t kWorkerStackBytes = 1u << 20;
+
+}  // namespace
+
+Pool::Pool(int threads, Handlers handlers, std::vector<Pending> start)
+    : h_(std::move(handlers)), threads_(threads < 1 ? 1 : threads), shared_(std::move(start)) {
+  workers_.resize(threads_);
+  threads_list_.reserve(threads_);
+  for (int i = 0; i < threads_; ++i) {
+    threads_list_.emplace_back([this, i] { run(workers_[i]); }, kWorkerStackBytes);
+  }
 }
 
 Pool::~Pool() {
-  Wait();
   {
     std::lock_guard lock(mu_);
     stopping_ = true;
   }
-  work_ready_.notify_all();
-  workers_.clear();  // joins
+  work_.notify_all();
+  threads_list_.clear();  // joins
 }
 
-void Pool::Do(Job job) {
-  if (TakeSlot()) {
-    HandOff(std::move(job));
-  } else {
-    job();
-  }
-}
-
-bool Pool::TakeSlot() {
-  int free = free_slots_.load(std::memory_order_relaxed);
-  while (free > 0 && !free_slots_.compare_exchange_weak(free, free - 1, std::memory_order_acquire,
-                                                         std::memory_order_relaxed)) {
-  }
-  return free > 0;
-}
-
-void Pool::HandOff(Job job) {
+void Pool::Add(Pending p) {
   {
     std::lock_guard lock(mu_);
-    ++running_;
-    handoff_.push_back(std::move(job));
+    shared_.push_back(std::move(p));
   }
-  work_ready_.notify_one();
+  work_.notify_one();
 }
 
 void Pool::Wait() {
   std::unique_lock lock(mu_);
-  all_done_.wait(lock, [this] { return running_ == 0; });
+  idle_all_.wait(lock, [this] { return idle_ == threads_ && shared_.empty(); });
 }
 
-void Pool::workerLoop() {
+void Pool::run(Worker& w) {
+  std::unique_lock lock(mu_);
   for (;;) {
-    Job job;
-    {
-      std::unique_lock lock(mu_);
-      work_ready_.wait(lock, [this] { return stopping_ || !handoff_.empty(); });
-      if (handoff_.empty()) return;
-      job = std::move(handoff_.back());
-      handoff_.pop_back();
+    if (shared_.empty()) {
+      // Folders live only on the stacks of busy workers and on the shared
+      // one, so the last worker to become idle with nothing shared knows that
+      // the work is done.
+      hungry_.store(++idle_, std::memory_order_relaxed);
+      if (idle_ == threads_) {
+        idle_all_.notify_all();
+        if (h_.drained) {
+          lock.unlock();
+          h_.drained();
+          lock.lock();
+        }
+      }
+      work_.wait(lock, [this] { return stopping_ || !shared_.empty(); });
+      hungry_.store(--idle_, std::memory_order_relaxed);
+      if (shared_.empty()) return;  // stopping, nothing left
     }
-    // A job that throws must still give its slot back and leave the count;
-    // the walk has no caller to report it to, so it is dropped.
+    w.local_.push_back(std::move(shared_.back()));
+    shared_.pop_back();
+    lock.unlock();
+    drain(w);
+    lock.lock();
+  }
+}
+
+void Pool::drain(Worker& w) {
+  while (!w.local_.empty()) {
+    Pending p = std::move(w.local_.back());
+    w.local_.pop_back();
     try {
-      job();
+      h_.visit(p, w);
     } catch (...) {
+      // Nothing can report to the caller from here: the subtree is counted
+      // as lost instead of vanishing without a trace.
+      if (h_.lost) h_.lost(p);
     }
-    job = nullptr;
-    free_slots_.fetch_add(1, std::memory_order_release);
-    bool last;
-    {
-      std::lock_guard lock(mu_);
-      last = --running_ == 0;
-    }
-    if (last) all_done_.notify_all();
+    if (w.local_.size() > 1 && hungry_.load(std::memory_order_relaxed) > 0) share(w);
+  }
+}
+
+void Pool::share(Worker& w) {
+  std::size_t given;
+  {
+    std::lock_guard lock(mu_);
+    if (idle_ == 0) return;
+    // The oldest entries sit at the bottom: the shallowest folders, whose
+    // subtrees are the largest. The worker keeps at least its next folder.
+    given = std::min<std::size_t>(static_cast<std::size_t>(idle_), w.local_.size() - 1);
+    shared_.insert(shared_.end(), std::make_move_iterator(w.local_.begin()),
+                   std::make_move_iterator(w.local_.begin() + static_cast<std::ptrdiff_t>(given)));
+    w.local_.erase(w.local_.begin(), w.local_.begin() + static_cast<std::ptrdiff_t>(given));
+  }
+  if (given == 1) {
+    work_.notify_one();
+  } else {
+    work_.notify_all();
   }
 }
 

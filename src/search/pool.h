@@ -1,11 +1,14 @@
-// The bounded task pool of a walk or a sizer.
+// The worker threads of a walk or a sizer and the folders they share.
 //
-// A fixed set of worker threads is created with the pool; `Do` hands a job to
-// an idle worker when one of the pool's slots can be taken without waiting and
-// otherwise runs the job right away on the calling thread. So the number of
-// threads is bounded, no job ever waits for a slot, and when every worker is
-// busy the walk simply continues depth first on the current thread: no queue
-// of pending folders ever grows.
+// Each worker lists folders from a stack of its own, depth first: the
+// subfolders it finds go on top and it takes the deepest next, so pending
+// folders stay few (about depth × fan-out) and open parent handles stay
+// within their budget. Whenever some worker has nothing to do, busy workers
+// move the oldest, shallowest folders of their stacks (the largest subtrees)
+// to one shared stack that idle workers take from. So every worker stays busy
+// while there is work anywhere, and when listings wait on the disk every
+// worker has a read in flight; when nobody is idle, a worker touches nothing
+// shared.
 #pragma once
 
 #include <atomic>
@@ -16,47 +19,63 @@
 #include <vector>
 
 #include "base/thread.h"
+#include "search/listing.h"
 
 namespace search {
 
 class Pool {
  public:
-  using Job = std::function<void()>;
+  class Worker {
+   public:
+    // A subfolder found while listing: listed next by this worker unless an
+    // idle one takes it.
+    void push(Pending p) { local_.push_back(std::move(p)); }
+    Listing& listing() { return listing_; }  // reused from folder to folder
 
-  explicit Pool(int slots);
+   private:
+    friend class Pool;
+    std::vector<Pending> local_;
+    Listing listing_;
+  };
+
+  struct Handlers {
+    std::function<void(Pending&, Worker&)> visit;  // lists one folder
+    // `visit` failed with an exception: the folder's subtree is lost.
+    std::function<void(const Pending&)> lost;
+    // Called each time the last folder has been listed and every worker is
+    // idle; may be empty.
+    std::function<void()> drained;
+  };
+
+  // Starts `threads` workers (at least one) on the starting folders.
+  Pool(int threads, Handlers handlers, std::vector<Pending> start = {});
   Pool(const Pool&) = delete;
   Pool& operator=(const Pool&) = delete;
-  ~Pool();  // waits for every job, then stops the workers
+  // Stops and joins the workers once every pending folder has been visited
+  // (cancel the visits first to make that quick).
+  ~Pool();
 
-  // Runs `job` on an idle worker, or inline when none is free. Never waits
-  // for a slot.
-  void Do(Job job);
-
-  // Do in two steps, for callers that run the inline case differently (or
-  // want to build the job only when it is handed off): TakeSlot takes a slot
-  // if one is free without waiting; HandOff then gives the job to a worker
-  // and must follow every successful TakeSlot.
-  bool TakeSlot();
-  void HandOff(Job job);
-
-  // Waits until every job handed to a worker has ended. Jobs handed out by
-  // running jobs are counted before their parent ends, so this cannot return
-  // while any job of the pool still runs.
+  // Adds a starting folder; any thread.
+  void Add(Pending p);
+  // Waits until no folder is pending and every worker is idle.
   void Wait();
 
-  int slots() const { return static_cast<int>(workers_.size()); }
-
  private:
-  void workerLoop();
+  void run(Worker& w);
+  void drain(Worker& w);
+  void share(Worker& w);
 
-  std::atomic<int> free_slots_;
+  Handlers h_;
+  int threads_;
   std::mutex mu_;
-  std::condition_variable work_ready_;
-  std::condition_variable all_done_;
-  std::vector<Job> handoff_;  // never longer than the number of idle workers
-  std::int64_t running_ = 0;  // jobs handed to workers and not yet ended
+  std::condition_variable work_;
+  std::condition_variable idle_all_;
+  std::vector<Pending> shared_;
+  int idle_ = 0;
+  std::atomic<int> hungry_{0};  // idle_, readable without the lock
   bool stopping_ = false;
-  std::vector<base::Thread> workers_;
+  std::vector<Worker> workers_;
+  std::vector<base::Thread> threads_list_;
 };
 
 }  // namespace search

@@ -1,10 +1,11 @@
 // The parallel folder walker.
 //
-// Start lists the root on a task of its own and hands every subfolder to the
-// walk's pool (search/pool.h): to an idle worker when a slot is free, else it
-// walks the subfolder inline, depth first. Accepted folders go into a bounded
-// queue of 64 results that the caller drains while the walk goes on; the queue
-// is closed when the last task of the walk has ended, also after cancellation.
+// Start hands the root to the walk's workers (search/pool.h), which list
+// folders depth first and share pending ones with idle workers. Accepted
+// folders go into a bounded queue of 64 results that the caller drains while
+// the walk goes on; the queue is closed when the last folder has been
+// handled, also after cancellation. The returned Walk owns the walk's
+// threads: dropping it cancels the walk and waits for all of them.
 #pragma once
 
 #include <atomic>
@@ -42,24 +43,50 @@ class Stats {
  public:
   std::int64_t Scanned() const { return scanned_.load(std::memory_order_relaxed); }
   std::int64_t Denied() const { return denied_.load(std::memory_order_relaxed); }
+  std::int64_t Lost() const { return lost_.load(std::memory_order_relaxed); }
 
   void addScanned() { scanned_.fetch_add(1, std::memory_order_relaxed); }
   void addDenied() { denied_.fetch_add(1, std::memory_order_relaxed); }
+  void addLost() { lost_.fetch_add(1, std::memory_order_relaxed); }
 
  private:
   alignas(64) std::atomic<std::int64_t> scanned_{0};  // folders whose listing was read
   alignas(64) std::atomic<std::int64_t> denied_{0};   // folders whose listing failed
+  // Subtrees abandoned because handling a folder failed inside the walk
+  // (say, out of memory); each is also counted in denied.
+  std::atomic<std::int64_t> lost_{0};
 };
 
 using ResultQueue = base::Channel<Result>;
 
-struct Walk {
+// A running walk. Moving it moves the ownership of its threads.
+class Walk {
+ public:
   std::shared_ptr<ResultQueue> results;  // receive until it is closed
   std::shared_ptr<const Stats> stats;
+
+  Walk();
+  Walk(Walk&&) noexcept;
+  Walk& operator=(Walk&&) noexcept;
+  ~Walk();  // Cancel, then Wait
+
+  // Stops the walk: no folder is opened any more, sends give up, and the
+  // queue closes once the folders being listed are done. Any thread.
+  void Cancel();
+  // Waits until the walk has ended and every one of its threads has been
+  // joined. Without Cancel, the caller must keep receiving meanwhile.
+  void Wait();
+
+  struct Engine;
+
+ private:
+  friend Walk Start(const base::CancelToken& token, Options opts);
+  std::unique_ptr<Engine> engine_;
 };
 
-// Starts a walk and returns at once. The caller receives from Results until it
-// is closed; after cancelling it may stop receiving.
+// Starts a walk and returns at once. The caller receives from results until
+// it is closed; after cancelling (through `token` or Cancel) it may stop
+// receiving.
 Walk Start(const base::CancelToken& token, Options opts);
 
 // Four slots per logical processor the process may run on, at least 8.

@@ -1,12 +1,14 @@
 // Folder sizes from the listings alone: one listing per folder, no per-file
 // query on Windows (the find data has the size); on Linux a stat relative to
-// the open folder. Every subfolder is a job of the sizer's pool, so a large
-// tree spreads over all slots.
+// the open folder. Every measurement's folders are pending folders of the
+// sizer's pool (search/pool.h), so a large tree spreads over all workers.
 #include "search/size.h"
 
 #include <atomic>
+#include <optional>
 #include <utility>
 
+#include "base/path.h"
 #include "search/listing.h"
 #include "search/pool.h"
 #include "search/search.h"
@@ -21,19 +23,32 @@ struct FolderCounters {
   std::atomic<std::int64_t> denied{0};
 };
 
+struct Forward {
+  base::CancelSource* to;
+  void operator()() const noexcept { to->cancel(); }
+};
+
 class PoolSizer final : public Sizer {
  public:
-  explicit PoolSizer(base::CancelToken ctx) : ctx_(std::move(ctx)), pool_(DefaultWorkers()) {}
-  ~PoolSizer() override { pool_.Wait(); }
+  explicit PoolSizer(const base::CancelToken& token)
+      : forward_(token.stop_token(), Forward{&cancel_}), ctx_(cancel_.token()) {
+    pool_.emplace(DefaultWorkers(), Pool::Handlers{[this](Pending& p, Pool::Worker& w) { visit(p, w); },
+                                                   [](const Pending& p) { counters(p).denied.fetch_add(1); },
+                                                   {}});
+  }
+  // Cancels what is still being measured and joins every thread.
+  ~PoolSizer() override {
+    cancel_.cancel();
+    pool_.reset();
+  }
 
   void Add(const std::string& path) override {
     folders_.push_back(std::make_unique<FolderCounters>());
-    FolderCounters* c = folders_.back().get();
-    pool_.Do([this, c, path] { walk(*c, path); });
+    pool_->Add(Pending(path, true, folders_.back().get()));
   }
 
   std::vector<SizeInfo> Wait() override {
-    pool_.Wait();
+    pool_->Wait();
     std::vector<SizeInfo> out;
     out.reserve(folders_.size());
     for (const auto& c : folders_) out.push_back({c->bytes.load(), c->files.load(), c->denied.load()});
@@ -41,19 +56,27 @@ class PoolSizer final : public Sizer {
   }
 
  private:
-  void walk(FolderCounters& c, const std::string& dir) {
+  static FolderCounters& counters(const Pending& p) { return *static_cast<FolderCounters*>(p.owner); }
+
+  void visit(Pending& dir, Pool::Worker& w) {
     if (ctx_.cancelled()) return;
-    Listing listing;
-    if (!readDir(dir, listing, /*withSizes=*/true)) {
-      c.denied.fetch_add(1, std::memory_order_relaxed);
-      return;
+    FolderCounters& c = counters(dir);
+    Listing& listing = w.listing();
+    Folder folder;
+    switch (folder.list(dir, listing, /*withSizes=*/true)) {
+      case Folder::Status::Failed: c.denied.fetch_add(1, std::memory_order_relaxed); return;
+      case Folder::Status::Loop: return;  // its files are counted once, above
+      case Folder::Status::Listed: break;
     }
     std::int64_t bytes = 0, files = 0;
     for (const DirEntry& e : listing.entries) {
       const EntryKind kind = inspect(listing, e);
       if (kind.folder) {
         if (kind.linked) continue;
-        pool_.Do([this, &c, path = join(dir, listing.name(e))] { walk(c, path); });
+        const std::string_view name = listing.name(e);
+        std::string path = base::path::Join(dir.path, name);
+        const auto nameAt = static_cast<std::uint32_t>(path.size() - name.size());
+        w.push(folder.child(dir, std::move(path), nameAt));
       } else if (!isFileSymlink(e)) {
         bytes += e.size;
         ++files;
@@ -65,9 +88,11 @@ class PoolSizer final : public Sizer {
     c.files.fetch_add(files, std::memory_order_relaxed);
   }
 
+  base::CancelSource cancel_;
+  std::stop_callback<Forward> forward_;
   const base::CancelToken ctx_;
   std::vector<std::unique_ptr<FolderCounters>> folders_;
-  Pool pool_;  // declared last: destroyed (and joined) before the counters
+  std::optional<Pool> pool_;  // last: joined before the counters go
 };
 
 }  // namespace

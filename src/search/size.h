@@ -1,5 +1,5 @@
 // Folder sizes: total logical file bytes, file count and unreadable folders
-// of whole subtrees, measured concurrently on one bounded pool.
+// of whole subtrees, measured concurrently by one set of worker threads.
 #pragma once
 
 #include <cstdint>
@@ -19,11 +19,12 @@ struct SizeInfo {
   bool operator==(const SizeInfo&) const = default;
 };
 
+// Dropping a Sizer cancels what it still measures and waits for every one of
+// its threads.
 class Sizer {
  public:
   virtual ~Sizer() = default;
-  // Starts measuring one folder; may run the whole measurement before it
-  // returns when every slot is busy.
+  // Starts measuring one folder and returns at once.
   virtual void Add(const std::string& path) = 0;
   // Waits for every measurement; one SizeInfo per Add, in Add order.
   virtual std::vector<SizeInfo> Wait() = 0;

@@ -1,10 +1,12 @@
-// The walker: one starting thread lists the root; every subfolder is handed
-// to the pool, which runs it on an idle worker or inline, depth first. The
-// starting thread closes the result queue once the root's walk has returned
-// and every job of the pool has ended.
+// The walker: the root is the first pending folder of the walk's pool; each
+// listed folder's accepted subfolders are sent as results and its subfolders
+// to enter become pending folders of the same worker (search/pool.h). The
+// queue is closed when the pool has drained, also after cancellation.
 #include <memory>
+#include <optional>
 #include <utility>
 
+#include "base/path.h"
 #include "search/listing.h"
 #include "search/pool.h"
 #include "search/projects.h"
@@ -15,30 +17,26 @@ namespace search {
 namespace {
 
 const int kProcessors = processorCount();
-constexpr int kMaxOpenDepth = 64;
 
 class Walker {
  public:
-  Walker(base::CancelToken ctx, Options opts, Pool& pool, ResultQueue& out, Stats& stats)
-      : ctx_(std::move(ctx)), opts_(std::move(opts)), pool_(pool), out_(out), stats_(stats),
-        exclude_(foldSet(opts_.Exclude)) {}
+  Walker(base::CancelToken ctx, Options opts, ResultQueue& out, Stats& stats)
+      : ctx_(std::move(ctx)), opts_(std::move(opts)), out_(out), stats_(stats), exclude_(foldSet(opts_.Exclude)) {}
 
   // WARNING: this is the hot path of every search; measure with bench/ after
   // any change.
-  // `parent` is the open folder that holds `dir` when this runs inline, else
-  // null; `depth` counts inline levels, which keep their folder open.
-  void walk(const std::string& dir, bool root, const Folder* parent = nullptr, int depth = 0) {
+  void visit(Pending& dir, Pool::Worker& w) {
+    // A cancelled walk opens nothing more: its pending folders are dropped.
     if (ctx_.cancelled()) return;
-    Listing listing;
+    Listing& listing = w.listing();
     Folder folder;
-    // Open folders are kept only for the first inline levels (and within a
-    // process-wide budget), so a deep tree never runs out of descriptors.
-    if (!folder.list(dir, parent, listing, false, depth < kMaxOpenDepth)) {
-      stats_.addDenied();
-      return;
+    switch (folder.list(dir, listing, false)) {
+      case Folder::Status::Failed: stats_.addDenied(); return;
+      case Folder::Status::Loop: return;  // already being walked above
+      case Folder::Status::Listed: break;
     }
     stats_.addScanned();
-    if (opts_.Projects && !root && reportProject(dir, listing)) return;
+    if (opts_.Projects && !dir.root && reportProject(dir, listing)) return;
 
     for (const DirEntry& e : listing.entries) {
       const EntryKind kind = inspect(listing, e);
@@ -53,18 +51,20 @@ class Walker {
         if (exclude_->contains(buffer)) continue;
         folded = &buffer;
       }
-      std::string child = join(dir, name);
+      std::string child = base::path::Join(dir.path, name);
       if (!opts_.Projects && accept(child, name, folded)) {
         if (!emit(Result{child, {}})) return;
         if (opts_.Prune) continue;
       }
       if (kind.linked) continue;
-      if (pool_.TakeSlot()) {
-        pool_.HandOff([this, path = std::move(child)] { walk(path, false); });
-      } else {
-        walk(child, false, &folder, depth + 1);
-      }
+      const auto nameAt = static_cast<std::uint32_t>(child.size() - name.size());
+      w.push(folder.child(dir, std::move(child), nameAt));
     }
+  }
+
+  void lost(const Pending&) {
+    stats_.addDenied();
+    stats_.addLost();
   }
 
  private:
@@ -83,63 +83,84 @@ class Walker {
 
   // A project folder is reported (when it passes the name and date tests)
   // and never entered: projects inside projects are not listed.
-  bool reportProject(const std::string& dir, const Listing& listing) {
+  bool reportProject(const Pending& dir, const Listing& listing) {
     std::string label = detectProject(listing);
     if (label.empty()) return false;
-    if (accept(dir, lastName(dir))) emit(Result{dir, std::move(label)});
+    if (accept(dir.path, dir.name())) emit(Result{dir.path, std::move(label)});
     return true;
-  }
-
-  // The folder's own name; only the platform's separator splits names (a
-  // Linux name may hold a backslash).
-  static std::string_view lastName(std::string_view path) {
-    while (path.size() > 1 && path.back() == kPathSeparator) path.remove_suffix(1);
-    const auto sep = path.find_last_of(kPathSeparator);
-    return sep == std::string_view::npos ? path : path.substr(sep + 1);
   }
 
   const base::CancelToken ctx_;
   const Options opts_;
-  Pool& pool_;
   ResultQueue& out_;
   Stats& stats_;
   const std::shared_ptr<const FoldedSet> exclude_;
 };
 
+// Passes the caller's cancellation on to the walk's own.
+struct Forward {
+  base::CancelSource* to;
+  void operator()() const noexcept { to->cancel(); }
+};
+
 }  // namespace
 
-bool isDotName(std::string_view name) { return !name.empty() && name[0] == '.'; }
+struct Walk::Engine {
+  base::CancelSource cancel;
+  std::optional<std::stop_callback<Forward>> forward;
+  std::optional<Walker> walker;
+  std::optional<Pool> pool;  // last: joined before the walker goes
+};
 
-std::string join(std::string_view dir, std::string_view name) {
-  std::string out;
-  out.reserve(dir.size() + name.size() + 1);
-  out.append(dir);
-  if (out.empty() || (out.back() != '\\' && out.back() != '/')) out.push_back(kPathSeparator);
-  out.append(name);
-  return out;
+Walk::Walk() = default;
+Walk::Walk(Walk&&) noexcept = default;
+Walk& Walk::operator=(Walk&& other) noexcept {
+  if (this != &other) {
+    Cancel();
+    Wait();
+    results = std::move(other.results);
+    stats = std::move(other.stats);
+    engine_ = std::move(other.engine_);
+  }
+  return *this;
 }
+Walk::~Walk() {
+  Cancel();
+  Wait();
+}
+
+void Walk::Cancel() {
+  if (engine_) engine_->cancel.cancel();
+}
+
+void Walk::Wait() {
+  if (!engine_ || !engine_->pool) return;
+  engine_->pool->Wait();
+  engine_->pool.reset();  // joins every worker
+}
+
+bool isDotName(std::string_view name) { return !name.empty() && name[0] == '.'; }
 
 int DefaultWorkers() { return kProcessors * 4 < 8 ? 8 : kProcessors * 4; }
 
 Walk Start(const base::CancelToken& token, Options opts) {
-  auto results = std::make_shared<ResultQueue>(64);
+  Walk w;
+  w.results = std::make_shared<ResultQueue>(64);
   auto stats = std::make_shared<Stats>();
+  w.stats = stats;
+  w.engine_ = std::make_unique<Walk::Engine>();
+  Walk::Engine& e = *w.engine_;
+  e.forward.emplace(token.stop_token(), Forward{&e.cancel});
   const int workers = opts.Workers > 0 ? opts.Workers : DefaultWorkers();
-
-  base::Thread starter(
-      [token, opts = std::move(opts), results, stats, workers]() mutable {
-        {
-          const std::string root = opts.Root;
-          Pool pool(workers);
-          Walker walker(token, std::move(opts), pool, *results, *stats);
-          walker.walk(root, true);
-          pool.Wait();
-        }  // every worker has been joined here
-        results->close();
-      },
-      base::kWalkStackBytes);
-  starter.detach();
-  return Walk{std::move(results), std::move(stats)};
+  std::vector<Pending> start;
+  start.emplace_back(opts.Root, true);
+  Walker& walker = e.walker.emplace(e.cancel.token(), std::move(opts), *w.results, *stats);
+  e.pool.emplace(workers,
+                 Pool::Handlers{[&walker](Pending& p, Pool::Worker& wk) { walker.visit(p, wk); },
+                                [&walker](const Pending& p) { walker.lost(p); },
+                                [results = w.results] { results->close(); }},
+                 std::move(start));
+  return w;
 }
 
 }  // namespace search

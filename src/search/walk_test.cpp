@@ -173,7 +173,7 @@ TEST(Walk, ModificationWindowIsHalfOpen) {
   EXPECT_EQ(run(t, o, t.at("p")).found, (Names{"p/at-after", "p/at-before", "p/inside"}));
 }
 
-TEST(Walk, CancelledWalkEndsEveryThreadAndClosesTheQueueWithoutAReader) {
+TEST(Walk, CancelAndWaitEndEveryThreadOfTheWalk) {
   TempDir t;
   for (int i = 0; i < 300; ++i) t.mkdir("a" + std::to_string(i % 10) + "/b" + std::to_string(i));
   const int before = testutil::ThreadCount();
@@ -184,15 +184,19 @@ TEST(Walk, CancelledWalkEndsEveryThreadAndClosesTheQueueWithoutAReader) {
   // Let the walk fill the queue and block on it, then cancel without reading.
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   src.cancel();
+  w.Wait();
+  if (before > 0) EXPECT_EQ(testutil::ThreadCount(), before);
   int received = 0;
-  while (w.results->recv()) ++received;  // returns once the queue is closed
-  EXPECT_LE(received, 64 + 16);  // the queue's room plus sends racing the cancellation
-  if (before > 0) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (testutil::ThreadCount() > before && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_EQ(testutil::ThreadCount(), before);
+  while (w.results->recv()) ++received;  // closed: returns once drained
+  EXPECT_LE(received, 64 + 16);          // the queue's room plus sends racing the cancellation
+
+  // Abandoned without reading or cancelling: dropping the walk is enough,
+  // again and again.
+  for (int i = 0; i < 20; ++i) {
+    Walk abandoned = Start(base::CancelToken(), o);
+    if (i % 2) abandoned.results->recv();
   }
+  if (before > 0) EXPECT_EQ(testutil::ThreadCount(), before);
 }
 
 TEST(Walk, DeepTreesBeyondThePathLimit) {

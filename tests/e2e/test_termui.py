@@ -196,24 +196,27 @@ class DemoTest(unittest.TestCase):
 
         p.keys("Escape")
         if WINE:
-            p.wait(re.compile(r"^EXIT=0$"))
-            p.wait(re.compile(r"^final: \[ola ñand!?\]$"))
+            p.wait("final: [ola ñand]")
+            # Wine's console never held the shell's lines, so the normal
+            # screen comes back blank; the program's screen must be gone.
+            self.assertRestored("EXIT=0")
+            self.assertFalse([l for l in p.lines() if l.startswith(("tecla:", "tamaño:"))], p.screen())
         else:
             p.wait("final: [ola Xñand pegado]")
             self.assertRestored("EXIT=0")
 
-    @unittest.skipIf(WINE, "Wine maps signals to no console event this test could send")
+    @unittest.skipIf(WINE, "a Unix signal to Wine is no console event of the program's")
     def test_sigterm_restores_the_terminal(self):
         self.start()
         with open(os.path.join(self.pane.dir, "pid")) as f:
             os.kill(int(f.read()), signal.SIGTERM)
         self.assertRestored("EXIT=143")
 
-    @unittest.skipIf(WINE, "a crash under Wine opens its debugger instead of ending")
     def test_crash_restores_the_terminal(self):
         self.start("--crash-key")
         self.pane.type("X")
-        self.assertRestored("EXIT=134")
+        # abort(): SIGABRT on Linux; the C runtime's exit code 3 on Windows.
+        self.assertRestored("EXIT=3" if WINE else "EXIT=134")
 
 
 if __name__ == "__main__":

@@ -220,12 +220,16 @@ class TuiTest(unittest.TestCase):
 
     def test_search_from_the_command_line_and_quit_keys(self):
         p = self.pane
+        cd = os.path.join(self.root, "cd.txt")
         for key in ("q", "C-c", "Escape"):
             with self.subTest(key=key):
-                self.start("tesis", "-p", native(self.home))
+                # A change-directory file forces the full-screen mode, which
+                # starts the term's search at once.
+                self.start("--cd-file", native(cd), "tesis", "-p", native(self.home))
                 p.wait_text("tesis2024")
                 p.keys(key)
                 self.assertRestored()
+                self.assertFalse(os.path.exists(cd))
                 p.run("clear")
                 p.wait(lambda s: "EXIT=" not in s, "a clear screen")
 
@@ -254,10 +258,13 @@ class TuiTest(unittest.TestCase):
         self.start()
         p.wait_text("► Buscar")
         p.tmux("resize-window", "-t", "t", "-x", "40", "-y", "20")
-        p.wait(lambda s: any(l.startswith(" ↑↓ moverse") and l.rstrip().endswith("En") for l in s.split("\n")),
-               "the help line cut at 40 columns")
-        # Nothing wrapped: the hint of the kind row is cut, not carried over.
-        self.assertFalse(any(l.startswith("nombre coincida") or l.startswith("coincida") for l in p.lines()))
+        # The input's width follows the window: 40 - 20 columns of placeholder.
+        p.wait(lambda s: " ► Buscar     nombre o parte del n" in [l.rstrip() for l in s.split("\n")],
+               "the input laid out for 40 columns")
+        self.assertIn(" ↑↓ moverse   ←→ cambiar opción   Enter", [l.rstrip() for l in p.lines()])
+        p.tmux("resize-window", "-t", "t", "-x", "100", "-y", "30")
+        p.wait_text(" ↑↓ moverse   ←→ cambiar opción   Enter buscar   Esc salir")
+        p.wait_text("nombre o parte del nombre (ej. proyecto, tesis*)")
         p.keys("Escape")
         self.assertRestored()
 
