@@ -63,10 +63,6 @@ base::Error tooLarge(std::size_t limit);
 // as a cause to wrap.
 base::Error systemError(unsigned long code);
 
-}  // namespace pathutil::sys
-
-namespace pathutil::sys {
-
 // Creates the folder `dir` and its missing parents (permissions 0755 where
 // the file system has them); a folder that exists already is fine. The error
 // names the folder that could not be made.
