@@ -55,12 +55,15 @@ std::pair<model, Cmd> model::startSearch() const {
   const std::string& rootPath = m.locations[static_cast<std::size_t>(m.locIndex)].Path;
   search::Options opts = q->Options(rootPath, m.hidden);
   opts.Exclude = m.exclude;
-  search::Walk walk = search::Start(source->token(), std::move(opts));
+  // The walk's threads belong to the walk: it must outlive this function.
+  // The cancel function keeps it, so the walk is cancelled and joined when
+  // the last model holding it lets go (a new search, or the end of Run).
+  auto walk = std::make_shared<search::Walk>(search::Start(source->token(), std::move(opts)));
 
   m = m.begin(*q, rootPath);
-  m.pending = walk.results;
-  m.cancel = [source] { source->cancel(); };
-  m.stats = walk.stats;
+  m.pending = walk->results;
+  m.cancel = [source, walk] { source->cancel(); };
+  m.stats = walk->stats;
   return m.withSpinner(waitForResults(m.pending, m.gen));
 }
 
