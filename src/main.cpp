@@ -26,9 +26,11 @@
 #include "cli/cli.h"
 #include "termui/console.h"
 
+#include "quelvo_version.h"  // generated from the CMake project's version
+
 namespace {
 
-constexpr const char* kVersion = "1.4.0";
+constexpr const char* kVersion = QLV_VERSION;
 
 }  // namespace
 
@@ -43,7 +45,13 @@ int wmain(int argc, wchar_t** argv) {
   return cli::Run(args, termui::StdOut(), termui::StdErr(), kVersion);
 }
 #else
+#include <signal.h>
+
 int main(int argc, char** argv) {
+  // A closed pipe (`quelvo x | head -1`) must not end the process with
+  // SIGPIPE: the write fails instead, the search stops and the exit code is
+  // the one its results give. Started programs get the default back (launch).
+  ::signal(SIGPIPE, SIG_IGN);
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   return cli::Run(args, termui::StdOut(), termui::StdErr(), kVersion);
 }

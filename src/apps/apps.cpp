@@ -10,6 +10,7 @@
 #include <utf8proc.h>
 
 #include "apps/apps_internal.h"
+#include "base/path.h"
 #include "base/text.h"
 #include "base/utf8.h"
 #include "pathutil/pathutil.h"
@@ -42,6 +43,16 @@ bool isInteger(std::string_view s) {
   std::int64_t v;
   const auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
   return ec == std::errc() && p == s.data() + s.size();
+}
+
+// The offset of ".exe" in any letter case. Only ASCII letters are folded, so
+// the offset is one of `s` itself: lower-casing the whole text would shift it
+// after letters whose lower case has another length (İ, Ⱥ).
+std::size_t findExe(std::string_view s) {
+  for (std::size_t i = 0; i + 4 <= s.size(); ++i) {
+    if (s[i] == '.' && (s[i + 1] | 0x20) == 'e' && (s[i + 2] | 0x20) == 'x' && (s[i + 3] | 0x20) == 'e') return i;
+  }
+  return std::string_view::npos;
 }
 
 std::size_t runeCount(std::string_view s) {
@@ -154,7 +165,7 @@ std::string commandExe(std::string_view text) {
   const std::string s = trimSpace(text);
   if (auto q = quoted(s)) return cleanPath(*q);
   if (!s.empty() && s[0] == '"') return {};
-  const auto at = lower(s).find(".exe");  // lower case keeps ASCII offsets
+  const auto at = findExe(s);
   if (at == std::string::npos) return {};
   return cleanPath(std::string_view(s).substr(0, at + 4));
 }
@@ -258,7 +269,12 @@ void withAppPath(App& app, const std::vector<std::string>& exes) {
 bool accepts(const App& app, const NameFilter& filter) {
   if (!filter) return true;
   if (filter(app.Name)) return true;
-  return !app.Exe.empty() && filter(exeName(app.Exe));
+  // The program's own name by this platform's separators (on Linux a
+  // backslash belongs to the name).
+  if (app.Exe.empty()) return false;
+  std::string name(base::path::BaseName(app.Exe));
+  if (const auto dot = name.rfind('.'); dot != std::string::npos) name.resize(dot);
+  return filter(name);
 }
 
 std::vector<App> finish(std::vector<App> list, const NameFilter& filter) {

@@ -11,34 +11,19 @@
 
 #include "apps/apps_internal.h"
 #include "apps/desktop.h"
+#include "base/path.h"
+#include "pathutil/sys.h"
 
 namespace apps {
 
 namespace {
 
-constexpr off_t kMaxDesktopFile = 1 << 20;  // a desktop entry is a few kilobytes
+// A desktop entry is a few kilobytes, translations included.
+constexpr std::size_t kMaxDesktopFile = 1 << 20;
 
 bool statIs(const std::string& path, mode_t type) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && (st.st_mode & S_IFMT) == type;
-}
-
-bool readSmallFile(const std::string& path, std::string& out) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st;
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxDesktopFile;
-  out.clear();
-  char buf[8192];
-  while (ok) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) ok = false;
-    if (n <= 0) break;
-    out.append(buf, static_cast<std::size_t>(n));
-    if (out.size() > static_cast<std::size_t>(kMaxDesktopFile)) ok = false;
-  }
-  ::close(fd);
-  return ok;
 }
 
 struct desktopFile {
@@ -67,9 +52,9 @@ void listDesktopFiles(const std::string& dir, const std::string& idPrefix,
   std::sort(entries.begin(), entries.end());
   for (const auto& [name, folder] : entries) {
     if (folder) {
-      listDesktopFiles(dir + "/" + name, idPrefix + name + "-", out);
+      listDesktopFiles(base::path::Join(dir, name), idPrefix + name + "-", out);
     } else {
-      out.push_back({idPrefix + name, dir + "/" + name});
+      out.push_back({idPrefix + name, base::path::Join(dir, name)});
     }
   }
 }
@@ -79,9 +64,8 @@ std::optional<App> fromDesktop(const desktopEntry& e, const std::string& pathEnv
   if (e.type != "Application" || e.noDisplay || e.hidden || name.empty()) return std::nullopt;
   App app{std::move(name), {}, resolveProgram(execProgram(e.exec), pathEnv), {}, {}};
   if (!app.Exe.empty()) {
-    // Only "/" separates here: a backslash is an ordinary character in a Linux name.
-    const auto slash = app.Exe.rfind('/');
-    app.Dir = slash == 0 ? "/" : app.Exe.substr(0, slash);
+    // A backslash is an ordinary character in a Linux name.
+    app.Dir = std::string(base::path::Parent(app.Exe));
   } else if (std::string dir = cleanPath(e.path); isAbsolute(dir) && statIs(dir, S_IFDIR)) {
     app.Dir = std::move(dir);
   } else {
@@ -102,13 +86,13 @@ Probe diskProbe() {
 std::vector<std::string> applicationDirs(const EnvReader& env) {
   std::vector<std::string> dirs;
   auto add = [&](std::string_view base) {
-    if (!base.empty() && base[0] == '/') dirs.push_back(std::string(base) + "/applications");
+    if (!base.empty() && base[0] == '/') dirs.push_back(base::path::Join(base, "applications"));
   };
   const char* dataHome = env("XDG_DATA_HOME");
   if (dataHome != nullptr && dataHome[0] == '/') {
     add(dataHome);
   } else if (const char* home = env("HOME"); home != nullptr && home[0] == '/') {
-    add(std::string(home) + "/.local/share");
+    add(base::path::Join(home, ".local/share"));
   }
   const char* dataDirs = env("XDG_DATA_DIRS");
   std::string_view list = dataDirs != nullptr && dataDirs[0] != '\0' ? dataDirs : "/usr/local/share:/usr/share";
@@ -132,7 +116,7 @@ std::string resolveProgram(const std::string& program, const std::string& pathEn
     const std::string_view dir = list.substr(0, colon);
     list = colon == std::string_view::npos ? std::string_view() : list.substr(colon + 1);
     if (dir.empty() || dir[0] != '/') continue;  // never the current folder
-    std::string candidate = std::string(dir) + "/" + program;
+    std::string candidate = base::path::Join(dir, program);
     if (statIs(candidate, S_IFREG) && ::access(candidate.c_str(), X_OK) == 0) return candidate;
   }
   return {};
@@ -141,14 +125,15 @@ std::string resolveProgram(const std::string& program, const std::string& pathEn
 std::vector<App> desktopApps(const std::vector<std::string>& dirs, const std::string& pathEnv) {
   std::vector<App> list;
   std::unordered_set<std::string> ids;
-  std::string text;
   for (const auto& dir : dirs) {
     std::vector<desktopFile> files;
     listDesktopFiles(dir, "", files);
     for (const auto& f : files) {
       if (!ids.insert(f.id).second) continue;
-      if (!readSmallFile(f.path, text)) continue;
-      const auto entry = parseDesktopEntry(text);
+      // Never blocks on a FIFO or device named *.desktop; an unreadable entry is skipped.
+      const auto text = pathutil::sys::readFile(f.path, kMaxDesktopFile);
+      if (!text) continue;
+      const auto entry = parseDesktopEntry(*text);
       if (!entry) continue;
       if (auto app = fromDesktop(*entry, pathEnv)) list.push_back(std::move(*app));
     }

@@ -33,7 +33,7 @@ TEST(AppsPosix, ApplicationDirsFromEnvironment) {
                                       "/usr/share/applications"}));
   EXPECT_EQ(applicationDirs(reader({{"HOME", "/home/u"}, {"XDG_DATA_HOME", "/d"},
                                     {"XDG_DATA_DIRS", "/a:relative::/b/"}})),
-            (std::vector<std::string>{"/d/applications", "/a/applications", "/b//applications"}));
+            (std::vector<std::string>{"/d/applications", "/a/applications", "/b/applications"}));
   EXPECT_EQ(applicationDirs(reader({{"XDG_DATA_HOME", "rel"}, {"XDG_DATA_DIRS", ""}})),
             (std::vector<std::string>{"/usr/local/share/applications", "/usr/share/applications"}));
 }

@@ -90,6 +90,11 @@ TEST(AppsPaths, CleanUp) {
       {"commandExe", commandExe, "MsiExec.exe /X{1234}", "MsiExec.exe"},
       {"commandExe", commandExe, "\"C:\\App\\un.exe /S", ""},
       {"commandExe", commandExe, "rundll32 setup.dll", ""},
+      // Letters whose lower case is longer or shorter (İ is two bytes, i one)
+      // must not move the cut.
+      {"commandExe", commandExe, "C:\\Program Files\\\xC4\xB0\xC4\xB0\\unins000.exe /SILENT",
+       "C:\\Program Files\\\xC4\xB0\xC4\xB0\\unins000.exe"},
+      {"commandExe", commandExe, "C:\\\xC8\xBA\\app.Exe /x", "C:\\\xC8\xBA\\app.Exe"},  // Ⱥ lowers to three bytes
   };
   for (const auto& c : cases) EXPECT_EQ(c.fn(c.in), c.want) << c.step << "(" << c.in << ")";
 }
@@ -204,6 +209,15 @@ TEST(AppsBuild, TestsEachPathOncePerList) {
   EXPECT_EQ(disk.queries, 1);
 }
 
+// Programs as this platform writes them: the filter takes their names apart.
+#ifdef _WIN32
+const std::string kEditorExe = "C:\\E\\code.exe";
+const std::string kToolExes[] = {"C:\\T\\x.exe", "C:\\T\\tool.exe"};
+#else
+const std::string kEditorExe = "/e/code";
+const std::string kToolExes[] = {"/t/x", "/t/tool"};
+#endif
+
 TEST(AppsFinish, DeduplicatesFiltersAndSortsByBytes) {
   const std::vector<App> list = {
       {"Zeta", "C:\\Z", "", "", ""},
@@ -212,23 +226,27 @@ TEST(AppsFinish, DeduplicatesFiltersAndSortsByBytes) {
       {"Beta", "C:\\B1", "", "", ""},
       {"BETA", "c:/b1/", "", "", ""},  // a trailing slash makes another folder: nothing is normalised
       {"beta", "c:\\b2", "", "", ""},  // same name and folder as an earlier one
-      {"Editor", "C:\\E", "C:\\E\\code.exe", "", ""},
+      {"Editor", "C:\\E", kEditorExe, "", ""},
   };
   EXPECT_EQ(names(finish(list, nullptr)), (std::vector<std::string>{
                                               "Beta @ C:\\B1 > ",
                                               "BETA @ c:/b1/ > ",
                                               "beta @ C:\\B2 > ",
-                                              "Editor @ C:\\E > C:\\E\\code.exe",
+                                              "Editor @ C:\\E > " + kEditorExe,
                                               "Zeta @ C:\\Z > ",
                                               "Árbol @ C:\\A > ",  // accented letters sort after z
                                           }));
-  // The filter sees the name, then the exe's name.
+  // The filter sees the name, then the exe's name (by this platform's
+  // separators: on Linux a backslash is part of the name).
   const NameFilter code = [](std::string_view s) { return s == "code"; };
-  EXPECT_EQ(names(finish(list, code)), (std::vector<std::string>{"Editor @ C:\\E > C:\\E\\code.exe"}));
+  EXPECT_EQ(names(finish(list, code)), (std::vector<std::string>{"Editor @ C:\\E > " + kEditorExe}));
+#ifndef _WIN32
+  EXPECT_TRUE(finish({{"Odd", "/opt", "/opt/a\\code", "", ""}}, code).empty());
+#endif
   // A rejected application does not take its identity from a later one.
-  const std::vector<App> pair = {{"Tool", "C:\\T", "C:\\T\\x.exe", "", ""}, {"tool", "C:\\T", "C:\\T\\tool.exe", "", ""}};
+  const std::vector<App> pair = {{"Tool", "C:\\T", kToolExes[0], "", ""}, {"tool", "C:\\T", kToolExes[1], "", ""}};
   const NameFilter tool = [](std::string_view s) { return s == "tool"; };
-  EXPECT_EQ(names(finish(pair, tool)), (std::vector<std::string>{"tool @ C:\\T > C:\\T\\tool.exe"}));
+  EXPECT_EQ(names(finish(pair, tool)), (std::vector<std::string>{"tool @ C:\\T > " + kToolExes[1]}));
 }
 
 TEST(AppsProbe, SeesKinds) {

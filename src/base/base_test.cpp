@@ -44,6 +44,38 @@ TEST(Quote, EscapesLikeTheMessageFormats) {
   for (const auto& c : cases) EXPECT_EQ(Quote(c.in), c.want) << c.in;
 }
 
+TEST(TerminalSafe, EscapesWhatCouldDriveTheTerminal) {
+  struct Case {
+    std::string in, want;
+  } cases[] = {
+      {"\x1b]0;pwned\x07", R"(\x1b]0;pwned\a)"},
+      {"\x1b[2J", R"(\x1b[2J)"},
+      {"a\nb\tc\r", R"(a\nb\tc\r)"},
+      {std::string("\x00\x7f", 2), R"(\x00\x7f)"},
+      {"\xc2\x9b" "31m", R"(\u009b31m)"},            // C1 CSI
+      {"\xc2\x85", R"(\u0085)"},                     // C1 next line
+      {"abc\xe2\x80\xae" "gpj.exe", R"(abc\u202egpj.exe)"},  // right-to-left override
+      {"\xe2\x81\xa6x\xe2\x81\xa9", R"(\u2066x\u2069)"},
+      {"\xe2\x80\x8f", R"(\u200f)"},
+      {"\xe2\x80\xa8", R"(\u2028)"},
+      {"bad\xff\xfe", R"(bad\xff\xfe)"},
+      {"\xed\xa0\x80", R"(\xed\xa0\x80)"},
+  };
+  for (const Case& c : cases) {
+    std::string scratch;
+    EXPECT_EQ(TerminalSafe(c.in, scratch), c.want) << c.want;
+  }
+
+  // Ordinary names come back as the very same text, without a copy.
+  for (std::string_view clean : {"D:\\docs\\tesis", "Canción", "日本語のフォルダ", "emoji 😀", "\"quoted\"", ""}) {
+    std::string scratch;
+    const std::string_view out = TerminalSafe(clean, scratch);
+    EXPECT_EQ(out.data(), clean.data()) << clean;
+    EXPECT_EQ(out.size(), clean.size());
+    EXPECT_TRUE(scratch.empty());
+  }
+}
+
 TEST(Utf8, DecodesInvalidBytesOneAtATime) {
   const std::string s = "a\xe2\x82" "b\xf0\x9f\x98\x80";
   std::u32string got;

@@ -57,6 +57,51 @@ void AppendEscape(std::string& out, char32_t cp) {
   }
 }
 
+bool UnsafeRune(char32_t cp) noexcept {
+  if (cp < 0x20 || cp == 0x7F) return true;
+  if (cp < 0x80) return false;
+  if (cp <= 0x9F) return true;  // C1 controls, CSI (U+009B) among them
+  return cp == 0x061C || cp == 0x200E || cp == 0x200F ||  // bidi marks
+         (cp >= 0x2028 && cp <= 0x202E) ||                // line/paragraph separators, embeddings, overrides
+         (cp >= 0x2066 && cp <= 0x2069);                  // bidi isolates
+}
+
+std::string_view TerminalSafe(std::string_view s, std::string& scratch) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b >= 0x20 && b < 0x7F) {
+      ++i;
+      continue;
+    }
+    if (b < 0x80) break;
+    const Rune r = DecodeRune(s, i);
+    if (!r.valid || UnsafeRune(r.cp)) break;
+    i += r.size;
+  }
+  if (i == s.size()) return s;
+
+  scratch.assign(s.substr(0, i));
+  while (i < s.size()) {
+    const Rune r = DecodeRune(s, i);
+    if (!r.valid) {
+      scratch += "\\x";
+      appendHex(scratch, static_cast<unsigned char>(s[i]), 2);
+    } else if (UnsafeRune(r.cp)) {
+      AppendEscape(scratch, r.cp);
+    } else {
+      scratch.append(s.substr(i, r.size));
+    }
+    i += r.size;
+  }
+  return scratch;
+}
+
+std::string TerminalSafe(std::string_view s) {
+  std::string scratch;
+  return std::string(TerminalSafe(s, scratch));
+}
+
 std::string Quote(std::string_view s) {
   std::string out;
   out.reserve(s.size() + 2);

@@ -15,6 +15,20 @@ std::string Quote(std::string_view s);
 // \n and its kin, \xHH, \uHHHH or \UHHHHHHHH.
 void AppendEscape(std::string& out, char32_t cp);
 
+// `s` unchanged when it holds nothing that could drive a terminal; otherwise
+// a copy in `scratch` with C0 controls (ESC among them), DEL, C1 controls, the
+// line and paragraph separators, bidirectional controls and bytes that are not
+// UTF-8 written as backslash escapes (\x1b, \n, \u202e, \xff). Backslashes and
+// quotes stay as they are: Windows paths are full of the former. Used for
+// every untrusted name or path that reaches a terminal, in reports and in
+// messages alike.
+std::string_view TerminalSafe(std::string_view s, std::string& scratch);
+std::string TerminalSafe(std::string_view s);
+
+// The code points TerminalSafe escapes: those that make a terminal do
+// something instead of showing a glyph, or that reorder or break the line.
+bool UnsafeRune(char32_t cp) noexcept;
+
 // Whether cp is a printable character: a letter, mark, number, punctuation,
 // symbol or the ASCII space.
 bool IsPrintable(char32_t cp) noexcept;

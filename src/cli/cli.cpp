@@ -26,7 +26,7 @@ namespace cli {
 
 const base::Error ErrHelp("flag: help requested");
 
-query::Kind config::kind() const {
+query::Kind options::kind() const {
   if (apps) return query::KindApps;
   if (projects) return query::KindProjects;
   return query::KindFolders;
@@ -57,26 +57,26 @@ namespace {
 // Parsing stops at the first argument that is not an option, or right after
 // "--"; parseArgs then takes that argument as a loose word and goes on.
 
-struct option {
+struct optionSpec {
   bool isSwitch;
-  std::string config::*text = nullptr;
-  bool config::*flag = nullptr;
+  std::string options::*text = nullptr;
+  bool options::*flag = nullptr;
 };
 
-const std::map<std::string, option, std::less<>>& optionTable() {
-  static const std::map<std::string, option, std::less<>> table = {
-      {"n", {false, &config::term}},         {"name", {false, &config::term}},
-      {"p", {false, &config::root}},         {"path", {false, &config::root}},
-      {"a", {true, nullptr, &config::all}},  {"all", {true, nullptr, &config::all}},
-      {"o", {true, nullptr, &config::open}}, {"open", {true, nullptr, &config::open}},
-      {"v", {true, nullptr, &config::version}}, {"version", {true, nullptr, &config::version}},
-      {"m", {false, &config::modified}},     {"modified", {false, &config::modified}},
-      {"projects", {true, nullptr, &config::projects}},
-      {"apps", {true, nullptr, &config::apps}},
-      {"s", {true, nullptr, &config::size}}, {"size", {true, nullptr, &config::size}},
-      {"cd-file", {false, &config::cdFile}},
-      {"config", {true, nullptr, &config::editConf}},
-      {"json", {true, nullptr, &config::json}},
+const std::map<std::string, optionSpec, std::less<>>& optionTable() {
+  static const std::map<std::string, optionSpec, std::less<>> table = {
+      {"n", {false, &options::term}},         {"name", {false, &options::term}},
+      {"p", {false, &options::root}},         {"path", {false, &options::root}},
+      {"a", {true, nullptr, &options::all}},  {"all", {true, nullptr, &options::all}},
+      {"o", {true, nullptr, &options::open}}, {"open", {true, nullptr, &options::open}},
+      {"v", {true, nullptr, &options::version}}, {"version", {true, nullptr, &options::version}},
+      {"m", {false, &options::modified}},     {"modified", {false, &options::modified}},
+      {"projects", {true, nullptr, &options::projects}},
+      {"apps", {true, nullptr, &options::apps}},
+      {"s", {true, nullptr, &options::size}}, {"size", {true, nullptr, &options::size}},
+      {"cd-file", {false, &options::cdFile}},
+      {"config", {true, nullptr, &options::editConf}},
+      {"json", {true, nullptr, &options::json}},
       // The raw --exclude text; parseArgs splits the last one given.
       {"exclude", {false, nullptr}},
   };
@@ -93,7 +93,7 @@ bool parseBool(std::string_view s, bool& out) {
 }
 
 struct flagParser {
-  config& cfg;
+  options& into;
   std::string& excludeText;
   std::set<std::string>& given;  // names of the options actually given
 
@@ -124,13 +124,13 @@ struct flagParser {
         if (name == "help" || name == "h") return base::Fail(ErrHelp);
         return base::Fail("flag provided but not defined: -" + name);
       }
-      const option& opt = it->second;
+      const optionSpec& opt = it->second;
       if (opt.isSwitch) {
         bool on = true;
         if (hasValue && !parseBool(value, on))
           return base::Fail("valor no válido " + base::Quote(value) + " para -" + name +
                             ": se espera true o false");
-        cfg.*opt.flag = on;
+        into.*opt.flag = on;
       } else {
         if (!hasValue && i < args.size()) {
           value = args[i++];
@@ -138,7 +138,7 @@ struct flagParser {
         }
         if (!hasValue) return base::Fail("flag needs an argument: -" + name);
         if (opt.text)
-          cfg.*opt.text = value;
+          into.*opt.text = value;
         else
           excludeText = value;
       }
@@ -148,11 +148,13 @@ struct flagParser {
   }
 };
 
+// Single spaces between the words, empty words included: "" and "Tesis"
+// give " Tesis", as the shell handed them over.
 std::string join(const std::vector<std::string>& words) {
   std::string out;
-  for (const auto& w : words) {
-    if (!out.empty()) out += ' ';
-    out += w;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) out += ' ';
+    out += words[i];
   }
   return out;
 }
@@ -161,10 +163,10 @@ std::string join(const std::vector<std::string>& words) {
 
 parsed parseArgs(const std::vector<std::string>& args) {
   parsed r;
-  r.cfg.root = defaultRoot();
+  r.opt.root = pathutil::DefaultRoot();
   std::string excludeText;
   std::set<std::string> given;
-  flagParser parser{r.cfg, excludeText, given};
+  flagParser parser{r.opt, excludeText, given};
 
   std::vector<std::string> words;
   std::size_t i = 0;
@@ -185,24 +187,24 @@ parsed parseArgs(const std::vector<std::string>& args) {
   }
 
   if (!words.empty()) {
-    if (!r.cfg.term.empty()) {
+    if (!r.opt.term.empty()) {
       r.err = base::Error("argumentos inesperados: " + join(words));
       return r;
     }
-    r.cfg.term = join(words);
+    r.opt.term = join(words);
   }
-  r.cfg.rootSet = given.contains("p") || given.contains("path");
+  r.opt.rootSet = given.contains("p") || given.contains("path");
 
   // Only the last --exclude counts; its pieces are trimmed, empty ones dropped.
   for (std::size_t from = 0; !excludeText.empty();) {
     const std::size_t comma = excludeText.find(',', from);
     std::string piece(base::TrimSpace(std::string_view(excludeText).substr(from, comma - from)));
-    if (!piece.empty()) r.cfg.exclude.push_back(std::move(piece));
+    if (!piece.empty()) r.opt.exclude.push_back(std::move(piece));
     if (comma == std::string::npos) break;
     from = comma + 1;
   }
 
-  r.err = checkApps(r.cfg);
+  r.err = checkApps(r.opt);
   return r;
 }
 
@@ -219,7 +221,7 @@ base::Error translateFlagError(const base::Error& e) {
   return base::Error("argumentos inválidos: " + msg);
 }
 
-base::Error checkApps(const config& c) {
+base::Error checkApps(const options& c) {
   if (!c.apps) return {};
   if (c.projects) return base::Error("--apps y --projects no se pueden usar juntas");
   if (!c.modified.empty()) return base::Error("--modified no se aplica a las apps");
@@ -236,18 +238,18 @@ base::Error checkApps(const config& c) {
   if (auto loaded = ops().loadPrefs()) {
     prefs = std::move(*loaded);
   } else {
-    err.Write("aviso: se ignora la configuración: " + loaded.error().message() + "\n");
+    writeLine(err, "aviso: se ignora la configuración: ", loaded.error().message());
   }
   if (!prefs.Root.empty()) {
     if (auto resolved = pathutil::Resolve(prefs.Root); !resolved) {
-      err.Write("aviso: se ignora la ubicación de la configuración: " + resolved.error().message() + "\n");
+      writeLine(err, "aviso: se ignora la ubicación de la configuración: ", resolved.error().message());
       prefs.Root.clear();
     }
   }
   return prefs;
 }
 
-config withPrefs(config c, const ::config::Config& prefs) {
+options withPrefs(options c, const ::config::Config& prefs) {
   c.prefs = prefs;
   if (c.apps) return c;
   if (!c.rootSet && !prefs.Root.empty()) c.root = prefs.Root;
@@ -321,8 +323,15 @@ void printUsage(Stream& s) {
       "130 = interrumpido con Ctrl+C.\n");
 }
 
+void writeLine(Stream& s, std::string_view prefix, std::string_view text) {
+  std::string line(prefix);
+  line += base::TerminalSafe(text);
+  line += '\n';
+  s.Write(line);
+}
+
 int usageError(Stream& err, const base::Error& e) {
-  err.Write("error: " + e.message() + "\n");
+  writeLine(err, "error: ", e.message());
   err.Write("Ejecuta 'quelvo --help' para ver las opciones disponibles.\n");
   return 2;
 }
@@ -335,42 +344,42 @@ int Run(const std::vector<std::string>& args, Stream& out, Stream& err, const st
     return 0;
   }
 
-  auto [cfg, parseErr] = parseArgs(args);
+  auto [opt, parseErr] = parseArgs(args);
   if (parseErr == ErrHelp) {
     printUsage(out);
     return 0;
   }
   if (!parseErr.empty()) return usageError(err, parseErr);
 
-  if (cfg.version) {
+  if (opt.version) {
     out.Write("quelvo " + version + "\n");
     return 0;
   }
-  if (cfg.editConf) return runConfig(out, err);
+  if (opt.editConf) return runConfig(out, err);
 
-  cfg = withPrefs(std::move(cfg), readPrefs(err));
+  opt = withPrefs(std::move(opt), readPrefs(err));
 
-  auto q = query::New(cfg.term, cfg.kind(), cfg.modified, base::Now());
-  if (!cfg.cdFile.empty()) return runInteractive(out, err, version, cfg);
+  auto q = query::New(opt.term, opt.kind(), opt.modified, base::Now());
+  if (!opt.cdFile.empty()) return runInteractive(out, err, version, opt);
   if (!q) {
     if (is(q.error(), query::ErrNothingToSearch)) {
-      if (isInteractive(out)) return runInteractive(out, err, version, cfg);
+      if (isInteractive(out)) return runInteractive(out, err, version, opt);
       printUsage(err);
       return 2;
     }
     return usageError(err, q.error());
   }
 
-  if (q->kind == query::KindApps) return runApps(out, err, cfg, *q);
+  if (q->kind == query::KindApps) return runApps(out, err, opt, *q);
 
-  auto root = pathutil::Resolve(cfg.root);
+  auto root = pathutil::Resolve(opt.root);
   if (!root) return usageError(err, root.error());
 
   base::CancelSource interrupt;
   // The capture lives until the search road returns: a second Ctrl+C during
   // the wrap-up must not end the process half-way through the report.
   InterruptCapture capture([&interrupt] { interrupt.cancel(); });
-  return runSearch(interrupt.token(), *root, out, err, cfg, *q);
+  return runSearch(interrupt.token(), *root, out, err, opt, *q);
 }
 
 // ---- Roads of this file -----------------------------------------------------
@@ -378,35 +387,35 @@ int Run(const std::vector<std::string>& args, Stream& out, Stream& err, const st
 int runConfig(Stream& out, Stream& err) {
   auto path = ::config::Path();
   if (!path) {
-    err.Write("error: " + path.error().message() + "\n");
+    writeLine(err, "error: ", path.error().message());
     return 2;
   }
   auto created = ::config::Create(*path);
   if (!created) {
-    err.Write("error: no se pudo crear " + *path + ": " + created.error().message() + "\n");
+    writeLine(err, "error: no se pudo crear ", *path + ": " + created.error().message());
     return 2;
   }
-  out.Write((*created ? "Configuración creada con la plantilla: " : "Configuración: ") + *path + "\n");
+  writeLine(out, *created ? "Configuración creada con la plantilla: " : "Configuración: ", *path);
   // A script gets the path and no window.
   if (!isInteractive(out)) return 0;
 
   // A broken file still opens: the user is about to fix it.
   const ::config::Config prefs = ops().loadPrefs().value_or(::config::Config{});
   if (auto e = ops().openConfig(prefs.Editor, *path); !e.empty())
-    err.Write("error: no se pudo abrir el archivo: " + e.message() + "\n");
+    writeLine(err, "error: no se pudo abrir el archivo: ", e.message());
   return 0;
 }
 
-int runApps(Stream& out, Stream& err, const config& cfg, const query::Query& q) {
+int runApps(Stream& out, Stream& err, const options& opt, const query::Query& q) {
   const auto start = std::chrono::steady_clock::now();
   // Without a term the query matches every name.
   auto found = ops().findApps([&q](std::string_view name) { return q.Match(name); });
   if (!found) {
-    err.Write("error: " + found.error().message() + "\n");
+    writeLine(err, "error: ", found.error().message());
     return 2;
   }
 
-  printer p = newPrinter(out, cfg.json);
+  printer p = newPrinter(out, opt.json);
   p.appsHeader(q.Describe());
   std::int64_t number = 0;
   for (const apps::App& a : *found) p.app(++number, a);
@@ -414,7 +423,7 @@ int runApps(Stream& out, Stream& err, const config& cfg, const query::Query& q) 
   outcome o;
   o.query = q;
   o.count = number;
-  if (cfg.open && !found->empty()) {
+  if (opt.open && !found->empty()) {
     p.flush();  // the whole list is on screen before Explorer comes up
     o.opened = found->front().Dir;
     o.openErr = ops().revealApp(found->front());
@@ -422,7 +431,7 @@ int runApps(Stream& out, Stream& err, const config& cfg, const query::Query& q) 
   o.elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
   p.summary(o);
   p.flush();
-  if (!o.openErr.empty()) err.Write("error: no se pudo abrir el Explorador: " + o.openErr.message() + "\n");
+  if (!o.openErr.empty()) writeLine(err, "error: no se pudo abrir el Explorador: ", o.openErr.message());
   return found->empty() ? 1 : 0;
 }
 

@@ -17,8 +17,9 @@ namespace apps { struct App; }
 
 namespace cli {
 
-// The options of one run, built once by parseArgs and passed by value.
-struct config {
+// The options of one run, built once by parseArgs and passed by value. (The
+// preferences of the configuration file are ::config::Config, kept in prefs.)
+struct options {
   std::string term;                  // from -n/--name or the loose words
   std::string root = "%USERPROFILE%";  // as typed; resolved by the road that uses it
   bool all = false;                  // include hidden and system folders

@@ -1,5 +1,5 @@
 // The pieces of Run that tests drive one by one: the option parser, the
-// merging of the preferences and the platform's default root.
+// merging of the preferences.
 #pragma once
 
 #include <string>
@@ -17,7 +17,7 @@ extern const base::Error ErrHelp;
 
 // The record is filled as far as parsing got; callers ignore it when err is set.
 struct parsed {
-  config cfg;
+  options opt;
   base::Error err;
 };
 
@@ -29,15 +29,12 @@ parsed parseArgs(const std::vector<std::string>& args);
 base::Error translateFlagError(const base::Error& e);
 
 // The options that make no sense with --apps; empty when there is none.
-base::Error checkApps(const config& c);
+base::Error checkApps(const options& c);
 
 // The preferences through ops().loadPrefs, with warnings on `err`; never fails.
 ::config::Config readPrefs(Stream& err);
 
 // `c` with the preferences stored and, unless it lists applications, merged.
-config withPrefs(config c, const ::config::Config& prefs);
-
-// The root searched when -p is not given: "%USERPROFILE%" on Windows, "~" elsewhere.
-std::string defaultRoot();
+options withPrefs(options c, const ::config::Config& prefs);
 
 }  // namespace cli

@@ -18,6 +18,7 @@
 #include "base/utf8.h"
 #include "cli/cli_internal.h"
 #include "cli/roads.h"
+#include "pathutil/pathutil.h"
 #include "pathutil/testenv.h"
 #include "test_util.h"
 
@@ -62,6 +63,10 @@ TEST(CliParseArgs, LooseWordsDashesAndErrors) {
       {{"foo", "--bar=1"}, "", "opción desconocida: -bar"},
       {{"-n", "foo", "bar"}, "", "argumentos inesperados: bar"},
       {{"-n", "foo", "bar", "-s", "baz"}, "", "argumentos inesperados: bar baz"},
+      // Empty words count: each is joined by one space like any other.
+      {{"-p", "R", "", "Tesis"}, " Tesis", ""},
+      {{"", ""}, " ", ""},
+      {{"-n", "x", "", "bar"}, "", "argumentos inesperados:  bar"},
       {{"-p"}, "", "falta el valor de la opción -p"},
       {{"x", "--path"}, "", "falta el valor de la opción -path"},
       {{"--exclude"}, "", "falta el valor de la opción -exclude"},
@@ -71,7 +76,7 @@ TEST(CliParseArgs, LooseWordsDashesAndErrors) {
     const parsed r = parseArgs(c.args);
     EXPECT_EQ(r.err.message(), c.error);
     if (c.error.empty()) {
-      EXPECT_EQ(r.cfg.term, c.term);
+      EXPECT_EQ(r.opt.term, c.term);
     }
   }
 }
@@ -96,43 +101,43 @@ TEST(CliParseArgs, OptionsWithOneOrTwoDashesAndValues) {
   parsed r = parseArgs({"-size", "--a", "--open", "-version", "--m=ayer", "--projects", "--json",
                         "--cd-file", "out.txt", "-config", "--path=D:\\"});
   ASSERT_TRUE(r.err.empty()) << r.err.message();
-  EXPECT_TRUE(r.cfg.size);
-  EXPECT_TRUE(r.cfg.all);
-  EXPECT_TRUE(r.cfg.open);
-  EXPECT_TRUE(r.cfg.version);
-  EXPECT_EQ(r.cfg.modified, "ayer");
-  EXPECT_TRUE(r.cfg.projects);
-  EXPECT_TRUE(r.cfg.json);
-  EXPECT_EQ(r.cfg.cdFile, "out.txt");
-  EXPECT_TRUE(r.cfg.editConf);
-  EXPECT_EQ(r.cfg.root, "D:\\");
-  EXPECT_TRUE(r.cfg.rootSet);
-  EXPECT_EQ(r.cfg.kind(), query::KindProjects);
+  EXPECT_TRUE(r.opt.size);
+  EXPECT_TRUE(r.opt.all);
+  EXPECT_TRUE(r.opt.open);
+  EXPECT_TRUE(r.opt.version);
+  EXPECT_EQ(r.opt.modified, "ayer");
+  EXPECT_TRUE(r.opt.projects);
+  EXPECT_TRUE(r.opt.json);
+  EXPECT_EQ(r.opt.cdFile, "out.txt");
+  EXPECT_TRUE(r.opt.editConf);
+  EXPECT_EQ(r.opt.root, "D:\\");
+  EXPECT_TRUE(r.opt.rootSet);
+  EXPECT_EQ(r.opt.kind(), query::KindProjects);
 
   // A switch takes a truth value only after "=", never the next argument.
   r = parseArgs({"--size=false", "-a=1", "true"});
   ASSERT_TRUE(r.err.empty()) << r.err.message();
-  EXPECT_FALSE(r.cfg.size);
-  EXPECT_TRUE(r.cfg.all);
-  EXPECT_EQ(r.cfg.term, "true");
+  EXPECT_FALSE(r.opt.size);
+  EXPECT_TRUE(r.opt.all);
+  EXPECT_EQ(r.opt.term, "true");
 }
 
 TEST(CliParseArgs, RootSetOnlyWhenPathGiven) {
-  EXPECT_FALSE(parseArgs({"x"}).cfg.rootSet);
-  EXPECT_EQ(parseArgs({"x"}).cfg.root, defaultRoot());
+  EXPECT_FALSE(parseArgs({"x"}).opt.rootSet);
+  EXPECT_EQ(parseArgs({"x"}).opt.root, pathutil::DefaultRoot());
   // Repeating the default still counts as given.
-  parsed r = parseArgs({"x", "-p", defaultRoot()});
-  EXPECT_TRUE(r.cfg.rootSet);
-  EXPECT_TRUE(parseArgs({"x", "--path", "/tmp"}).cfg.rootSet);
+  parsed r = parseArgs({"x", "-p", pathutil::DefaultRoot()});
+  EXPECT_TRUE(r.opt.rootSet);
+  EXPECT_TRUE(parseArgs({"x", "--path", "/tmp"}).opt.rootSet);
 }
 
 TEST(CliParseArgs, ExcludeSplitsTheLastValue) {
   parsed r = parseArgs({"x", "--exclude", " , a ,, b ,"});
-  EXPECT_EQ(r.cfg.exclude, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(r.opt.exclude, (std::vector<std::string>{"a", "b"}));
   r = parseArgs({"x", "--exclude", "a,b", "--exclude=c"});
-  EXPECT_EQ(r.cfg.exclude, (std::vector<std::string>{"c"}));
+  EXPECT_EQ(r.opt.exclude, (std::vector<std::string>{"c"}));
   r = parseArgs({"x", "--exclude", " , "});
-  EXPECT_TRUE(r.cfg.exclude.empty());
+  EXPECT_TRUE(r.opt.exclude.empty());
 }
 
 TEST(CliParseArgs, CheckAppsFirstConflictWins) {
@@ -161,19 +166,19 @@ TEST(CliWithPrefs, MergesRootHiddenAndExclude) {
   prefs.Hidden = true;
   prefs.Exclude = {"node_modules", "venv"};
 
-  config c = withPrefs(parseArgs({"x", "--exclude", "tmp", "--all=false"}).cfg, prefs);
+  options c = withPrefs(parseArgs({"x", "--exclude", "tmp", "--all=false"}).opt, prefs);
   EXPECT_EQ(c.root, "D:\\datos");
   EXPECT_TRUE(c.all);  // the preference switches hidden folders on; --all=false cannot undo it
   EXPECT_EQ(c.exclude, (std::vector<std::string>{"node_modules", "venv", "tmp"}));
   EXPECT_EQ(c.prefs.Root, "D:\\datos");
 
   // -p wins even when it names the default.
-  c = withPrefs(parseArgs({"x", "-p", defaultRoot()}).cfg, prefs);
-  EXPECT_EQ(c.root, defaultRoot());
+  c = withPrefs(parseArgs({"x", "-p", pathutil::DefaultRoot()}).opt, prefs);
+  EXPECT_EQ(c.root, pathutil::DefaultRoot());
 
   // The application listing keeps the preferences apart.
-  c = withPrefs(parseArgs({"--apps"}).cfg, prefs);
-  EXPECT_EQ(c.root, defaultRoot());
+  c = withPrefs(parseArgs({"--apps"}).opt, prefs);
+  EXPECT_EQ(c.root, pathutil::DefaultRoot());
   EXPECT_FALSE(c.all);
   EXPECT_TRUE(c.exclude.empty());
   EXPECT_EQ(c.prefs.Exclude, prefs.Exclude);
@@ -328,6 +333,10 @@ TEST_F(CliRun, HelpVersionAndUsageErrors) {
   EXPECT_EQ(err_.str(), "error: opción desconocida: -x\n" + kHint);
   EXPECT_EQ(run({"-n", "foo", "bar"}), 2);
   EXPECT_EQ(err_.str(), "error: argumentos inesperados: bar\n" + kHint);
+
+  // Two empty words are a blank term, not nothing to search.
+  EXPECT_EQ(run({"", ""}), 2);
+  EXPECT_EQ(err_.str(), "error: el término de búsqueda está vacío\n" + kHint);
 }
 
 TEST_F(CliRun, NothingToSearchWithoutConsole) {
@@ -341,8 +350,8 @@ TEST_F(CliRun, NothingToSearchWithoutConsole) {
 TEST_F(CliRun, CdFileTakesTheInteractiveRoadWhateverTheQuery) {
   EXPECT_EQ(run({"--cd-file", "x.txt", "-m", "nunca"}), 2);
   EXPECT_EQ(out_.str(), "");
-  EXPECT_THAT(err_.str(), StartsWith("error: "));
-  EXPECT_THAT(err_.str(), Not(HasSubstr("Ejecuta")));
+  // The period is not judged: the road ends at the console check.
+  EXPECT_EQ(err_.str(), "error: el modo interactivo requiere una terminal\n" + kHint);
 }
 
 TEST_F(CliRun, QueryAndRootErrorsAreUsageErrors) {
@@ -353,6 +362,14 @@ TEST_F(CliRun, QueryAndRootErrorsAreUsageErrors) {
   testutil::TempDir tmp;
   EXPECT_EQ(run({"x", "-p", tmp.at("no-existe")}), 2);
   EXPECT_EQ(err_.str(), "error: la ruta no existe: " + tmp.at("no-existe") + "\n" + kHint);
+
+  // A typed path cannot drive the terminal through the message either.
+  EXPECT_EQ(run({"x", "-p", tmp.at("\x1b[31mX\xe2\x80\xae")}), 2);
+  // (Windows refuses such a name outright; the message still quotes it.)
+  EXPECT_THAT(err_.str(), StartsWith("error: "));
+  EXPECT_THAT(err_.str(), HasSubstr("\\x1b[31mX\\u202e"));
+  EXPECT_THAT(err_.str(), Not(HasSubstr("\x1b")));
+  EXPECT_THAT(err_.str(), Not(HasSubstr("\xe2\x80\xae")));
 }
 
 TEST_F(CliRun, PreferenceWarningsDoNotStopTheRun) {
@@ -369,6 +386,15 @@ TEST_F(CliRun, PreferenceWarningsDoNotStopTheRun) {
   EXPECT_EQ(run({"--apps", "zzz"}), 1);
   EXPECT_EQ(err_.str(), "aviso: se ignora la ubicación de la configuración: la ruta no existe: " +
                             tmp.at("no-existe") + "\n");
+
+  // A configured root with control characters is escaped like a typed one.
+  bad.Root = tmp.at("\x1b]0;x\x07");
+  prefs_ = bad;
+  EXPECT_EQ(run({"--apps", "zzz"}), 1);
+  EXPECT_THAT(err_.str(), StartsWith("aviso: se ignora la ubicación de la configuración: "));
+  EXPECT_THAT(err_.str(), HasSubstr("\\x1b]0;x\\a"));
+  EXPECT_THAT(err_.str(), Not(HasSubstr("\x1b")));
+  EXPECT_THAT(err_.str(), Not(HasSubstr("\x07")));
 }
 
 TEST_F(CliRun, FolderSearchUnderTheConfiguredRoot) {

@@ -1,7 +1,6 @@
 // The road into the full-screen mode: the console check, the start-up root
 // and period, then the interactive program.
 #include "base/time.h"
-#include "cli/cli_internal.h"
 #include "cli/roads.h"
 #include "cli/console.h"
 #include "pathutil/pathutil.h"
@@ -10,7 +9,7 @@
 
 namespace cli {
 
-int runInteractive(Stream& out, Stream& err, const std::string& version, const config& cfg) {
+int runInteractive(Stream& out, Stream& err, const std::string& version, const options& cfg) {
   if (!isInteractive(out)) return usageError(err, base::Error("el modo interactivo requiere una terminal"));
 
   tui::StartOptions opts;
@@ -23,7 +22,7 @@ int runInteractive(Stream& out, Stream& err, const std::string& version, const c
   opts.Prefs = cfg.prefs;
 
   // The option's default preselects no location.
-  if (cfg.root != defaultRoot()) {
+  if (cfg.root != pathutil::DefaultRoot()) {
     auto root = pathutil::Resolve(cfg.root);
     if (!root) return usageError(err, root.error());
     opts.Root = *root;

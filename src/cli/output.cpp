@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/path.h"
 #include "base/quote.h"
 #include "base/utf8.h"
 #include "cli/console.h"
@@ -18,12 +19,6 @@ void appendHex(std::string& out, unsigned long v, int digits) {
   for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out.push_back(kHex[(v >> shift) & 0xF]);
 }
 
-#ifdef _WIN32
-constexpr bool isSeparator(char c) { return c == '\\' || c == '/'; }
-#else
-constexpr bool isSeparator(char c) { return c == '/'; }
-#endif
-
 // Bytes in the UTF-8 sequence that `lead` starts; 0 for a continuation byte.
 std::size_t sequenceLength(unsigned char lead) {
   if (lead < 0x80) return 1;
@@ -31,17 +26,6 @@ std::size_t sequenceLength(unsigned char lead) {
   if (lead < 0xE0) return 2;
   if (lead < 0xF0) return 3;
   return 4;
-}
-
-// Code points that make a terminal do something instead of showing a glyph,
-// or that reorder or break the line around them.
-bool unsafeRune(char32_t cp) {
-  if (cp < 0x20 || cp == 0x7F) return true;
-  if (cp < 0x80) return false;
-  if (cp <= 0x9F) return true;  // C1 controls, CSI (U+009B) among them
-  return cp == 0x061C || cp == 0x200E || cp == 0x200F ||  // bidi marks
-         (cp >= 0x2028 && cp <= 0x202E) ||                // line/paragraph separators, embeddings, overrides
-         (cp >= 0x2066 && cp <= 0x2069);                  // bidi isolates
 }
 
 // Characters, not bytes: the labels are Spanish ("Tamaño").
@@ -109,37 +93,6 @@ void BufferedStream::Flush() {
 }
 
 // ---- Escaping ----
-
-std::string_view terminalSafe(std::string_view s, std::string& scratch) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    if (b >= 0x20 && b < 0x7F) {
-      ++i;
-      continue;
-    }
-    if (b < 0x80) break;
-    const base::Rune r = base::DecodeRune(s, i);
-    if (!r.valid || unsafeRune(r.cp)) break;
-    i += r.size;
-  }
-  if (i == s.size()) return s;
-
-  scratch.assign(s.substr(0, i));
-  while (i < s.size()) {
-    const base::Rune r = base::DecodeRune(s, i);
-    if (!r.valid) {
-      scratch += "\\x";
-      appendHex(scratch, static_cast<unsigned char>(s[i]), 2);
-    } else if (unsafeRune(r.cp)) {
-      base::AppendEscape(scratch, r.cp);
-    } else {
-      scratch.append(s.substr(i, r.size));
-    }
-    i += r.size;
-  }
-  return scratch;
-}
 
 void appendJSONString(std::string& out, std::string_view s) {
   out.push_back('"');
@@ -228,16 +181,6 @@ std::string encodeJSON(const jsonApp& a) {
   return out;
 }
 
-std::string_view baseName(std::string_view p) {
-  std::size_t end = p.size();
-  while (end > 1 && isSeparator(p[end - 1])) --end;
-  p = p.substr(0, end);
-  std::size_t i = p.size();
-  while (i > 0 && !isSeparator(p[i - 1])) --i;
-  if (i == p.size()) return p;  // only separators
-  return p.substr(i);
-}
-
 // ---- printer ----
 
 printer::printer(BufferedStream& out, bool color, bool json) : out_(&out), color_(color), json_(json) {}
@@ -268,19 +211,21 @@ std::string printer::paint(std::string_view text, std::initializer_list<Style> s
 }
 
 std::string printer::path(std::string_view p) const {
+  // Split before escaping: an escape's backslash is no separator, and on
+  // Linux a backslash in a name is none either.
+  const std::string_view name = base::path::BaseName(p);
+  const std::size_t at = static_cast<std::size_t>(name.data() - p.data());
   std::string scratch;
-  const std::string_view safe = terminalSafe(p, scratch);
-  std::size_t i = safe.size();
-  while (i > 0 && !isSeparator(safe[i - 1])) --i;
-  std::string out(safe.substr(0, i));
-  out += paint(safe.substr(i), {Style::Bold, Style::Green});
+  std::string out(base::TerminalSafe(p.substr(0, at), scratch));
+  out += paint(base::TerminalSafe(name, scratch), {Style::Bold, Style::Green});
+  out += base::TerminalSafe(p.substr(at + name.size()), scratch);
   return out;
 }
 
 std::string printer::tag(std::string_view label) const {
   if (label.empty()) return {};
   std::string scratch;
-  return "  " + paint("(" + std::string(terminalSafe(label, scratch)) + ")", {Style::Cyan});
+  return "  " + paint("(" + std::string(base::TerminalSafe(label, scratch)) + ")", {Style::Cyan});
 }
 
 void printer::header(std::string_view description, std::string_view root, bool hidden) {
@@ -288,9 +233,9 @@ void printer::header(std::string_view description, std::string_view root, bool h
   std::string s1, s2;
   std::string line = paint("Buscando", {Style::Bold, Style::Cyan});
   line += ' ';
-  line += paint(terminalSafe(description, s1), {Style::Bold});
+  line += paint(base::TerminalSafe(description, s1), {Style::Bold});
   line += " en ";
-  line += terminalSafe(root, s2);
+  line += base::TerminalSafe(root, s2);
   line += ' ';
   line += paint(hidden ? "(ocultas/sistema: incluidas)" : "(ocultas/sistema: excluidas)", {Style::Dim});
   line += "\n\n";
@@ -302,14 +247,14 @@ void printer::appsHeader(std::string_view description) {
   std::string scratch;
   std::string line = paint("Buscando", {Style::Bold, Style::Cyan});
   line += ' ';
-  line += paint(terminalSafe(description, scratch), {Style::Bold});
+  line += paint(base::TerminalSafe(description, scratch), {Style::Bold});
   line += " entre los programas instalados\n\n";
   out_->Write(line);
 }
 
 void printer::match(std::int64_t number, std::string_view p, std::string_view project) {
   if (json_) {
-    jsonLine(jsonFolder{std::string(p), std::string(baseName(p)), std::string(project), {}, {}});
+    jsonLine(jsonFolder{std::string(p), std::string(base::path::BaseName(p)), std::string(project), {}, {}});
     return;
   }
   std::string line = "  ";
@@ -324,7 +269,7 @@ void printer::match(std::int64_t number, std::string_view p, std::string_view pr
 void printer::sizes(const std::vector<sized>& list) {
   for (const sized& s : list) {
     if (json_) {
-      jsonLine(jsonFolder{s.Path, std::string(baseName(s.Path)), s.Project, s.Bytes, s.Files});
+      jsonLine(jsonFolder{s.Path, std::string(base::path::BaseName(s.Path)), s.Project, s.Bytes, s.Files});
       continue;
     }
     std::string line = "  ";
@@ -346,9 +291,9 @@ void printer::app(std::int64_t number, const apps::App& a) {
   std::string line = "  ";
   line += paint(bracketed(number), {Style::Green});
   line += ' ';
-  line += paint(terminalSafe(a.Name, s1), {Style::Bold, Style::Green});
+  line += paint(base::TerminalSafe(a.Name, s1), {Style::Bold, Style::Green});
   line += "  ";
-  line += terminalSafe(a.Dir, s2);
+  line += base::TerminalSafe(a.Dir, s2);
   line += tag(a.Version);
   line += '\n';
   out_->Write(line);
@@ -383,7 +328,7 @@ void printer::summary(const outcome& o) {
   }
   if (!o.opened.empty() && o.openErr.empty()) {
     std::string scratch;
-    field("Explorador", terminalSafe(o.opened, scratch));
+    field("Explorador", base::TerminalSafe(o.opened, scratch));
   }
   if (o.interrupted) field("Estado", paint("búsqueda interrumpida (resultados parciales)", {Style::Yellow}));
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(o.elapsed).count();

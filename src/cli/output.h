@@ -4,7 +4,7 @@
 // line and nothing else (the interface for scripts).
 //
 // Folder names are untrusted: every name or path printed as text goes through
-// terminalSafe, so a hostile name cannot drive the terminal. JSON strings are
+// base::TerminalSafe, so a hostile name cannot drive the terminal. JSON strings are
 // escaped by the JSON rules instead.
 #pragma once
 
@@ -55,13 +55,6 @@ class BufferedStream final : public Stream {
   std::size_t used_ = 0;
 };
 
-// `s` unchanged when it holds nothing that could drive a terminal; otherwise
-// a copy in `scratch` with C0 controls (ESC among them), DEL, C1 controls, the
-// line and paragraph separators, bidirectional controls and bytes that are not
-// UTF-8 written as backslash escapes (\x1b, \n, \u202e, \xff). Backslashes and
-// quotes stay as they are: Windows paths are full of the former.
-std::string_view terminalSafe(std::string_view s, std::string& scratch);
-
 // Select Graphic Rendition numbers.
 enum class Style : int { Reset = 0, Bold = 1, Dim = 2, Green = 32, Yellow = 33, Cyan = 36 };
 
@@ -108,9 +101,6 @@ struct jsonApp {
 void appendJSONString(std::string& out, std::string_view s);
 std::string encodeJSON(const jsonFolder& f);
 std::string encodeJSON(const jsonApp& a);
-
-// The last element of a path (trailing separators ignored).
-std::string_view baseName(std::string_view path);
 
 // Writes the report lines to a buffer; the caller flushes (flush()). Write
 // errors on the stream are ignored.

@@ -144,6 +144,32 @@ TEST(OutputReport, ColouredHeaderMatchAndSummary) {
   EXPECT_EQ(r.text(), want);
 }
 
+TEST(OutputReport, NameIsSplitByThePlatformsSeparatorsBeforeEscaping) {
+  struct Case {
+    std::string path, head, name;  // head unstyled, name bold green
+  } cases[] = {
+      // The escape's own backslash does not start the name.
+      {inDir("a\x1b" "b"), kDir, "a\\x1b" "b"},
+#ifndef _WIN32
+      // On Linux a backslash is part of a name.
+      {"/t/x\\/target", "/t/x\\/", "target"},
+      {"/t/a\\b", "/t/", "a\\b"},
+#endif
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    Report text(true, false);
+    text.p.match(1, c.path, "");
+    EXPECT_EQ(text.text(), "  \x1b[32m[1]\x1b[0m " + c.head + "\x1b[1m\x1b[32m" + c.name + "\x1b[0m\n");
+  }
+#ifndef _WIN32
+  // The JSON name is the last name, backslash and all.
+  Report json(false, true);
+  json.p.match(1, "t/x\\/target", "");
+  EXPECT_EQ(json.text(), R"({"path":"t/x\\/target","name":"target"})" "\n");
+#endif
+}
+
 TEST(OutputReport, SummaryLines) {
   struct Case {
     const char* name;
@@ -277,36 +303,6 @@ TEST(OutputJSON, StringsEscapeLikeTheScriptsExpect) {
 }
 
 TEST(OutputSafety, NamesCannotDriveTheTerminal) {
-  struct Case {
-    std::string in, want;
-  } cases[] = {
-      {"\x1b]0;pwned\x07", R"(\x1b]0;pwned\a)"},
-      {"\x1b[2J", R"(\x1b[2J)"},
-      {"a\nb\tc\r", R"(a\nb\tc\r)"},
-      {std::string("\x00\x7f", 2), R"(\x00\x7f)"},
-      {"\xc2\x9b" "31m", R"(\u009b31m)"},            // C1 CSI
-      {"\xc2\x85", R"(\u0085)"},                     // C1 next line
-      {"abc\xe2\x80\xae" "gpj.exe", R"(abc\u202egpj.exe)"},  // right-to-left override
-      {"\xe2\x81\xa6x\xe2\x81\xa9", R"(\u2066x\u2069)"},
-      {"\xe2\x80\x8f", R"(\u200f)"},
-      {"\xe2\x80\xa8", R"(\u2028)"},
-      {"bad\xff\xfe", R"(bad\xff\xfe)"},
-      {"\xed\xa0\x80", R"(\xed\xa0\x80)"},
-  };
-  for (const Case& c : cases) {
-    std::string scratch;
-    EXPECT_EQ(terminalSafe(c.in, scratch), c.want) << c.want;
-  }
-
-  // Ordinary names come back as the very same text, without a copy.
-  for (std::string_view clean : {"D:\\docs\\tesis", "Canción", "日本語のフォルダ", "emoji 😀", "\"quoted\"", ""}) {
-    std::string scratch;
-    const std::string_view out = terminalSafe(clean, scratch);
-    EXPECT_EQ(out.data(), clean.data()) << clean;
-    EXPECT_EQ(out.size(), clean.size());
-    EXPECT_TRUE(scratch.empty());
-  }
-
   // Every text line escapes names; JSON keeps them exact.
   const std::string evil = inDir("x\x1b[31my");
   Report text(true, false), json(false, true);

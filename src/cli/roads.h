@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "base/cancel.h"
 #include "cli/cli.h"
@@ -12,18 +13,23 @@ namespace cli {
 
 // A folder or project search under an already resolved root: 0 found, 1 none, 130 interrupted.
 int runSearch(const base::CancelToken& token, const std::string& root, Stream& out, Stream& err,
-              const config& cfg, const query::Query& q);
+              const options& opt, const query::Query& q);
 
 // --apps: 0 found, 1 none, 2 when the list cannot be read.
-int runApps(Stream& out, Stream& err, const config& cfg, const query::Query& q);
+int runApps(Stream& out, Stream& err, const options& opt, const query::Query& q);
 
 // --config: create the file from the template when missing and open it.
 int runConfig(Stream& out, Stream& err);
 
 // The full-screen mode.
-int runInteractive(Stream& out, Stream& err, const std::string& version, const config& cfg);
+int runInteractive(Stream& out, Stream& err, const std::string& version, const options& opt);
 
 void printUsage(Stream& s);
+
+// `prefix` and `text` on one line; the text (a message that may quote a path,
+// a term or a name from outside) escaped like the results, so it cannot drive
+// the terminal.
+void writeLine(Stream& s, std::string_view prefix, std::string_view text);
 int usageError(Stream& err, const base::Error& e);
 
 }  // namespace cli

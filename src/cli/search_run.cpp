@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <stop_token>
 
+#include "cli/outwatch.h"
 #include "cli/roads.h"
 
 namespace cli {
@@ -19,7 +21,7 @@ nextFunc nextResult(search::ResultQueue& queue, BufferedStream& buf) {
 }
 
 std::pair<std::vector<search::Result>, outcome> collect(printer& p, const nextFunc& next, search::Sizer* sizer,
-                                                        const config& cfg) {
+                                                        const options& opt) {
   std::vector<search::Result> results;
   outcome o;
   while (auto r = next()) {
@@ -29,7 +31,7 @@ std::pair<std::vector<search::Result>, outcome> collect(printer& p, const nextFu
     } else {
       p.match(o.count, r->Path, r->Project);
     }
-    if (cfg.open && o.count == 1) {
+    if (opt.open && o.count == 1) {
       o.opened = r->Path;
       o.openErr = ops().openFolder(r->Path);
     }
@@ -77,27 +79,33 @@ int exitCode(bool interrupted, std::int64_t count) {
 }
 
 int runSearch(const base::CancelToken& token, const std::string& root, Stream& out, Stream& err,
-              const config& cfg, const query::Query& q) {
+              const options& opt, const query::Query& q) {
   const auto start = std::chrono::steady_clock::now();
 
-  search::Options opts = q.Options(root, cfg.all);
-  opts.Prune = cfg.size;  // with sizes, a folder inside a reported one would be counted twice
-  opts.Exclude = cfg.exclude;
-  const search::Walk walk = search::Start(token, std::move(opts));
+  // The walk and the sizer stop on Ctrl+C, and also as soon as the output is
+  // gone (`| head -1`): then no result can be shown, and the code is the one
+  // the results so far give.
+  base::CancelSource stop;
+  const std::stop_callback onInterrupt(token.stop_token(), [&stop] { stop.cancel(); });
+  watchedStream watched(out, [&stop] { stop.cancel(); });
 
-  BufferedStream buf(out, kOutputBufferBytes);
-  printer p = newPrinter(buf, cfg.json);
-  p.header(q.Describe(), root, cfg.all);
+  // With sizes a folder inside a reported one would be counted twice: prune.
+  const search::Walk walk = search::Start(
+      stop.token(), q.Options({.Root = root, .Hidden = opt.all, .Exclude = opt.exclude, .Prune = opt.size}));
+
+  BufferedStream buf(watched, kOutputBufferBytes);
+  printer p = newPrinter(buf, opt.json);
+  p.header(q.Describe(), root, opt.all);
 
   std::unique_ptr<search::Sizer> sizer;
-  if (cfg.size) sizer = ops().newSizer(token);
+  if (opt.size) sizer = ops().newSizer(stop.token());
 
-  auto [results, o] = collect(p, nextResult(*walk.results, buf), sizer.get(), cfg);
+  auto [results, o] = collect(p, nextResult(*walk.results, buf), sizer.get(), opt);
   o.query = q;
 
   if (sizer && !results.empty()) {
     const std::vector<search::SizeInfo> infos = sizer->Wait();
-    const sizedTotals t = showSized(token, p, results, infos);
+    const sizedTotals t = showSized(stop.token(), p, results, infos);
     o.sized = t.sized;
     o.totalBytes = t.bytes;
     o.totalFiles = t.files;
@@ -111,7 +119,7 @@ int runSearch(const base::CancelToken& token, const std::string& root, Stream& o
   p.summary(o);
   buf.Flush();
 
-  if (!o.openErr.empty()) err.Write("error: no se pudo abrir el Explorador: " + o.openErr.message() + "\n");
+  if (!o.openErr.empty()) writeLine(err, "error: no se pudo abrir el Explorador: ", o.openErr.message());
   return exitCode(o.interrupted, o.count);
 }
 

@@ -29,7 +29,7 @@ nextFunc nextResult(search::ResultQueue& queue, BufferedStream& buf);
 // sizer. With `open`, the first result is opened the moment it arrives. The
 // outcome holds the count, the opened path and the opening error.
 std::pair<std::vector<search::Result>, outcome> collect(printer& p, const nextFunc& next, search::Sizer* sizer,
-                                                        const config& cfg);
+                                                        const options& opt);
 
 struct sizedTotals {
   bool sized = false;

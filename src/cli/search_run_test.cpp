@@ -112,8 +112,8 @@ TEST(SearchRunCollect, PrintsOrKeepsAndOpensOnlyTheFirstArrival) {
   {  // printed as they come, the first one opened at its arrival
     MemoryStream mem;
     printer p = newPrinter(mem, false);
-    config cfg;
-    cfg.open = true;
+    options opt;
+    opt.open = true;
     std::vector<std::string> openedWhenNext;
     auto list = arrivals;
     auto inner = fromList(list);
@@ -121,7 +121,7 @@ TEST(SearchRunCollect, PrintsOrKeepsAndOpensOnlyTheFirstArrival) {
       openedWhenNext.push_back(opener.opened.empty() ? "" : opener.opened.back());
       return inner();
     };
-    auto [kept, o] = collect(p, next, nullptr, cfg);
+    auto [kept, o] = collect(p, next, nullptr, opt);
     p.flush();
     EXPECT_TRUE(kept.empty());
     EXPECT_EQ(o.count, 3);
@@ -138,10 +138,10 @@ TEST(SearchRunCollect, PrintsOrKeepsAndOpensOnlyTheFirstArrival) {
     MemoryStream mem;
     printer p = newPrinter(mem, false);
     FakeSizer sizer;
-    config cfg;
-    cfg.open = true;
-    cfg.size = true;
-    auto [kept, o] = collect(p, fromList(arrivals), &sizer, cfg);
+    options opt;
+    opt.open = true;
+    opt.size = true;
+    auto [kept, o] = collect(p, fromList(arrivals), &sizer, opt);
     p.flush();
     EXPECT_EQ(mem.str(), "");
     ASSERT_EQ(kept.size(), 3u);
@@ -155,9 +155,9 @@ TEST(SearchRunCollect, PrintsOrKeepsAndOpensOnlyTheFirstArrival) {
     opener.opened.clear();
     MemoryStream mem;
     printer p = newPrinter(mem, false);
-    config cfg;
-    cfg.open = true;
-    auto [kept, o] = collect(p, fromList({}), nullptr, cfg);
+    options opt;
+    opt.open = true;
+    auto [kept, o] = collect(p, fromList({}), nullptr, opt);
     EXPECT_EQ(o.count, 0);
     EXPECT_EQ(o.opened, "");
     EXPECT_TRUE(opener.opened.empty());
@@ -223,16 +223,16 @@ class SearchRunWalk : public ::testing::Test {
     std::string out, err;
   };
 
-  Run run(config cfg, const base::CancelToken& token = {}) {
-    auto q = query::New(cfg.term, cfg.kind(), cfg.modified, base::Now());
+  Run run(options opt, const base::CancelToken& token = {}) {
+    auto q = query::New(opt.term, opt.kind(), opt.modified, base::Now());
     EXPECT_TRUE(q.has_value());
     MemoryStream out, err;
-    const int code = runSearch(token, tmp_.path(), out, err, cfg, *q);
+    const int code = runSearch(token, tmp_.path(), out, err, opt, *q);
     return {code, out.str(), err.str()};
   }
 
-  static config term(std::string t) {
-    config c;
+  static options term(std::string t) {
+    options c;
     c.term = std::move(t);
     return c;
   }
@@ -243,9 +243,9 @@ class SearchRunWalk : public ::testing::Test {
 };
 
 TEST_F(SearchRunWalk, FoundAndNotFound) {
-  config cfg = term("TESIS");
-  cfg.open = true;
-  const Run found = run(cfg);
+  options opt = term("TESIS");
+  opt.open = true;
+  const Run found = run(opt);
   EXPECT_EQ(found.code, 0);
   EXPECT_EQ(found.out.rfind("Buscando ", 0), 0u) << found.out;
   EXPECT_NE(found.out.find(" en " + tmp_.path() + " (ocultas/sistema: excluidas)\n\n"), std::string::npos);
@@ -267,9 +267,9 @@ TEST_F(SearchRunWalk, FoundAndNotFound) {
 
 TEST_F(SearchRunWalk, FailedOpeningIsReportedAfterTheReport) {
   opener_.fail = base::Error("sin explorador");
-  config cfg = term("fotos");
-  cfg.open = true;
-  const Run r = run(cfg);
+  options opt = term("fotos");
+  opt.open = true;
+  const Run r = run(opt);
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.out.find("Explorador"), std::string::npos);
   EXPECT_EQ(r.err, "error: no se pudo abrir el Explorador: sin explorador\n");
@@ -281,9 +281,9 @@ TEST_F(SearchRunWalk, SizesSortedLargestFirst) {
     ++made;
     return search::NewSizer(t);
   };
-  config cfg = term("tesis");
-  cfg.size = true;
-  Run r = run(cfg);
+  options opt = term("tesis");
+  opt.size = true;
+  Run r = run(opt);
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(made, 1);
   const auto big = r.out.find("2.9 KB  " + tmp_.at("docs/tesis2024") + "\n");
@@ -304,16 +304,16 @@ TEST_F(SearchRunWalk, SizesSortedLargestFirst) {
     };
     return std::make_unique<NoWait>();
   };
-  cfg.term = "nada-parecido";
-  r = run(cfg);
+  opt.term = "nada-parecido";
+  r = run(opt);
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.out.find("Tamaño"), std::string::npos);
 }
 
 TEST_F(SearchRunWalk, JsonLinesOnly) {
-  config cfg = term("tesis");
-  cfg.json = true;
-  const Run r = run(cfg);
+  options opt = term("tesis");
+  opt.json = true;
+  const Run r = run(opt);
   EXPECT_EQ(r.code, 0);
   std::vector<std::string> lines;
   for (std::size_t pos = 0; pos < r.out.size();) {
@@ -327,8 +327,8 @@ TEST_F(SearchRunWalk, JsonLinesOnly) {
   EXPECT_NE(lines[0].find("\"name\":\"tesis2024\"}"), std::string::npos) << lines[0];  // docs/...
   EXPECT_NE(lines[1].find("\"name\":\"tesis\"}"), std::string::npos) << lines[1];      // viejo/...
 
-  cfg.term = "nada-parecido";
-  const Run none = run(cfg);
+  opt.term = "nada-parecido";
+  const Run none = run(opt);
   EXPECT_EQ(none.code, 1);
   EXPECT_EQ(none.out, "");
 }
@@ -336,10 +336,10 @@ TEST_F(SearchRunWalk, JsonLinesOnly) {
 TEST_F(SearchRunWalk, InterruptedRunStillReports) {
   base::CancelSource src;
   src.cancel();
-  config cfg = term("tesis");
-  cfg.size = true;
+  options opt = term("tesis");
+  opt.size = true;
   ops().newSizer = [](const base::CancelToken& t) { return search::NewSizer(t); };
-  const Run r = run(cfg, src.token());
+  const Run r = run(opt, src.token());
   EXPECT_EQ(r.code, 130);
   EXPECT_NE(r.out.find("Estado     : búsqueda interrumpida (resultados parciales)\n"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("Tamaño"), std::string::npos);

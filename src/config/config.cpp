@@ -11,11 +11,13 @@
 #include <array>
 #include <cctype>
 #include <functional>
-#include <map>
+#include <optional>
+#include <unordered_map>
 
 #define TOML_EXCEPTIONS 0
 #include <toml++/toml.h>
 
+#include "base/path.h"
 #include "base/quote.h"
 #include "base/text.h"
 #include "config/sys.h"
@@ -68,6 +70,11 @@ std::int64_t Config::RecentLimit() const {
 
 namespace {
 
+// The template is under 2 KB; a file far beyond this is no preferences file
+// (or names a device by mistake), and the cap also bounds how deep a file's
+// keys can nest for the TOML reader.
+constexpr std::size_t kMaxFileBytes = 64 * 1024;
+
 constexpr std::array<std::string_view, 4> kTerminals = {"wt", "pwsh", "powershell", "cmd"};
 
 std::string lower(std::string_view s) {
@@ -78,14 +85,19 @@ std::string lower(std::string_view s) {
 
 bool equalFold(std::string_view a, std::string_view b) { return a.size() == b.size() && lower(a) == lower(b); }
 
-// One key of the file: its dotted path, where it was written and whether it
-// filled a field.
+// One key of the file: its name and position, the key that holds it and
+// whether it filled a field. The dotted path is built only for the key that
+// gets reported: a file of deeply nested dotted keys must not cost memory in
+// the square of its depth.
 struct KeyRecord {
-  std::string path;
-  toml::source_position pos;
-  std::size_t seq;
+  const toml::key* key;
+  std::size_t parent;  // index of the enclosing key's record; kTop for a top-level key
   bool used = false;
 };
+constexpr std::size_t kTop = static_cast<std::size_t>(-1);
+
+// A reported path longer than this is cut, with "…" for the rest.
+constexpr std::size_t kMaxReportedPath = 200;
 
 // A bare TOML key prints as written; any other is quoted, as in the file.
 std::string keyPart(std::string_view k) {
@@ -112,7 +124,7 @@ std::string typeName(const toml::node& n) {
 
 class Decoder {
  public:
-  explicit Decoder(const toml::table& root) { record(root, ""); }
+  explicit Decoder(const toml::table& root) { record(root); }
 
   base::Error decode(const toml::table& root, Config& cfg) {
     for (const Field& f : topFields(cfg)) {
@@ -121,20 +133,34 @@ class Decoder {
     return {};
   }
 
-  // The dotted paths of the keys that filled nothing, in file order.
-  std::vector<std::string> undecoded() const {
-    std::vector<const KeyRecord*> order;
-    for (const auto& [node, rec] : keys_) order.push_back(&rec);
-    std::sort(order.begin(), order.end(), [](const KeyRecord* a, const KeyRecord* b) {
-      if (a->pos.line != b->pos.line) return a->pos.line < b->pos.line;
-      if (a->pos.column != b->pos.column) return a->pos.column < b->pos.column;
-      return a->seq < b->seq;
-    });
-    std::vector<std::string> out;
-    for (const KeyRecord* r : order) {
-      if (!r->used) out.push_back(r->path);
+  // The dotted path of the first key in the file that filled nothing, if any;
+  // cut after about kMaxReportedPath bytes.
+  std::optional<std::string> firstUndecoded() const {
+    const KeyRecord* first = nullptr;
+    for (const KeyRecord& r : keys_) {
+      if (r.used) continue;
+      // Records are in discovery order, so the earlier record wins a tie.
+      const auto& p = r.key->source().begin;
+      if (first == nullptr || p.line < first->key->source().begin.line ||
+          (p.line == first->key->source().begin.line && p.column < first->key->source().begin.column)) {
+        first = &r;
+      }
     }
-    return out;
+    if (first == nullptr) return std::nullopt;
+    std::vector<const KeyRecord*> chain;
+    for (const KeyRecord* r = first; r != nullptr; r = r->parent == kTop ? nullptr : &keys_[r->parent]) {
+      chain.push_back(r);
+    }
+    std::string path;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+      if (!path.empty()) path += '.';
+      if (path.size() > kMaxReportedPath) {
+        path += "…";
+        break;
+      }
+      path += keyPart((*it)->key->str());
+    }
+    return path;
   }
 
  private:
@@ -184,7 +210,7 @@ class Decoder {
     for (const auto& [k, v] : loose) values.push_back(v);
     if (exact != nullptr) values.push_back(exact);
     for (const toml::node* v : values) {
-      keys_[v].used = true;
+      if (auto it = index_.find(v); it != index_.end()) keys_[it->second].used = true;
       if (base::Error e = f.set(*v, prefix + keyPart(f.key)); !e.empty()) return e;
     }
     return {};
@@ -245,28 +271,41 @@ class Decoder {
                        std::string(want) + ", no " + got);
   }
 
-  // Every key below `node`, tables inside lists included, with its path.
-  void record(const toml::node& node, const std::string& prefix) {
-    if (const toml::table* t = node.as_table()) {
-      for (const auto& [k, v] : *t) {
-        std::string path = prefix + keyPart(k.str());
-        keys_[&v] = KeyRecord{path, k.source().begin, seq_++};
-        record(v, path + ".");
+  // Every key below `root`, tables inside lists included, depth first in
+  // the tables' order. Iterative: nesting is as deep as the file says.
+  void record(const toml::table& root) {
+    struct pending {
+      const toml::node* node;
+      std::size_t parent;
+    };
+    std::vector<pending> stack{{&root, kTop}};
+    std::vector<pending> children;
+    while (!stack.empty()) {
+      const pending at = stack.back();
+      stack.pop_back();
+      children.clear();
+      if (const toml::table* t = at.node->as_table()) {
+        for (const auto& [k, v] : *t) {
+          index_[&v] = keys_.size();
+          children.push_back({&v, keys_.size()});
+          keys_.push_back(KeyRecord{&k, at.parent});
+        }
+      } else if (const toml::array* a = at.node->as_array()) {
+        for (const toml::node& e : *a) children.push_back({&e, at.parent});
       }
-    } else if (const toml::array* a = node.as_array()) {
-      for (const toml::node& e : *a) record(e, prefix);
+      stack.insert(stack.end(), children.rbegin(), children.rend());
     }
   }
 
-  std::map<const toml::node*, KeyRecord> keys_;
-  std::size_t seq_ = 0;
+  std::vector<KeyRecord> keys_;
+  std::unordered_map<const toml::node*, std::size_t> index_;
 };
 
 }  // namespace
 
 // The checks after decoding; the first failure is returned.
-base::Error validate(const Config& cfg, const std::vector<std::string>& undecoded) {
-  if (!undecoded.empty()) return base::Error("clave desconocida " + base::Quote(undecoded.front()));
+base::Error validate(const Config& cfg, const std::optional<std::string>& undecoded) {
+  if (undecoded) return base::Error("clave desconocida " + base::Quote(*undecoded));
   if (!cfg.Terminal.empty() &&
       std::find(kTerminals.begin(), kTerminals.end(), lower(cfg.Terminal)) == kTerminals.end()) {
     std::string names;
@@ -289,7 +328,7 @@ base::Result<std::string> Path() {
     return base::Fail(base::Error::Wrap(
         "no se encontró la carpeta de configuración: " + dir.error().message(), dir.error()));
   }
-  return sys::join(*dir, "quelvo/config.toml");
+  return base::path::Join(base::path::Join(*dir, "quelvo"), "config.toml");
 }
 
 base::Result<Config> Load() {
@@ -303,7 +342,7 @@ base::Result<Config> LoadFile(const std::string& path) {
     return base::Fail(base::Error::Wrap(path + ": " + cause.message(), cause));
   };
   if (pathutil::sys::stat(path).kind == pathutil::sys::Kind::Missing) return Config{};
-  base::Result<std::string> content = sys::readFile(path);
+  base::Result<std::string> content = pathutil::sys::readFile(path, kMaxFileBytes);
   if (!content) return fail(content.error());
 
   toml::parse_result parsed = toml::parse(*content, path);
@@ -316,7 +355,7 @@ base::Result<Config> LoadFile(const std::string& path) {
   Config cfg;
   Decoder dec(root);
   if (base::Error e = dec.decode(root, cfg); !e.empty()) return fail(e);
-  if (base::Error e = validate(cfg, dec.undecoded()); !e.empty()) return fail(e);
+  if (base::Error e = validate(cfg, dec.firstUndecoded()); !e.empty()) return fail(e);
   cfg.Terminal = lower(cfg.Terminal);
   return cfg;
 }

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <string>
 
+#include "base/path.h"
 #include "config/config.h"
 #include "config/sys.h"
 #include "pathutil/sys.h"
@@ -18,36 +19,8 @@ namespace sys {
 base::Result<std::string> configDir() {
   // XDG says a relative XDG_CONFIG_HOME is to be ignored.
   if (auto xdg = pathutil::sys::getEnv("XDG_CONFIG_HOME"); xdg && !xdg->empty() && (*xdg)[0] == '/') return *xdg;
-  if (auto home = pathutil::sys::getEnv("HOME"); home && !home->empty()) return join(*home, ".config");
+  if (auto home = pathutil::sys::getEnv("HOME"); home && !home->empty()) return base::path::Join(*home, ".config");
   return base::Fail("ni XDG_CONFIG_HOME ni HOME están definidas");
-}
-
-std::string join(const std::string& dir, const std::string& rel) {
-  std::string out = dir;
-  while (out.size() > 1 && out.back() == '/') out.pop_back();
-  if (out != "/") out += '/';
-  return out + rel;
-}
-
-base::Result<std::string> readFile(const std::string& path) {
-  if (path.find('\0') != std::string::npos) return base::Fail(pathutil::sys::systemError(EINVAL));
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return base::Fail(pathutil::sys::systemError(errno));
-  std::string out;
-  char buf[16384];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int code = errno;
-      ::close(fd);
-      return base::Fail(pathutil::sys::systemError(code));
-    }
-    if (n == 0) break;
-    out.append(buf, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return out;
 }
 
 }  // namespace sys
@@ -87,8 +60,7 @@ bool writeAll(int fd, std::string_view data) {
 // half-written and an existing one is never replaced.
 base::Result<bool> Create(const std::string& path) {
   if (path.find('\0') != std::string::npos) return base::Fail(pathutil::sys::systemError(EINVAL));
-  std::size_t slash = path.rfind('/');
-  std::string dir = slash == std::string::npos ? "" : path.substr(0, slash);
+  const std::string dir(base::path::Parent(path));
   if (!dir.empty()) {
     if (base::Error e = makeDirs(dir); !e.empty()) return base::Fail(e);
   }

@@ -147,6 +147,21 @@ TEST_F(ConfigFile, Messages) {
   for (const auto& c : cases) EXPECT_EQ(failure(c.content), c.want) << c.content;
 }
 
+TEST_F(ConfigFile, DeeplyNestedKeysAreOnlyAWarning) {
+  auto nested = [](int levels) {
+    std::string s;
+    for (int i = 0; i < levels; ++i) s += "a.";
+    return s + "a = 1\n";
+  };
+  // 30,000 levels in 60 KB: an unknown key like any other, without
+  // exhausting the stack or taking memory in the square of the depth.
+  EXPECT_EQ(failure(nested(30000)), "clave desconocida \"a\"");
+  EXPECT_EQ(failure("[[ubicaciones]]\nnombre = 'a'\nruta = 'b'\n" + nested(30000)),
+            "clave desconocida \"ubicaciones.a\"");
+  // 100,000 levels in 200 KB: no preferences file is that large.
+  EXPECT_EQ(failure(nested(100000)), "el archivo supera el tamaño máximo de 65536 bytes");
+}
+
 TEST_F(ConfigFile, SyntaxErrorsCarryThePathAndPosition) {
   for (const char* content : {"ocultas = \n", "editor = 'a'\neditor = 'b'\n", "[[ubicaciones]\n", "\xff = 1\n"}) {
     std::string m = failure(content);

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <string>
 
+#include "base/path.h"
 #include "base/utf16.h"
 #include "config/config.h"
 #include "config/sys.h"
@@ -18,40 +19,9 @@ base::Result<std::string> configDir() {
   return base::Fail("%APPDATA% no está definida");
 }
 
-std::string join(const std::string& dir, const std::string& rel) {
-  std::string out = dir;
-  while (out.size() > 3 && (out.back() == '\\' || out.back() == '/')) out.pop_back();
-  if (!out.empty() && out.back() != '\\' && out.back() != '/') out += '\\';
-  for (char c : rel) out += c == '/' ? '\\' : c;
-  return out;
-}
-
-base::Result<std::string> readFile(const std::string& path) {
-  if (path.find('\0') != std::string::npos) return base::Fail(pathutil::sys::systemError(ERROR_INVALID_NAME));
-  HANDLE h = CreateFileW(base::ToUtf16(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return base::Fail(pathutil::sys::systemError(GetLastError()));
-  std::string out;
-  char buf[16384];
-  for (;;) {
-    DWORD n = 0;
-    if (!ReadFile(h, buf, sizeof buf, &n, nullptr)) {
-      DWORD code = GetLastError();
-      CloseHandle(h);
-      return base::Fail(pathutil::sys::systemError(code));
-    }
-    if (n == 0) break;
-    out.append(buf, n);
-  }
-  CloseHandle(h);
-  return out;
-}
-
 }  // namespace sys
 
 namespace {
-
-bool isSep(wchar_t c) { return c == L'\\' || c == L'/'; }
 
 base::Error errorAt(const std::string& what, DWORD code) {
   base::Error cause = pathutil::sys::systemError(code);
@@ -59,18 +29,15 @@ base::Error errorAt(const std::string& what, DWORD code) {
 }
 
 // Creates `dir` and its missing parents; a folder that exists is fine.
-base::Error makeDirs(const std::wstring& dir) {
-  DWORD attrs = GetFileAttributesW(dir.c_str());
-  if (attrs != INVALID_FILE_ATTRIBUTES) return {};
-  std::size_t end = dir.size();
-  while (end > 0 && !isSep(dir[end - 1])) --end;
-  std::size_t parent = end;
-  while (parent > 0 && isSep(dir[parent - 1])) --parent;
-  if (parent > 0 && !(parent == 2 && dir[1] == L':')) {
-    if (base::Error e = makeDirs(dir.substr(0, parent)); !e.empty()) return e;
+base::Error makeDirs(const std::string& dir) {
+  const std::wstring wdir = base::ToUtf16(dir);
+  if (GetFileAttributesW(wdir.c_str()) != INVALID_FILE_ATTRIBUTES) return {};
+  const std::string_view parent = base::path::Parent(dir);
+  if (parent.size() > base::path::RootLength(parent)) {
+    if (base::Error e = makeDirs(std::string(parent)); !e.empty()) return e;
   }
-  if (!CreateDirectoryW(dir.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
-    return errorAt(base::ToUtf8(dir), GetLastError());
+  if (!CreateDirectoryW(wdir.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+    return errorAt(dir, GetLastError());
   }
   return {};
 }
@@ -83,11 +50,8 @@ base::Error makeDirs(const std::wstring& dir) {
 base::Result<bool> Create(const std::string& path) {
   if (path.find('\0') != std::string::npos) return base::Fail(pathutil::sys::systemError(ERROR_INVALID_NAME));
   std::wstring wpath = base::ToUtf16(path);
-  std::size_t cut = wpath.size();
-  while (cut > 0 && !isSep(wpath[cut - 1])) --cut;
-  while (cut > 0 && isSep(wpath[cut - 1])) --cut;
-  if (cut > 0 && !(cut == 2 && wpath[1] == L':')) {
-    if (base::Error e = makeDirs(wpath.substr(0, cut)); !e.empty()) return base::Fail(e);
+  if (const std::string_view dir = base::path::Parent(path); dir.size() > base::path::RootLength(dir)) {
+    if (base::Error e = makeDirs(std::string(dir)); !e.empty()) return base::Fail(e);
   }
   if (GetFileAttributesW(wpath.c_str()) != INVALID_FILE_ATTRIBUTES) return false;
 

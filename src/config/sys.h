@@ -12,10 +12,4 @@ namespace config::sys {
 // ~/.config elsewhere), or the reason it is unknown.
 base::Result<std::string> configDir();
 
-// Joins a folder and a relative path written with '/'.
-std::string join(const std::string& dir, const std::string& rel);
-
-// The whole content of a file.
-base::Result<std::string> readFile(const std::string& path);
-
 }  // namespace config::sys

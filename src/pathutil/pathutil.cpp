@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/path.h"
 #include "base/quote.h"
 #include "base/text.h"
 #include "base/utf8.h"
@@ -87,7 +88,7 @@ std::string ExpandEnv(std::string_view s) {
 
 std::string expandHome(std::string_view s) {
   if (s.empty() || s[0] != '~') return std::string(s);
-  if (s.size() > 1 && s[1] != '\\' && s[1] != '/') return std::string(s);
+  if (s.size() > 1 && !base::path::IsSeparator(s[1])) return std::string(s);
   std::string home = sys::homeDir();
   if (home.empty()) return std::string(s);
   return home + std::string(s.substr(1));

@@ -18,6 +18,10 @@ namespace pathutil {
 // "no se puede acceder a %s: %w", "la ruta no es una carpeta: %s".
 base::Result<std::string> Resolve(std::string_view path);
 
+// The root searched when none is given: "%USERPROFILE%" on Windows, "~"
+// elsewhere, as a user would type it (Resolve expands it).
+std::string DefaultRoot();
+
 // `s` with every %NAME% reference (a name of one or more characters without
 // '%' or white space) replaced by the value of that environment variable.
 // Names compare without regard to case; an undefined variable stays as
@@ -25,9 +29,9 @@ base::Result<std::string> Resolve(std::string_view path);
 // scanned again. Never fails.
 std::string ExpandEnv(std::string_view s);
 
-// `s` with a leading "~" (alone, or followed by a separator) replaced by the
-// home folder (USERPROFILE on Windows, HOME elsewhere). Without a home folder
-// the text is returned unchanged.
+// `s` with a leading "~" (alone, or followed by a separator of the platform)
+// replaced by the home folder (USERPROFILE on Windows, HOME elsewhere).
+// Without a home folder the text is returned unchanged.
 std::string expandHome(std::string_view s);
 
 }  // namespace pathutil

@@ -12,7 +12,9 @@
 
 #include <utf8proc.h>
 
+#include "base/path.h"
 #include "base/utf8.h"
+#include "pathutil/pathutil.h"
 #include "pathutil/sys.h"
 
 extern char** environ;
@@ -61,6 +63,16 @@ std::optional<std::string> getEnvFold(std::string_view name) {
   return std::nullopt;
 }
 
+}  // namespace pathutil::sys
+
+namespace pathutil {
+
+std::string DefaultRoot() { return "~"; }
+
+}  // namespace pathutil
+
+namespace pathutil::sys {
+
 std::string homeDir() { return getEnv("HOME").value_or(""); }
 
 std::string rootOfVolume(std::string s) { return s; }
@@ -73,7 +85,7 @@ base::Result<std::string> absPath(const std::string& s) {
     cwd.resize(cwd.size() * 2);
   }
   cwd.resize(cwd.find('\0'));
-  return cleanPath("", cwd + "/" + s, "/", '/');
+  return cleanPath("", base::path::Join(cwd, s), "/", '/');
 }
 
 Stat stat(const std::string& path) {

@@ -62,7 +62,11 @@ TEST(PathutilExpandHome, OnlyALeadingTildeAlone) {
   } cases[] = {
       {"~", sep("/casa/ana")},
       {"~/Descargas", sep("/casa/ana") + "/Descargas"},
+#ifdef _WIN32
       {"~\\Descargas", sep("/casa/ana") + "\\Descargas"},
+#else
+      {"~\\Descargas", "~\\Descargas"},  // a backslash is part of a Linux name
+#endif
       {"~ana", "~ana"},
       {"a~", "a~"},
       {"x/~/y", "x/~/y"},

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/utf16.h"
+#include "pathutil/pathutil.h"
 #include "pathutil/sys.h"
 
 namespace pathutil::sys {
@@ -95,6 +96,16 @@ std::optional<std::string> getEnv(std::string_view name) {
 
 // The system compares environment names without regard to case already.
 std::optional<std::string> getEnvFold(std::string_view name) { return getEnv(name); }
+
+}  // namespace pathutil::sys
+
+namespace pathutil {
+
+std::string DefaultRoot() { return "%USERPROFILE%"; }
+
+}  // namespace pathutil
+
+namespace pathutil::sys {
 
 std::string homeDir() { return getEnv("USERPROFILE").value_or(""); }
 

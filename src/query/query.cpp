@@ -1,5 +1,7 @@
 #include "query/query.h"
 
+#include <utility>
+
 #include "humanize/humanize.h"
 
 namespace query {
@@ -62,14 +64,16 @@ std::string Query::Found(std::int64_t count) const {
 
 bool Query::Match(std::string_view name) const { return !matcher || matcher->Match(name); }
 
-search::Options Query::Options(const std::string& root, bool include_hidden) const {
+search::Options Query::Options(Scope scope) const {
   search::Options opts;
-  opts.Root = root;
+  opts.Root = std::move(scope.Root);
   opts.Matcher = matcher;
-  opts.IncludeHidden = include_hidden;
+  opts.IncludeHidden = scope.Hidden;
   opts.Projects = kind == KindProjects;
   opts.ModifiedAfter = Period.After;
   opts.ModifiedBefore = Period.Before;
+  opts.Prune = scope.Prune;
+  opts.Exclude = std::move(scope.Exclude);
   return opts;
 }
 

@@ -101,9 +101,9 @@ TEST(Query, Found) {
   }
 }
 
-TEST(Query, OptionsCarryTheWindowAndLeaveTheRestToTheCaller) {
+TEST(Query, OptionsCarryTheQueryAndTheScope) {
   Query q = mustNew("web", KindProjects, "ayer");
-  search::Options opts = q.Options("/raiz", true);
+  search::Options opts = q.Options({.Root = "/raiz", .Hidden = true, .Exclude = {"node_modules", "venv"}, .Prune = true});
   EXPECT_EQ(opts.Root, "/raiz");
   EXPECT_EQ(opts.Matcher, q.matcher);
   EXPECT_TRUE(opts.IncludeHidden);
@@ -111,13 +111,15 @@ TEST(Query, OptionsCarryTheWindowAndLeaveTheRestToTheCaller) {
   ASSERT_TRUE(opts.ModifiedAfter && opts.ModifiedBefore);
   EXPECT_EQ(opts.ModifiedAfter, q.Period.After);
   EXPECT_EQ(opts.ModifiedBefore, q.Period.Before);
-  EXPECT_FALSE(opts.Prune);
-  EXPECT_TRUE(opts.Exclude.empty());
+  EXPECT_TRUE(opts.Prune);
+  EXPECT_EQ(opts.Exclude, (std::vector<std::string>{"node_modules", "venv"}));
   EXPECT_LE(opts.Workers, 0);
 
-  search::Options plain = mustNew("x", KindFolders, "").Options("/", false);
+  search::Options plain = mustNew("x", KindFolders, "").Options({.Root = "/"});
   EXPECT_FALSE(plain.Projects);
   EXPECT_FALSE(plain.IncludeHidden);
+  EXPECT_FALSE(plain.Prune);
+  EXPECT_TRUE(plain.Exclude.empty());
   EXPECT_FALSE(plain.ModifiedAfter || plain.ModifiedBefore);
 }
 

@@ -13,6 +13,12 @@ namespace tui {
 namespace {
 
 constexpr std::size_t kBatchMax = 500;
+
+// A walk with the token that stops it.
+struct running {
+  base::CancelSource source;
+  search::Walk walk;
+};
 constexpr auto kBatchWait = std::chrono::milliseconds(30);
 
 }  // namespace
@@ -51,19 +57,18 @@ std::pair<model, Cmd> model::startSearch() const {
 
   model m = *this;
   m.cancelSearch();
-  auto source = std::make_shared<base::CancelSource>();
-  const std::string& rootPath = m.locations[static_cast<std::size_t>(m.locIndex)].Path;
-  search::Options opts = q->Options(rootPath, m.hidden);
-  opts.Exclude = m.exclude;
-  // The walk's threads belong to the walk: it must outlive this function.
-  // The cancel function keeps it, so the walk is cancelled and joined when
-  // the last model holding it lets go (a new search, or the end of Run).
-  auto walk = std::make_shared<search::Walk>(search::Start(source->token(), std::move(opts)));
+  const std::string rootPath = m.locations[static_cast<std::size_t>(m.locIndex)].Path;
+  // Folders inside a reported folder are reported too: no pruning.
+  auto walk = std::make_shared<running>();
+  walk->walk = search::Start(walk->source.token(), q->Options(query::Scope{rootPath, m.hidden, m.exclude, false}));
 
   m = m.begin(*q, rootPath);
-  m.pending = walk->results;
-  m.cancel = [source, walk] { source->cancel(); };
-  m.stats = walk->stats;
+  m.pending = walk->walk.results;
+  m.stats = walk->walk.stats;
+  // The cancel function owns the walk: when its last copy goes (the search
+  // was cancelled and the models that knew it are gone), the walk's threads
+  // are joined, so none outlives the program.
+  m.cancel = [walk] { walk->source.cancel(); };
   return m.withSpinner(waitForResults(m.pending, m.gen));
 }
 

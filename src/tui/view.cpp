@@ -2,6 +2,7 @@
 // function here is pure: the model is drawn in full after every update.
 #include <algorithm>
 
+#include "base/quote.h"
 #include "base/utf8.h"
 #include "termui/style.h"
 #include "tui/tui.h"
@@ -21,6 +22,8 @@ std::string padLabel(const std::string& label) {
 }
 
 }  // namespace
+
+std::string safe(std::string_view s) { return base::TerminalSafe(s); }
 
 std::string model::line(const std::string& text) const { return termui::Truncate(text, width); }
 
@@ -101,23 +104,3 @@ std::string model::viewForm() const {
 
 }  // namespace tui
 
-namespace tui {
-
-// TEMPORARY until the shared escaper moves into base.
-std::string safe(std::string_view s) {
-  std::string out;
-  for (std::size_t i = 0; i < s.size();) {
-    const base::Rune r = base::DecodeRune(s, i);
-    if (!r.valid || r.cp < 0x20 || (r.cp >= 0x7f && r.cp < 0xa0)) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02x", static_cast<unsigned char>(s[i]));
-      out += buf;
-    } else {
-      out.append(s.substr(i, r.size));
-    }
-    i += r.size;
-  }
-  return out;
-}
-
-}  // namespace tui

@@ -45,6 +45,8 @@ def _options():
 BINARY, EMULATOR, UNITTEST_ARGV = _options()
 WINE = bool(EMULATOR)
 
+SOURCE_ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+
 HINT = "Ejecuta 'quelvo --help' para ver las opciones disponibles.\n"
 
 
@@ -137,6 +139,28 @@ class HelpVersionAndErrors(CliTest):
         self.assertEqual(self.run_cli("--version"), (0, "quelvo 1.4.0\n", ""))
         self.assertEqual(self.run_cli("-v", "--config"), (0, "quelvo 1.4.0\n", ""))
 
+    def test_version_is_the_build_version(self):
+        # The CMake project's version is the only one written down; the
+        # program and its Windows version block carry that one.
+        with open(os.path.join(SOURCE_ROOT, "CMakeLists.txt"), encoding="utf-8") as f:
+            project = re.search(r"project\(quelvo VERSION ([0-9.]+)", f.read()).group(1)
+        self.assertEqual(self.run_cli("--version"), (0, "quelvo %s\n" % project, ""))
+        if WINE:
+            data = read(BINARY)
+            for key in ("FileVersion", "ProductVersion"):
+                m = re.search((key + "\0").encode("utf-16-le") + b"(?:\0\0)*((?:[^\0]\0)+)\0\0", data)
+                self.assertIsNotNone(m, key)
+                self.assertEqual(m.group(1).decode("utf-16-le"), project, key)
+
+    @linux_only("the shell hands the same words to both builds")
+    def test_empty_words_belong_to_the_term(self):
+        self.tree.mkdir("r/Tesis")
+        code, out, err = self.run_cli("-p", self.tree.path("r"), "", "Tesis")
+        self.assertEqual((code, err), (0, ""))
+        self.assertTrue(out.startswith('Buscando " Tesis" en '), out)
+        self.assertUsageError(["", ""], "el término de búsqueda está vacío")
+        self.assertUsageError(["-n", "x", "", "bar"], "argumentos inesperados:  bar")
+
     def test_unknown_option(self):
         self.assertUsageError(["--tamaño"], "opción desconocida: -tamaño")
 
@@ -155,6 +179,8 @@ class HelpVersionAndErrors(CliTest):
             (["--apps", "--exclude", "x"], "--exclude no se aplica a las apps"),
             (["--apps", "-p", "/"], "--path no se aplica a las apps: se buscan entre los programas instalados"),
             (["foo", "-p", missing], "la ruta no existe: " + missing),
+            # A path is quoted with the results' escaping, not raw.
+            (["x", "-p", "/tmp/\x1b[31mX"], "la ruta no existe: /tmp/\\x1b[31mX"),
         ]
         for args, message in cases:
             with self.subTest(args=args):
@@ -322,6 +348,18 @@ class Preferences(CliTest):
         self.assertTrue(err.startswith("aviso: se ignora la configuración: "), err)
         self.assertIn("sin coincidencias", out)
 
+    @linux_only("FIFOs and /dev/zero are the Linux side; Windows reads only regular files the same way")
+    def test_special_files_as_configuration_are_only_a_warning(self):
+        fifo = self.tree.path("home/fifo.toml")
+        os.mkfifo(fifo)
+        for path in (fifo, "/dev/zero"):
+            with self.subTest(path=path):
+                code, out, err = self.run_cli("tesis", "--json", "-p", self.tree.path("pref"),
+                                              env=dict(self.env, QLV_CONFIG=path), timeout=20)
+                self.assertEqual(code, 0)
+                self.assertEqual(err, "aviso: se ignora la configuración: %s: no es un archivo normal\n" % path)
+                self.assertEqual(self.names(out), ["tesis-final"])
+
     def test_config_created_once(self):
         target = self.tree.path("nueva/config.toml")
         env = dict(self.env, QLV_CONFIG=native(target))
@@ -395,6 +433,33 @@ class LinuxDesktop(CliTest):
         code, out, err = self.run_cli("--apps", "--json")
         self.assertEqual((code, err), (0, ""))
         self.assertEqual([a["name"] for a in self.json_lines(out)], ["Otra Cosa", "Zeta Editor"])
+
+    def test_apps_skip_a_fifo_named_like_a_desktop_entry(self):
+        exe = self.tree.write("opt/zeta/zeta", "#!/bin/sh\n")
+        os.chmod(exe, 0o755)
+        self.tree.write("share/applications/zeta.desktop",
+                        "[Desktop Entry]\nType=Application\nName=Zeta Editor\nExec=%s\n" % exe)
+        os.mkfifo(self.tree.path("share/applications/x.desktop"))
+        self.env.update(XDG_DATA_HOME=self.tree.path("share"), XDG_DATA_DIRS=self.tree.path("none"))
+        code, out, err = self.run_cli("--apps", "--json", timeout=20)
+        self.assertEqual((code, err), (0, ""))
+        self.assertEqual([a["name"] for a in self.json_lines(out)], ["Zeta Editor"])
+
+    def test_closed_output_ends_the_search_with_its_results_code(self):
+        # More results than the pipe holds: the run is still writing when the
+        # reader goes, as with `| head -1`.
+        for i in range(3000):
+            os.makedirs(self.tree.path("many/carpeta-%04d" % i))
+        for args, want in ((["carpeta"], 0), (["carpeta", "--json"], 0)):
+            with self.subTest(args=args):
+                proc = subprocess.Popen([BINARY] + args + ["-p", self.tree.path("many")], stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=self.env)
+                self.assertTrue(proc.stdout.readline())
+                proc.stdout.close()
+                err = proc.stderr.read()
+                proc.stderr.close()
+                self.assertEqual(proc.wait(timeout=60), want, err)
+                self.assertEqual(err, b"")
 
     def run_pty(self, *args, env=None, limit=30):
         """Runs with standard input and output on a terminal; returns code and
