@@ -95,7 +95,7 @@ class Pane:
     def flag(self, name):
         return self.tmux("display-message", "-p", "-t", "t", "#{%s}" % name).strip()
 
-    def wait(self, predicate, what, timeout=15):
+    def wait(self, predicate, what, timeout=40 if WINE else 15):
         deadline = time.time() + timeout
         while True:
             text = self.screen()
@@ -105,10 +105,10 @@ class Pane:
                 raise AssertionError("timed out waiting for %s; screen:\n%s" % (what, text))
             time.sleep(0.1)
 
-    def wait_text(self, text, timeout=15):
+    def wait_text(self, text, timeout=40 if WINE else 15):
         return self.wait(lambda s: text in s, repr(text), timeout)
 
-    def wait_re(self, pattern, timeout=15):
+    def wait_re(self, pattern, timeout=40 if WINE else 15):
         return self.wait(lambda s: re.search(pattern, s), pattern, timeout)
 
 
