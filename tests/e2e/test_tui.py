@@ -107,6 +107,13 @@ class Pane:
     def wait_text(self, text, timeout=10):
         return self.wait(lambda s: text in s, repr(text), timeout)
 
+    def code(self, name, timeout):
+        """The number of the first line that reads NAME=number."""
+        text = self.wait(lambda s: any(l.startswith(name + "=") and l[len(name) + 1:].strip().isdigit()
+                                       for l in s.split("\n")), name, timeout)
+        return next(l[len(name) + 1:].strip() for l in text.split("\n")
+                    if l.startswith(name + "=") and l[len(name) + 1:].strip().isdigit())
+
     def row(self, prefix):
         """The first screen line that holds `prefix`."""
         for line in self.lines():
@@ -152,8 +159,10 @@ class TuiTest(unittest.TestCase):
         lines is back, the terminal is in its old mode and the prompt works."""
         p = self.pane
         p.wait_text("EXIT=" + code, 30)
-        self.assertIn("MARKER-BEFORE", p.screen())
+        # Wine's console owns the whole terminal and leaves it cleared: the
+        # shell's earlier lines come back on Linux only.
         if not WINE:
+            self.assertIn("MARKER-BEFORE", p.screen())
             self.assertEqual(p.flag("alternate_on"), "0")
             self.assertEqual(p.flag("cursor_flag"), "1")
         p.run("stty -g | cmp -s - %s && echo SAME-MODE || echo OTHER-MODE" % shell_quote(self.stty))
@@ -241,13 +250,12 @@ class TuiTest(unittest.TestCase):
             with self.subTest(redirect=redirect):
                 p.run("%s --cd-file %s tesis %s 2> %s; echo CODE=$?" % (COMMAND, shell_quote(cd), redirect,
                                                                          shell_quote(err)))
-                p.wait_text("CODE=", START)
-                self.assertIn("CODE=2", p.screen())
+                self.assertEqual(p.code("CODE", START), "2")
                 with open(err, encoding="utf-8") as f:
                     self.assertEqual(f.read().replace("\r\n", "\n"), NO_TERMINAL + "\n" + HINT + "\n")
                 self.assertFalse(os.path.exists(os.path.join(self.root, "cd.txt")))
                 p.run("clear")
-                p.wait(lambda s: "CODE=" not in s, "a clear screen")
+                p.wait(lambda s: "CODE=" not in s, "a clear screen", 30)
         if os.path.exists(out):
             with open(out, encoding="utf-8") as f:
                 self.assertEqual(f.read(), "")
@@ -271,8 +279,7 @@ class TuiTest(unittest.TestCase):
     def test_invalid_start_up_values_draw_nothing(self):
         p = self.pane
         p.run("%s -m anteayer 2> %s; echo CODE=$?" % (COMMAND, shell_quote(os.path.join(self.root, "e.txt"))))
-        p.wait_text("CODE=", START)
-        self.assertIn("CODE=2", p.screen())
+        self.assertEqual(p.code("CODE", START), "2")
         with open(os.path.join(self.root, "e.txt"), encoding="utf-8") as f:
             text = f.read().replace("\r\n", "\n")
         self.assertTrue(text.startswith("error: periodo no válido"), text)
