@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/utf16.h"
+#include "termui/cells_windows.h"
 #include "termui/keys_windows.h"
 #include "termui/terminal.h"
 
@@ -98,15 +99,6 @@ LONG WINAPI onCrash(EXCEPTION_POINTERS* info) {
 }
 
 extern "C" void onAbort(int) { restoreConsole(); }
-
-WORD colourBits(int c) {
-  WORD w = 0;
-  if (c & 1) w |= FOREGROUND_RED;
-  if (c & 2) w |= FOREGROUND_GREEN;
-  if (c & 4) w |= FOREGROUND_BLUE;
-  if (c & 8) w |= FOREGROUND_INTENSITY;
-  return w;
-}
 
 class windowsTerminal final : public Terminal {
  public:
@@ -265,59 +257,15 @@ class windowsTerminal final : public Terminal {
     if (!out.empty()) writeConsole(gState.out, out);
   }
 
-  WORD attributes(const CellStyle& s) const {
-    WORD fg = s.fg >= 0 && s.fg < 16 ? colourBits(s.fg) : static_cast<WORD>(defaultAttr_ & 0x0F);
-    WORD bg = s.bg >= 0 && s.bg < 16 ? colourBits(s.bg) : static_cast<WORD>((defaultAttr_ >> 4) & 0x0F);
-    if (s.reverse) std::swap(fg, bg);
-    WORD a = static_cast<WORD>(fg | (bg << 4));
-    if (s.underline) a |= COMMON_LVB_UNDERSCORE;
-    return a;
-  }
-
   // One WriteConsoleOutputW of the rectangle that holds every changed cell.
   void drawCells(const Grid& grid) {
-    const int w = grid.width(), h = grid.height();
-    if (w == 0 || h == 0) return;
-    int top = 0, bottom = h - 1, left = 0, right = w - 1;
-    if (prev_ && prev_->width() == w && prev_->height() == h) {
-      top = h, bottom = -1, left = w, right = -1;
-      for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-          if (!(grid.at(x, y) == prev_->at(x, y))) {
-            top = std::min(top, y), bottom = std::max(bottom, y);
-            left = std::min(left, x), right = std::max(right, x);
-          }
-      if (bottom < 0) return;
-      // Both halves of a wide character go together.
-      left = std::max(0, left - 1);
-      right = std::min(w - 1, right + 1);
-    }
-    const int rw = right - left + 1, rh = bottom - top + 1;
-    std::vector<CHAR_INFO> cells(static_cast<std::size_t>(rw * rh));
-    for (int y = top; y <= bottom; ++y) {
-      for (int x = left; x <= right; ++x) {
-        const Cell& c = grid.at(x, y);
-        CHAR_INFO& ci = cells[static_cast<std::size_t>((y - top) * rw + (x - left))];
-        ci.Attributes = attributes(c.style);
-        if (c.width == 0) {
-          // The right half of a wide character. Wine draws wide characters
-          // in one cell, so there the half is a blank.
-          const Cell& lead = x > 0 ? grid.at(x - 1, y) : c;
-          const std::wstring wide = base::ToUtf16(lead.ch);
-          ci.Char.UnicodeChar = wine_ || wide.empty() ? L' ' : wide[0];
-          if (!wine_) ci.Attributes |= COMMON_LVB_TRAILING_BYTE;
-          continue;
-        }
-        const std::wstring wide = base::ToUtf16(c.ch);
-        // A cell holds one UTF-16 unit: characters beyond it show as U+FFFD.
-        ci.Char.UnicodeChar = wide.empty() ? L' ' : (wide[0] >= 0xD800 && wide[0] <= 0xDFFF) ? 0xFFFD : wide[0];
-        if (c.width == 2 && !wine_) ci.Attributes |= COMMON_LVB_LEADING_BYTE;
-      }
-    }
-    SMALL_RECT rect{static_cast<SHORT>(left), static_cast<SHORT>(top), static_cast<SHORT>(right),
-                    static_cast<SHORT>(bottom)};
-    WriteConsoleOutputW(gState.own, cells.data(), COORD{static_cast<SHORT>(rw), static_cast<SHORT>(rh)},
-                        COORD{0, 0}, &rect);
+    const CellRect r = ChangedRect(prev_ ? &*prev_ : nullptr, grid);
+    if (r.empty()) return;
+    const std::vector<CHAR_INFO> cells = ConsoleCells(grid, r, defaultAttr_, wine_);
+    SMALL_RECT rect{static_cast<SHORT>(r.left), static_cast<SHORT>(r.top), static_cast<SHORT>(r.right),
+                    static_cast<SHORT>(r.bottom)};
+    const COORD size{static_cast<SHORT>(r.right - r.left + 1), static_cast<SHORT>(r.bottom - r.top + 1)};
+    WriteConsoleOutputW(gState.own, cells.data(), size, COORD{0, 0}, &rect);
   }
 
   bool wine_ = false;

@@ -101,11 +101,17 @@ Cmd TextInput::Blink() {
 }
 
 Cmd TextInput::Update(const Msg& msg) {
-  if (std::any_cast<blinkStartMsg>(&msg)) return focused_ ? restartBlink() : Cmd();
+  // The chain of blink ticks runs while blurred too (the cursor stays off),
+  // so the cursor blinks again as soon as the input has the focus back.
+  if (std::any_cast<blinkStartMsg>(&msg)) {
+    Cmd next = restartBlink();
+    cursorOn_ = focused_;
+    return next;
+  }
   if (const auto* b = std::any_cast<blinkMsg>(&msg)) {
     // Ticks of an older chain, or of another input, end here.
-    if (b->id != id_ || b->tag != blinkTag_ || !focused_) return {};
-    const bool on = !cursorOn_;
+    if (b->id != id_ || b->tag != blinkTag_) return {};
+    const bool on = focused_ && !cursorOn_;
     Cmd next = restartBlink();
     cursorOn_ = on;
     return next;

@@ -36,7 +36,8 @@ class TextInput {
   Cmd Update(const Msg& msg);
   std::string View() const;
 
-  // The command that starts the cursor's blinking.
+  // The command that starts the cursor's blinking; the chain of ticks then
+  // runs for good (a new Blink replaces it), the cursor lit only while focused.
   static Cmd Blink();
 
  private:

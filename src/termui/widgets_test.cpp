@@ -151,6 +151,16 @@ TEST(TermuiTextInput, PlaceholderAndBlink) {
   // Typing lights the cursor again.
   in.Update(runes("a"));
   EXPECT_EQ(in.View(), "a\x1b[7m \x1b[0m");
+  // Blurred, the chain goes on with the cursor off; focused again, it blinks.
+  Cmd chain = in.Update(TextInput::Blink().Run());
+  in.Blur();
+  chain = in.Update(chain.Run());
+  ASSERT_TRUE(chain);
+  EXPECT_EQ(in.View(), "a");
+  in.Focus();
+  EXPECT_EQ(in.View(), "a\x1b[7m \x1b[0m");
+  in.Update(chain.Run());
+  EXPECT_EQ(in.View(), "a");
 }
 
 TEST(TermuiSpinner, AdvancesOnItsOwnTicksOnly) {
