@@ -67,10 +67,21 @@ TEST(Size, CancelledMeasurementReturnsWhatWasCounted) {
   EXPECT_EQ(Size(src.token(), t.at("a")), (SizeInfo{0, 0, 0}));
 }
 
-TEST(Size, DeepTreeIsMeasuredOnTheCallersThread) {
+TEST(Size, DroppingASizerEndsEveryThreadOfIt) {
   TempDir t;
-  const std::string deepest = testutil::MakeDeepTree(t.path(), testutil::kDeepTreeLevels);
-  (void)deepest;
+  for (int i = 0; i < 200; ++i) t.mkdir("a" + std::to_string(i % 10) + "/b" + std::to_string(i));
+  const int before = testutil::ThreadCount();
+  for (int i = 0; i < 10; ++i) {
+    auto sizer = NewSizer({});
+    sizer->Add(t.path());
+    if (i % 2) sizer->Wait();
+  }
+  if (before > 0) EXPECT_EQ(testutil::ThreadCount(), before);
+}
+
+TEST(Size, DeepTreeBeyondThePathLimitIsMeasuredToTheBottom) {
+  TempDir t;
+  testutil::MakeDeepTree(t.path(), testutil::kDeepTreeLevels, "aaaaaa");
   EXPECT_EQ(Size({}, t.path()), (SizeInfo{0, 0, 0}));
 }
 

@@ -5,11 +5,21 @@
 #include <thread>
 
 #include "search/search.h"
+#include "search/size.h"
 #include "test_util.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+
+#include "base/utf16.h"
+#else
+#include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #endif
 
 namespace search {
@@ -24,7 +34,7 @@ struct Outcome {
 
 std::string relative(const TempDir& t, const std::string& p) {
   std::string r = p.substr(t.path().size() + 1);
-  std::replace(r.begin(), r.end(), '\\', '/');
+  if (testutil::kSep != '/') std::replace(r.begin(), r.end(), testutil::kSep, '/');
   return r;
 }
 
@@ -101,10 +111,12 @@ TEST_F(WalkTree, OptionsChangeWhatIsReportedAndEntered) {
 }
 
 TEST_F(WalkTree, SameResultsWithOneWorkerAndWithMany) {
+  const Names want{"Música", "Música/Canción", "Música/Canción/cancion vieja", "docs", "docs/CANCIONES",
+                   "empty", "src", "src/Node_Modules", "src/Node_Modules/cancion", "src/lib"};
   for (int workers : {1, 2, 64}) {
     Options o;
     o.Workers = workers;
-    EXPECT_EQ(run(t, o).found.size(), 10u) << workers;
+    EXPECT_EQ(run(t, o).found, want) << workers;
   }
 }
 
@@ -202,7 +214,8 @@ TEST(Walk, CancelAndWaitEndEveryThreadOfTheWalk) {
 TEST(Walk, DeepTreesBeyondThePathLimit) {
   TempDir t;
   const int depth = testutil::kDeepTreeLevels;
-  testutil::MakeDeepTree(t.path(), depth);
+  // Names long enough that the deepest paths pass 4,096 bytes natively.
+  testutil::MakeDeepTree(t.path(), depth, "aaaaaa");
   for (int workers : {1, 0}) {
     Options o;
     o.Workers = workers;
@@ -211,6 +224,39 @@ TEST(Walk, DeepTreesBeyondThePathLimit) {
     EXPECT_EQ(r.scanned, depth + 1);
     EXPECT_EQ(r.denied, 0);
   }
+}
+
+// Names that path handling could take for something else: a trailing dot or
+// space (which Win32 normalisation drops, so "twin." would list "twin"), and
+// on Linux a backslash, an ordinary character there.
+TEST(Walk, OddNamesAreListedAsThemselves) {
+  TempDir t;
+  std::vector<std::string> made;
+  auto mkdir = [&](const std::string& rel) {
+#ifdef _WIN32
+    const std::wstring w = L"\\\\?\\" + base::ToUtf16(t.at(rel));
+    ASSERT_TRUE(CreateDirectoryW(w.c_str(), nullptr)) << rel;
+    made.insert(made.begin(), t.at(rel));
+#else
+    t.mkdir(rel);
+#endif
+  };
+  mkdir("twin");
+  mkdir("twin/onlyInPlain");
+  mkdir("twin.");
+  mkdir("twin./onlyInDotted");
+  mkdir("twin ");
+  mkdir("twin /onlyInSpaced");
+  Names want{"twin", "twin ", "twin /onlyInSpaced", "twin.", "twin./onlyInDotted", "twin/onlyInPlain"};
+#ifndef _WIN32
+  t.mkdir("x\\/target");
+  want.insert(want.end(), {"x\\", "x\\/target"});
+#endif
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(run(t, Options{}).found, want);
+#ifdef _WIN32
+  for (const std::string& p : made) RemoveDirectoryW((L"\\\\?\\" + base::ToUtf16(p)).c_str());
+#endif
 }
 
 #ifndef _WIN32
@@ -229,6 +275,56 @@ TEST(Walk, UnreadableFolderIsDeniedAndTheWalkGoesOn) {
   EXPECT_EQ(r.found, (Names{"abierta", "abierta/hija", "cerrada"}));
   EXPECT_EQ(r.denied, 1);
   EXPECT_EQ(r.scanned, 3);
+}
+
+// A comb: a long spine of levels with long names, each level with two leaf
+// folders beside the next one. On one worker the spine's folders keep waiting
+// for their leaves, so the budget of kept handles runs out deep in the tree,
+// where paths pass the system's limit: those leaves must still be opened.
+TEST(Walk, DeepCombBeyondTheHandleBudgetAndThePathLimit) {
+  TempDir t;
+  const std::string name(40, 's');
+  const int levels = 400;
+  int fd = open(t.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  for (int i = 0; i < levels; ++i) {
+    ASSERT_EQ(mkdirat(fd, "leaf1", 0755), 0);
+    ASSERT_EQ(mkdirat(fd, "leaf2", 0755), 0);
+    ASSERT_EQ(mkdirat(fd, name.c_str(), 0755), 0);
+    const int next = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    close(fd);
+    ASSERT_GE(next, 0);
+    fd = next;
+  }
+  close(fd);
+  for (int workers : {1, 3}) {
+    Options o;
+    o.Workers = workers;
+    Outcome r = run(t, o);
+    EXPECT_EQ(r.found.size(), static_cast<size_t>(3 * levels)) << workers;
+    EXPECT_EQ(r.denied, 0) << workers;
+    EXPECT_EQ(r.scanned, 3 * levels + 1) << workers;
+  }
+}
+
+// A bind mount of a folder below itself shows the folder again at every
+// level; it is reported where it appears but entered once.
+TEST(Walk, BindMountLoopIsNotEntered) {
+  TempDir t;
+  t.mkdir("a/b/loop");
+  t.mkdir("a/c");
+  t.write("a/c/f", "1234");
+  if (geteuid() != 0) GTEST_SKIP() << "bind mounts need root";
+  if (mount(t.at("a").c_str(), t.at("a/b/loop").c_str(), nullptr, MS_BIND, nullptr) != 0)
+    GTEST_SKIP() << "cannot bind-mount here: " << std::strerror(errno);
+  struct Unmount {
+    std::string at;
+    ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
+  } unmount{t.at("a/b/loop")};
+  Outcome r = run(t, Options{});
+  EXPECT_EQ(r.found, (Names{"a", "a/b", "a/b/loop", "a/c"}));
+  EXPECT_EQ(r.denied, 0);
+  EXPECT_EQ(Size({}, t.at("a")), (SizeInfo{4, 1, 0}));
 }
 
 TEST(Walk, NamesThatAreNotUtf8AreListedAndMatched) {

@@ -1,0 +1,82 @@
+#include "search/pool.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace search {
+namespace {
+
+// A tree of paths without a file system: "r" has children "r0".."r4", each
+// of those five more, down to `depth` levels.
+struct Tree {
+  int fanout = 5;
+  int depth = 5;
+  std::string failing;  // visiting this path throws
+
+  std::mutex mu;
+  std::vector<std::string> visited, lost;
+  std::atomic<int> drained{0};
+
+  Pool::Handlers handlers() {
+    return {[this](Pending& p, Pool::Worker& w) {
+              if (p.path == failing) throw std::runtime_error("boom");
+              {
+                std::lock_guard lock(mu);
+                visited.push_back(p.path);
+              }
+              if (static_cast<int>(p.path.size()) > depth) return;
+              for (int i = 0; i < fanout; ++i) w.push(Pending(p.path + std::to_string(i), false));
+            },
+            [this](const Pending& p) {
+              std::lock_guard lock(mu);
+              lost.push_back(p.path);
+            },
+            [this] { ++drained; }};
+  }
+};
+
+int countBelow(int fanout, int levels) {
+  int n = 0, level = 1;
+  for (int i = 0; i <= levels; ++i, level *= fanout) n += level;
+  return n;
+}
+
+TEST(Pool, EveryFolderIsVisitedOnceAndAFailureLosesOnlyItsSubtree) {
+  for (int threads : {1, 2, 16}) {
+    Tree t;
+    t.failing = "r01";
+    std::vector<Pending> start;
+    start.emplace_back("r", true);
+    {
+      Pool pool(threads, t.handlers(), std::move(start));
+      pool.Wait();
+    }
+    std::sort(t.visited.begin(), t.visited.end());
+    EXPECT_EQ(std::adjacent_find(t.visited.begin(), t.visited.end()), t.visited.end()) << threads;
+    // All five levels below "r", without "r01" and the 5 + 25 + 125 below it.
+    EXPECT_EQ(static_cast<int>(t.visited.size()), countBelow(5, 5) - countBelow(5, 3)) << threads;
+    EXPECT_EQ(t.lost, std::vector<std::string>{"r01"}) << threads;
+    EXPECT_FALSE(std::binary_search(t.visited.begin(), t.visited.end(), "r012")) << threads;
+    EXPECT_EQ(t.drained.load(), 1) << threads;
+  }
+}
+
+TEST(Pool, FoldersAddedLaterAreWaitedFor) {
+  Tree t;
+  t.depth = 3;
+  Pool pool(4, t.handlers());
+  pool.Wait();  // nothing added yet
+  pool.Add(Pending("a", true));
+  pool.Add(Pending("b", true));
+  pool.Wait();
+  EXPECT_EQ(static_cast<int>(t.visited.size()), 2 * countBelow(5, 3));
+}
+
+}  // namespace
+}  // namespace search
