@@ -1,6 +1,8 @@
 // Starting searches and collecting their answers off the event loop.
 #include "tui/tui.h"
 
+#include <cstdio>
+
 #include "base/cancel.h"
 #include "base/text.h"
 #include "base/time.h"
@@ -137,6 +139,36 @@ Cmd waitForResults(std::shared_ptr<search::ResultQueue> queue, std::int64_t gen)
     }
     return msg;
   });
+}
+
+Cmd measure(std::string path, std::int64_t gen, base::CancelToken token) {
+  return Cmd([path = std::move(path), gen, token = std::move(token)]() -> termui::Msg {
+    detailsMsg msg;
+    msg.gen = gen;
+    msg.path = path;
+    auto mod = modTime(path);
+    if (!mod) {
+      msg.err = mod.error();
+      return msg;
+    }
+    msg.mod = *mod;
+    msg.info = search::Size(token, path);
+    return msg;
+  });
+}
+
+std::string formatDate(base::Time t) {
+  using namespace std::chrono;
+  const std::int64_t utc = floor<seconds>(t.time_since_epoch()).count();
+  const sys_seconds local{seconds(utc + period::LocalZone(utc))};
+  const sys_days day = floor<days>(local);
+  const year_month_day ymd{day};
+  const hh_mm_ss hms{local - day};
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%02u/%02u/%04d %02d:%02d", static_cast<unsigned>(ymd.day()),
+                static_cast<unsigned>(ymd.month()), static_cast<int>(ymd.year()),
+                static_cast<int>(hms.hours().count()), static_cast<int>(hms.minutes().count()));
+  return buf;
 }
 
 }  // namespace tui

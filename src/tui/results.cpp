@@ -1,10 +1,12 @@
-// The results screen: the rows received so far, moving through them, and the
-// ways back to the form or out of the program.
+// The results screen: the rows received so far, moving through them, the
+// actions on the selected row, and the ways back to the form or out of the
+// program.
 #include <algorithm>
 
+#include "base/path.h"
 #include "humanize/humanize.h"
+#include "pathutil/sys.h"
 #include "tui/tui.h"
-#include "tui/view_internal.h"
 
 namespace tui {
 
@@ -13,7 +15,7 @@ int model::listHeight() const { return std::max(height - 7, 1); }
 void model::moveCursor(int step) {
   const int n = static_cast<int>(results.size());
   if (n == 0) return;
-  cursor = std::clamp(cursor + step, 0, n - 1);
+  cursor = static_cast<int>(std::clamp<long long>(static_cast<long long>(cursor) + step, 0, n - 1));
   const int h = listHeight();
   if (cursor < offset)
     offset = cursor;
@@ -34,6 +36,84 @@ void model::showApps(std::vector<apps::App> list, const base::Error& err) {
   for (const apps::App& a : appList) results.push_back(search::Result{a.Dir, ""});
 }
 
+const search::Result& model::selected() const { return results[static_cast<std::size_t>(cursor)]; }
+
+void model::act(const std::function<base::Error(const std::string&)>& op, const std::string& okPrefix,
+                const std::string& errPrefix) {
+  if (results.empty()) return;
+  const std::string path = selected().Path;
+  const base::Error err = op ? op(path) : base::Error("acción no disponible");
+  if (!err.empty()) {
+    status = errPrefix + err.message();
+    statusErr = true;
+  } else {
+    status = okPrefix + path;
+    statusErr = false;
+  }
+}
+
+std::pair<model, Cmd> model::openSelected() const {
+  model m = *this;
+  if (results.empty()) return {std::move(m), {}};
+  std::function<base::Error(const std::string&)> op = m.acts.explorer;
+  if (static_cast<std::size_t>(cursor) < appList.size()) {
+    const apps::App app = appList[static_cast<std::size_t>(cursor)];
+    op = [show = m.acts.showApp, app](const std::string&) {
+      return show ? show(app.Dir, app.Exe) : base::Error("acción no disponible");
+    };
+  }
+  m.act(op, "Abierto en el Explorador: ", "No se pudo abrir el Explorador: ");
+  return {std::move(m), {}};
+}
+
+std::pair<model, Cmd> model::choose() const {
+  if (results.empty()) return {*this, {}};
+  const std::string path = selected().Path;
+  // Applications are never recorded among the recent folders.
+  if (appList.empty() && acts.remember) acts.remember(path);
+  if (cdFile.empty()) return openSelected();
+  model m = *this;
+  if (base::Error err = writeCdFile(cdFile, path); !err.empty()) {
+    m.status = "No se pudo guardar la carpeta elegida: " + err.message();
+    m.statusErr = true;
+    return {std::move(m), {}};
+  }
+  m.cancelSearch();
+  m.cancelDetails();
+  return {std::move(m), termui::Quit()};
+}
+
+base::Error writeCdFile(const std::string& file, const std::string& path) {
+  return pathutil::sys::writeFileAtomic(file, path, 0600);
+}
+
+std::pair<model, Cmd> model::requestDetails() const {
+  if (results.empty()) return {*this, {}};
+  model m = *this;
+  const std::string path = selected().Path;
+  m.cancelDetails();
+  auto source = std::make_shared<base::CancelSource>();
+  m.detailsCancel = [source] { source->cancel(); };
+  m.detailsGen++;
+  m.status = "Calculando el tamaño de " + std::string(base::path::BaseName(path)) + "...";
+  m.statusErr = false;
+  Cmd cmd = measure(path, m.detailsGen, source->token());
+  return {std::move(m), std::move(cmd)};
+}
+
+void model::showDetails(const detailsMsg& msg) {
+  const std::string name(base::path::BaseName(msg.path));
+  if (!msg.err.empty()) {
+    status = "No se pudo leer " + name + ": " + msg.err.message();
+    statusErr = true;
+    return;
+  }
+  status = name + ": " + humanize::Bytes(msg.info.Bytes) + " en " +
+           humanize::Count(msg.info.Files, "archivo", "archivos") + " · modificada el " + formatDate(msg.mod);
+  if (msg.info.Denied >= 1) status += " · " + humanize::Int(msg.info.Denied) + " carpetas sin acceso";
+  statusErr = false;
+}
+
 std::pair<model, Cmd> model::updateResults(const termui::KeyMsg& key) const {
   const std::string name = keyName(key);
   const int n = static_cast<int>(results.size());
@@ -45,7 +125,15 @@ std::pair<model, Cmd> model::updateResults(const termui::KeyMsg& key) const {
   else if (name == "pgdown") m.moveCursor(h);
   else if (name == "home") m.moveCursor(-n);
   else if (name == "end") m.moveCursor(n);
+  else if (name == "enter" || name == "right") return choose();
+  else if (name == "e") return openSelected();
+  else if (name == "c") m.act(m.acts.copyPath, "Ruta copiada: ", "No se pudo copiar la ruta: ");
+  else if (name == "v") m.act(m.acts.code, "Abierto en VS Code: ", "No se pudo abrir VS Code: ");
+  else if (name == "t") m.act(m.acts.terminal, "Terminal abierta en ", "No se pudo abrir la terminal: ");
+  else if (name == "d") return requestDetails();
   else if (name == "left" || name == "backspace") {
+    // The abandoned walk's late batches carry the old generation and are
+    // dropped; a size computation under way still reports.
     m.cancelSearch();
     m.gen++;
     m.searching = false;
@@ -57,26 +145,6 @@ std::pair<model, Cmd> model::updateResults(const termui::KeyMsg& key) const {
     return {std::move(m), termui::Quit()};
   }
   return {std::move(m), {}};
-}
-
-std::string model::viewResults() const {
-  const palette& p = styles();
-  std::string out = header(p.boldStyle.Render(safe(query.Describe())));
-  const int h = listHeight();
-  const int n = static_cast<int>(results.size());
-  for (int i = offset; i < std::min(n, offset + h); ++i) {
-    const search::Result& r = results[static_cast<std::size_t>(i)];
-    std::string row = (i == cursor ? p.accentStyle.Render("► ") : "  ") + safe(r.Path);
-    if (!r.Project.empty()) row += "  " + p.okStyle.Render(safe(r.Project));
-    out += line(" " + row) + "\n";
-  }
-  for (int i = std::max(n - offset, 0); i < h; ++i) out += "\n";
-  std::string stats = " " + (searching ? spinner.View() + " " : std::string()) +
-                      p.okStyle.Render(humanize::Int(n)) + p.mutedStyle.Render(" encontradas");
-  out += "\n" + line(stats) + "\n";
-  out += line(status.empty() ? "" : "   " + (statusErr ? p.errorStyle : p.okStyle).Render(safe(status))) + "\n";
-  out += line(help({"↑↓", "moverse", "←", "volver", "Esc", "salir"}));
-  return out;
 }
 
 }  // namespace tui

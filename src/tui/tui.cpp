@@ -159,7 +159,7 @@ std::pair<model, Cmd> model::Update(const termui::Msg& msg) const {
   if (const auto* r = std::any_cast<resultsMsg>(&msg)) {
     if (r->gen != gen) return {*this, {}};
     model m = *this;
-    m.results.insert(m.results.end(), r->results.begin(), r->results.end());
+    m.results.append(r->results);
     if (!r->done) return {std::move(m), waitForResults(m.pending, r->gen)};
     m.searching = false;
     m.elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - m.started);
@@ -178,6 +178,12 @@ std::pair<model, Cmd> model::Update(const termui::Msg& msg) const {
     if (a->gen != gen) return {*this, {}};
     model m = *this;
     m.showApps(a->list, a->err);
+    return {std::move(m), {}};
+  }
+  if (const auto* d = std::any_cast<detailsMsg>(&msg)) {
+    if (d->gen != detailsGen) return {*this, {}};
+    model m = *this;
+    m.showDetails(*d);
     return {std::move(m), {}};
   }
   if (const auto* w = std::any_cast<termui::WindowSizeMsg>(&msg)) {

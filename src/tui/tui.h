@@ -20,10 +20,13 @@
 #include "config/config.h"
 #include "query/query.h"
 #include "search/search.h"
+#include "search/size.h"
+#include "base/time.h"
 #include "termui/spinner.h"
 #include "termui/termui.h"
 #include "termui/textinput.h"
 #include "tui/locations.h"
+#include "tui/rows.h"
 #include "tui/styles.h"
 
 namespace tui {
@@ -88,6 +91,15 @@ struct appsMsg {
   base::Error err;
 };
 
+// The answer of a details request: the folder's size and modification time.
+struct detailsMsg {
+  std::int64_t gen = 0;
+  std::string path;
+  search::SizeInfo info;
+  base::Time mod;
+  base::Error err;
+};
+
 using Cmd = termui::Cmd;
 
 struct model {
@@ -116,7 +128,7 @@ struct model {
   std::shared_ptr<const search::Stats> stats;
   query::Query query;
   std::string root;  // empty for applications
-  std::vector<search::Result> results;
+  rowList results;
   std::vector<apps::App> appList;
   int cursor = 0;
   int offset = 0;
@@ -155,10 +167,25 @@ struct model {
   int listHeight() const;
   void moveCursor(int step);
   void showApps(std::vector<apps::App> list, const base::Error& err);
+  const search::Result& selected() const;
+  std::pair<model, Cmd> choose() const;
+  std::pair<model, Cmd> openSelected() const;
+  void act(const std::function<base::Error(const std::string&)>& op, const std::string& okPrefix,
+           const std::string& errPrefix);
+  std::pair<model, Cmd> requestDetails() const;
+  void showDetails(const detailsMsg& msg);
 
   // ---- Drawing.
   std::string viewForm() const;
   std::string viewResults() const;
+  std::string resultsTitle() const;
+  std::vector<std::string> emptyLines() const;
+  std::string resultLine(int i, int w) const;
+  struct rowParts {
+    std::string name, tag, dir;
+  };
+  rowParts resultParts(int i) const;
+  std::string statsLine() const;
   std::string header(const std::string& subtitle) const;
   std::string line(const std::string& text) const;
   int valueWidth() const;
@@ -182,6 +209,28 @@ Cmd findApps(std::function<base::Result<std::vector<apps::App>>(const apps::Name
 // The command that collects the next batch of a walk's results: up to 500,
 // sent at most 30 ms after the first of them arrived.
 Cmd waitForResults(std::shared_ptr<search::ResultQueue> queue, std::int64_t gen);
+
+// Replaces the change-directory file with exactly `path` (UTF-8, no line
+// break, no byte-order mark), never leaving it half-written.
+base::Error writeCdFile(const std::string& file, const std::string& path);
+
+// The command that measures `path` under `token` and answers with a
+// detailsMsg tagged `gen`.
+Cmd measure(std::string path, std::int64_t gen, base::CancelToken token);
+
+// A folder's modification time, following links (platform file).
+base::Result<base::Time> modTime(const std::string& path);
+
+// "dd/mm/yyyy hh:mm" of `t` in local time.
+std::string formatDate(base::Time t);
+
+// The name column's width for a window width: 2/5 of it, within 12..40.
+int nameWidth(int width);
+
+// `s` cut from the left to `k` columns behind "..."; empty when k < 4.
+std::string truncateLeft(const std::string& s, int k);
+std::string padRight(const std::string& s, int k);
+std::string capitalize(const std::string& s);
 
 // A selector's value framed by its arrows (active) or by spaces, padded to `w`.
 std::string selector(const std::string& value, bool active, int w);

@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "base/time.h"
+#include "termui/style.h"
+#include "tui/tui.h"
+
+namespace tui {
+namespace {
+
+using termui::StripStyles;
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::stringstream in(text);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  if (!text.empty() && text.back() == '\n') out.push_back("");
+  return out;
+}
+
+query::Query q(const std::string& term, query::Kind kind) {
+  auto made = query::New(term, kind, "", base::Now());
+  EXPECT_TRUE(made.has_value());
+  return *made;
+}
+
+model screenOf(query::Query query, std::string root, std::vector<search::Result> rows) {
+  model m = newModel("", {}, {});
+  m.screen = screenResults;
+  m.query = std::move(query);
+  m.root = std::move(root);
+  for (auto& r : rows) m.results.push_back(std::move(r));
+  return m;
+}
+
+TEST(ResultsLayout, ColumnsAndCuts) {
+  for (auto [w, want] : std::vector<std::pair<int, int>>{{80, 32}, {20, 12}, {29, 12}, {32, 12}, {35, 14}, {200, 40}})
+    EXPECT_EQ(nameWidth(w), want) << w;
+
+  struct tcase {
+    std::string s;
+    int k;
+    std::string want;
+  };
+  const std::vector<tcase> cases = {
+      {"/home/ana/proyectos", 19, "/home/ana/proyectos"},
+      {"/home/ana/proyectos", 18, "...e/ana/proyectos"},
+      {"/home/ana/proyectos", 4, "...s"},
+      {"/home/ana/proyectos", 3, ""},
+      {"", 0, ""},
+      {"/datos/canción/ñandú", 10, "...n/ñandú"},
+      {"/日本語/文書", 8, ".../文書"},  // wide characters count two columns
+      {"/日本語/文書", 7, "...文書"},
+      {"/日本語/文書", 6, "...書"},  // a wide character is never halved
+  };
+  for (const tcase& c : cases) {
+    EXPECT_EQ(truncateLeft(c.s, c.k), c.want) << c.s << " " << c.k;
+    EXPECT_LE(termui::Width(truncateLeft(c.s, c.k)), std::max(c.k, 0));
+  }
+  EXPECT_EQ(padRight("año", 5), "año  ");
+  EXPECT_EQ(padRight("largo", 3), "largo");
+  EXPECT_EQ(capitalize(""), "");
+  EXPECT_EQ(capitalize("proyectos en"), "Proyectos en");
+  EXPECT_EQ(capitalize("ñu"), "Ñu");
+  EXPECT_EQ(capitalize("\"tesis\""), "\"tesis\"");
+}
+
+TEST(ResultsLayout, WholeScreen) {
+  model m = screenOf(q("", query::KindProjects), "/home/ana",
+                     {{"/home/ana/web", "Node.js"},
+                      {"/home/ana/un nombre de carpeta larguísimo que no cabe", ""},
+                      {"/srv/muy/profundo/en/el/disco/donde/nadie/mira/nunca/jamás/api", "Go, Git"}});
+  m.height = 12;  // five rows shown
+  m.cursor = 1;
+  m.elapsed = std::chrono::milliseconds(1234) + std::chrono::microseconds(999);
+  const std::string text = m.View().text;
+  const auto got = lines(StripStyles(text));
+  const std::vector<std::string> want = {
+      "  quelvo   Proyectos en /home/ana",
+      "",
+      "   web                               Node.js  /home/ana",
+      " ► un nombre de carpeta larguísi...  /home/ana                                  ",
+      "   api                               Go, Git  ...o/donde/nadie/mira/nunca/jamás",
+      "",
+      "",
+      "",
+      " 3 proyectos encontrados · 0 analizadas · 2/3 · 1,234 ms",
+      "",
+      " ↑↓ moverse   Enter abrir en el Explorador   ← nueva búsqueda   Esc salir",
+      " c copiar ruta   v VS Code   t terminal   d tamaño y fecha",
+  };
+  EXPECT_EQ(got, want);
+  const auto styled = lines(text);
+  ASSERT_EQ(styled.size(), 12u);
+  // The selected row is one highlighted block across the whole width.
+  EXPECT_EQ(styled[3], styles().selectedStyle.Render(got[3]));
+  EXPECT_EQ(termui::Width(styled[3]), 80);
+  for (const std::string& l : styled) EXPECT_LE(termui::Width(l), 80) << StripStyles(l);
+  // Tags are green, names bold.
+  EXPECT_NE(styled[2].find(styles().okStyle.Render("Node.js  ")), std::string::npos);
+  EXPECT_NE(styled[2].find(styles().boldStyle.Render(got[2].substr(3, 32))), std::string::npos);
+}
+
+TEST(ResultsLayout, NarrowWindowDropsTheDirectory) {
+  model m = screenOf(q("x", query::KindFolders), "/", {{"/a/b/x", ""}, {"/a/b/xy", ""}});
+  m.width = 20;
+  m.height = 9;
+  const auto got = lines(StripStyles(m.View().text));
+  // 20 - 12 - 6 = 2 columns are left: no room for a directory.
+  EXPECT_EQ(got[2], " ► x" + std::string(16, ' '));
+  EXPECT_EQ(got[3], "   xy            ");
+}
+
+TEST(ResultsLayout, EmptyListsAndTheirTips) {
+  model m = screenOf(q("nada", query::KindFolders), "/", {});
+  m.searching = true;
+  auto got = lines(StripStyles(m.View().text));
+  ASSERT_EQ(got.size(), 24u);
+  EXPECT_EQ(got[2], "   Buscando...");
+  EXPECT_EQ(got[3], "");
+
+  const std::string longTip =
+      "   Pulsa ← para cambiar la búsqueda: prueba otra ubicación, otra fecha o incluir las ocultas.";
+  struct tcase {
+    query::Kind kind;
+    std::string message, tip;
+  };
+  for (const tcase& c : std::vector<tcase>{
+           {query::KindFolders, "   No se encontró ninguna carpeta con ese nombre.", longTip},
+           {query::KindProjects, "   No se encontró ningún proyecto.", longTip},
+           {query::KindApps, "   No se encontró ninguna app con ese nombre.", "   Pulsa ← para cambiar la búsqueda."},
+       }) {
+    model e = screenOf(q("nada", c.kind), "/", {});
+    e.width = 200;
+    got = lines(StripStyles(e.View().text));
+    EXPECT_EQ(got[2], c.message);
+    EXPECT_EQ(got[3], c.tip);
+    EXPECT_EQ(got.size(), 24u);
+    EXPECT_EQ(e.emptyLines()[0], "   " + styles().warnStyle.Render(c.message.substr(3)));
+  }
+}
+
+TEST(ResultsLayout, StatisticsLine) {
+  auto stats = std::make_shared<search::Stats>();
+  for (int i = 0; i < 12345; ++i) stats->addScanned();
+  stats->addDenied();
+  stats->addDenied();
+
+  model m = screenOf(q("tesis", query::KindFolders), "/", {});
+  m.stats = stats;
+  m.searching = true;
+  EXPECT_EQ(StripStyles(m.statsLine()), " | Buscando... 0 carpetas encontradas · 12,345 analizadas · 2 sin acceso");
+  EXPECT_EQ(m.statsLine(), " " + m.spinner.View() + " Buscando... 0 carpetas encontradas" +
+                               styles().mutedStyle.Render(" · 12,345 analizadas · 2 sin acceso"));
+  m.results.push_back({"/tesis", ""});
+  EXPECT_EQ(StripStyles(m.statsLine()),
+            " | Buscando... 1 carpeta encontrada · 12,345 analizadas · 2 sin acceso · 1/1");
+  m.searching = false;
+  m.elapsed = std::chrono::microseconds(7999);
+  EXPECT_EQ(m.statsLine(), " " + styles().okStyle.Render("1 carpeta encontrada") +
+                               styles().mutedStyle.Render(" · 12,345 analizadas · 2 sin acceso · 1/1 · 7 ms"));
+
+  // Applications: no folders were read.
+  model a = screenOf(q("", query::KindApps), "", {});
+  a.showApps({{"Editor", "/opt/editor", "", "", ""}}, {});
+  a.elapsed = std::chrono::milliseconds(40);
+  EXPECT_EQ(StripStyles(a.statsLine()), " 1 app encontrada · 1/1 · 40 ms");
+  EXPECT_EQ(StripStyles(a.resultLine(0, 32)).substr(0, 11), " ► Editor");
+  EXPECT_NE(StripStyles(a.resultLine(0, 32)).find("/opt/editor"), std::string::npos);
+}
+
+TEST(ResultsLayout, TitleStatusAndHelp) {
+  model m = screenOf(q("", query::KindProjects), "/home/ana", {{"/home/ana/x", ""}});
+  EXPECT_EQ(StripStyles(m.resultsTitle()), "Proyectos en /home/ana");
+  m.query = q("tesis", query::KindFolders);
+  m.root = "D:\\";
+  m.hidden = true;
+  EXPECT_EQ(m.resultsTitle(), styles().boldStyle.Render("\"tesis\"") + " en D:\\" +
+                                  styles().mutedStyle.Render(" (con ocultas)"));
+  m.query = q("code", query::KindApps);
+  EXPECT_EQ(StripStyles(m.resultsTitle()), "Apps \"code\" entre los programas instalados");
+
+  m.status = "Ruta copiada: /home/ana/x";
+  EXPECT_EQ(lines(m.View().text)[21], " " + styles().okStyle.Render(m.status));
+  m.statusErr = true;
+  EXPECT_EQ(lines(m.View().text)[21], " " + styles().errorStyle.Render(m.status));
+
+  m.cdFile = "/tmp/cd";
+  auto got = lines(StripStyles(m.View().text));
+  ASSERT_EQ(got.size(), 24u);
+  EXPECT_EQ(got[22], " ↑↓ moverse   Enter entrar en la carpeta   ← nueva búsqueda   Esc salir");
+  EXPECT_EQ(got[23], " e Explorador   c copiar ruta   v VS Code   t terminal   d tamaño y fecha");
+}
+
+TEST(ResultsLayout, NamesCannotDriveTheTerminal) {
+  model m = screenOf(q("x", query::KindProjects), "/tmp/\x1b[2J", {{"/tmp/\x1b]0;t\x07/\x1b[31mrojo", "Go\x1b[5m"}});
+  m.status = "Ruta copiada: /tmp/\x1b[31m";
+  const std::string text = m.View().text;
+  EXPECT_EQ(StripStyles(text).find('\x1b'), std::string::npos);
+  EXPECT_EQ(text.find('\x07'), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tui
