@@ -454,7 +454,12 @@ class LinuxDesktop(CliTest):
             with self.subTest(args=args):
                 proc = subprocess.Popen([BINARY] + args + ["-p", self.tree.path("many")], stdin=subprocess.DEVNULL,
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=self.env)
-                self.assertTrue(proc.stdout.readline())
+                # Read up to the first result (the text report starts with
+                # its header), so the run has found something when it goes.
+                line = proc.stdout.readline()
+                while line and b"carpeta-" not in line:
+                    line = proc.stdout.readline()
+                self.assertIn(b"carpeta-", line)
                 proc.stdout.close()
                 err = proc.stderr.read()
                 proc.stderr.close()
