@@ -143,6 +143,11 @@ bool isDotName(std::string_view name) { return !name.empty() && name[0] == '.'; 
 
 int DefaultWorkers() { return kProcessors * 4 < 8 ? 8 : kProcessors * 4; }
 
+// On a cold cache most listings wait for the disk, and twice the default
+// keeps that many more reads in flight (measured with bench/run-cold); warm,
+// the extra workers find nothing shared and cost nothing measurable.
+int ListingWorkers() { return 2 * DefaultWorkers(); }
+
 Walk Start(const base::CancelToken& token, Options opts) {
   Walk w;
   w.results = std::make_shared<ResultQueue>(64);
@@ -151,7 +156,7 @@ Walk Start(const base::CancelToken& token, Options opts) {
   w.engine_ = std::make_unique<Walk::Engine>();
   Walk::Engine& e = *w.engine_;
   e.forward.emplace(token.stop_token(), Forward{&e.cancel});
-  const int workers = opts.Workers > 0 ? opts.Workers : DefaultWorkers();
+  const int workers = opts.Workers > 0 ? opts.Workers : ListingWorkers();
   std::vector<Pending> start;
   start.emplace_back(opts.Root, true);
   Walker& walker = e.walker.emplace(e.cancel.token(), std::move(opts), *w.results, *stats);
