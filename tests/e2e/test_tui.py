@@ -18,25 +18,10 @@ import tempfile
 import time
 import unittest
 
-
-def _options():
-    binary, emulator, rest = None, [], [sys.argv[0]]
-    argv = sys.argv[1:]
-    while argv:
-        a = argv.pop(0)
-        if a == "--binary" and argv:
-            binary = os.path.abspath(argv.pop(0))
-        elif a == "--emulator" and argv:
-            emu = argv.pop(0)
-            emulator = [emu] if emu else []
-        else:
-            rest.append(a)
-    if not binary:
-        sys.exit("usage: test_tui.py --binary PATH [--emulator wine] [unittest options]")
-    return binary, emulator, rest
+import tmux_pane
 
 
-BINARY, EMULATOR, UNITTEST_ARGV = _options()
+BINARY, EMULATOR, UNITTEST_ARGV = tmux_pane.options("test_tui.py")
 WINE = bool(EMULATOR)
 # Wine needs seconds to start a program; a frame after a key comes at once.
 START = 90 if WINE else 15
@@ -48,64 +33,13 @@ def native(path):
     return "Z:" + path.replace("/", "\\") if WINE else path
 
 
-def shell_quote(s):
-    return "'" + s.replace("'", "'\\''") + "'"
-
-
+shell_quote = tmux_pane.shell_quote
 COMMAND = " ".join(shell_quote(a) for a in EMULATOR + [BINARY])
 
 
-class Pane:
-    """One tmux server of the test's own with one window running bash."""
-
-    def __init__(self, env, cwd, width=100, height=30):
-        self.socket = "quelvo-tui-%d-%d" % (os.getpid(), int(time.monotonic() * 1000))
-        self.env = env
-        self.tmux("-f", "/dev/null", "new-session", "-d", "-s", "t", "-x", str(width), "-y", str(height),
-                  "-c", cwd, "bash --norc --noprofile")
-        self.tmux("set-option", "-g", "status", "off")
-        self.run("PS1='$ '; clear")
-
-    def tmux(self, *args):
-        return subprocess.run(["tmux", "-L", self.socket] + list(args), env=self.env, check=True,
-                              capture_output=True, timeout=30).stdout.decode("utf-8", "replace")
-
-    def close(self):
-        subprocess.run(["tmux", "-L", self.socket, "kill-server"], capture_output=True, timeout=30)
-
-    def run(self, line):
-        self.tmux("send-keys", "-t", "t", "-l", line)
-        self.tmux("send-keys", "-t", "t", "Enter")
-
-    def type(self, text):
-        self.tmux("send-keys", "-t", "t", "-l", text)
-
-    def keys(self, *names):
-        for name in names:
-            self.tmux("send-keys", "-t", "t", name)
-            time.sleep(0.05)
-
-    def screen(self):
-        return self.tmux("capture-pane", "-p", "-t", "t")
-
-    def lines(self):
-        return self.screen().split("\n")
-
-    def flag(self, name):
-        return self.tmux("display-message", "-p", "-t", "t", "#{%s}" % name).strip()
-
-    def wait(self, predicate, what, timeout=10):
-        deadline = time.time() + timeout
-        while True:
-            text = self.screen()
-            if predicate(text):
-                return text
-            if time.time() > deadline:
-                raise AssertionError("timed out waiting for %s; screen:\n%s" % (what, text))
-            time.sleep(0.1)
-
-    def wait_text(self, text, timeout=10):
-        return self.wait(lambda s: text in s, repr(text), timeout)
+class Pane(tmux_pane.Pane):
+    def __init__(self, env, cwd, **kw):
+        super().__init__(env, cwd, wine=WINE, timeout=10, **kw)
 
     def code(self, name, timeout):
         """The number of the first line that reads NAME=number."""

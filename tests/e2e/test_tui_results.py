@@ -19,25 +19,10 @@ import tempfile
 import time
 import unittest
 
-
-def _options():
-    binary, emulator, rest = None, [], [sys.argv[0]]
-    argv = sys.argv[1:]
-    while argv:
-        a = argv.pop(0)
-        if a == "--binary" and argv:
-            binary = os.path.abspath(argv.pop(0))
-        elif a == "--emulator" and argv:
-            emu = argv.pop(0)
-            emulator = [emu] if emu else []
-        else:
-            rest.append(a)
-    if not binary:
-        sys.exit("usage: test_tui_results.py --binary PATH [--emulator wine] [unittest options]")
-    return binary, emulator, rest
+import tmux_pane
 
 
-BINARY, EMULATOR, UNITTEST_ARGV = _options()
+BINARY, EMULATOR, UNITTEST_ARGV = tmux_pane.options("test_tui_results.py")
 WINE = bool(EMULATOR)
 START = 90 if WINE else 15
 SEP = "\\" if WINE else "/"
@@ -47,69 +32,12 @@ def native(path):
     return "Z:" + path.replace("/", "\\") if WINE else path
 
 
-def shell_quote(s):
-    return "'" + s.replace("'", "'\\''") + "'"
-
-
-WINE_KEYS = {"Home": ["1b", "5b", "48"], "End": ["1b", "5b", "46"]}
+shell_quote = tmux_pane.shell_quote
 COMMAND = " ".join(shell_quote(a) for a in EMULATOR + [BINARY])
 
 
-class Pane:
-    """One tmux server of the test's own with one window running bash."""
-
-    def __init__(self, env, cwd, width=100, height=30):
-        self.socket = "quelvo-res-%d-%d" % (os.getpid(), int(time.monotonic() * 1000))
-        self.env = env
-        self.tmux("-f", "/dev/null", "new-session", "-d", "-s", "t", "-x", str(width), "-y", str(height),
-                  "-c", cwd, "bash --norc --noprofile")
-        self.tmux("set-option", "-g", "status", "off")
-        self.run("PS1='$ '; clear")
-
-    def tmux(self, *args):
-        return subprocess.run(["tmux", "-L", self.socket] + list(args), env=self.env, check=True,
-                              capture_output=True, timeout=30).stdout.decode("utf-8", "replace")
-
-    def close(self):
-        subprocess.run(["tmux", "-L", self.socket, "kill-server"], capture_output=True, timeout=30)
-
-    def run(self, line):
-        self.tmux("send-keys", "-t", "t", "-l", line)
-        self.tmux("send-keys", "-t", "t", "Enter")
-
-    def type(self, text):
-        self.tmux("send-keys", "-t", "t", "-l", text)
-
-    def keys(self, *names):
-        for name in names:
-            if WINE and name in WINE_KEYS:
-                # Wine's console takes tmux's Home/End sequences for nothing.
-                self.tmux("send-keys", "-t", "t", "-H", *WINE_KEYS[name])
-            else:
-                self.tmux("send-keys", "-t", "t", name)
-            time.sleep(0.05)
-
-    def screen(self):
-        return self.tmux("capture-pane", "-p", "-t", "t")
-
-    def flag(self, name):
-        return self.tmux("display-message", "-p", "-t", "t", "#{%s}" % name).strip()
-
-    def wait(self, predicate, what, timeout=40 if WINE else 15):
-        deadline = time.time() + timeout
-        while True:
-            text = self.screen()
-            if predicate(text):
-                return text
-            if time.time() > deadline:
-                raise AssertionError("timed out waiting for %s; screen:\n%s" % (what, text))
-            time.sleep(0.1)
-
-    def wait_text(self, text, timeout=40 if WINE else 15):
-        return self.wait(lambda s: text in s, repr(text), timeout)
-
-    def wait_re(self, pattern, timeout=40 if WINE else 15):
-        return self.wait(lambda s: re.search(pattern, s), pattern, timeout)
+def Pane(env, cwd, **kw):
+    return tmux_pane.Pane(env, cwd, wine=WINE, timeout=40 if WINE else 15, **kw)
 
 
 def selected_name(screen):
