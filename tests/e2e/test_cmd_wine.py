@@ -113,13 +113,13 @@ class QcdCmd(unittest.TestCase):
         lines = ['set "TEMP=%s"' % win(self.box.path("temp"))]
         script, args = call.split(" ", 1)
         for i, (order, folder) in enumerate(cases):
-            spec = self.box.path("spec%d" % i)
-            write(spec, order + "\n")
+            plan = self.box.path("plan%d" % i)
+            write(plan, order + "\n")
             if folder is not None:
                 os.makedirs(folder, exist_ok=True)
-                write(spec + ".path", win(folder).encode())
+                write(plan + ".path", win(folder).encode())
             status = '>>"%s" echo %%ERRORLEVEL%%' % win(self.box.path("status"))
-            lines += ['set "QLV_STANDIN=%s"' % win(spec), 'cd /d "%s"' % win(self.start)]
+            lines += ['set "QLV_STANDIN=%s"' % win(plan), 'cd /d "%s"' % win(self.start)]
             if folder is None:
                 lines += ['cmd /c ""%s\\%s" %s"' % (win(self.wrap), script, args), status]
             lines += ['call "%s\\%s" %s' % (win(self.wrap), script, args)]

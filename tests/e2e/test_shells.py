@@ -82,7 +82,7 @@ class Sandbox:
             os.makedirs(d)
         shutil.copytree(INSTALL, self.pkg)
         shutil.copy(STANDIN, os.path.join(self.pkg, "quelvo"))
-        self.spec = self.path("standin")
+        self.plan = self.path("standin")
 
     def path(self, rel):
         return os.path.join(self.root, rel)
@@ -92,7 +92,7 @@ class Sandbox:
 
     def env(self):
         return {"HOME": self.home, "PATH": "/usr/local/bin:/usr/bin:/bin", "LC_ALL": "C.UTF-8",
-                "TERM": "xterm-256color", "TMPDIR": self.tmp, "QLV_STANDIN": self.spec}
+                "TERM": "xterm-256color", "TMPDIR": self.tmp, "QLV_STANDIN": self.plan}
 
     def install(self, *args):
         proc = subprocess.run(["sh", os.path.join(self.pkg, "install.sh")] + list(args),
@@ -100,12 +100,12 @@ class Sandbox:
         return proc.returncode, proc.stdout.decode(), proc.stderr.decode()
 
     def standin(self, action, path=None):
-        write(self.spec, action + "\n")
+        write(self.plan, action + "\n")
         if path is not None:
-            write(self.spec + ".path", path)
+            write(self.plan + ".path", path)
         for ext in (".args", ".mode"):
-            if os.path.exists(self.spec + ext):
-                os.remove(self.spec + ext)
+            if os.path.exists(self.plan + ext):
+                os.remove(self.plan + ext)
 
 
 class Installer(unittest.TestCase):
@@ -266,11 +266,11 @@ class ShellWrappers:
     def test_passes_arguments_and_a_private_file(self):
         self.box.standin("exit 0")
         self.assertEqual(self.qcd("tesis 'dos palabras' -p /x"), (0, self.start))
-        args = read(self.box.spec + ".args").split(b"\0")[:-1]
+        args = read(self.box.plan + ".args").split(b"\0")[:-1]
         self.assertEqual(args[0], b"--cd-file")
         self.assertTrue(args[1].startswith(self.box.tmp.encode() + b"/"), args[1])
         self.assertEqual(args[2:], [b"tesis", b"dos palabras", b"-p", b"/x"])
-        self.assertEqual(read(self.box.spec + ".mode"), b"600\n")
+        self.assertEqual(read(self.box.plan + ".mode"), b"600\n")
         self.assertNoTempFiles()
 
     def test_nothing_chosen_keeps_the_folder_and_the_status(self):
@@ -287,7 +287,7 @@ class ShellWrappers:
         self.session.type("qcd tesis; printf '%%s\\n%%s' %s \"$PWD\" > %s.t; mv %s.t %s"
                           % (self.STATUS, self.session.out, self.session.out, self.session.out))
         deadline = time.monotonic() + 10
-        while not os.path.exists(self.box.spec + ".mode"):
+        while not os.path.exists(self.box.plan + ".mode"):
             self.assertLess(time.monotonic(), deadline, "the stand-in never started")
             time.sleep(0.02)
         time.sleep(0.2)
@@ -303,7 +303,7 @@ class ShellWrappers:
     def test_qv_is_the_program(self):
         self.box.standin("exit 4")
         self.assertEqual(self.session.run("qv 'a b' c", self.STATUS), (4, self.start))
-        self.assertEqual(read(self.box.spec + ".args"), b"a b\0c\0")
+        self.assertEqual(read(self.box.plan + ".args"), b"a b\0c\0")
         self.assertEqual(self.session.run("command -v quelvo >/dev/null", self.STATUS)[0], 0)
 
 

@@ -33,23 +33,23 @@ int wmain(int argc, wchar_t **argv) {
     fclose(out);
     return 0;
   }
-  const wchar_t *spec = _wgetenv(L"QLV_STANDIN");
-  if (!spec) return 97;
-  FILE *args = open_with(spec, L".args", L"wb");
+  const wchar_t *plan = _wgetenv(L"QLV_STANDIN");
+  if (!plan) return 97;
+  FILE *args = open_with(plan, L".args", L"wb");
   for (int i = 1; args && i < argc; i++) {
     char *a = utf8(argv[i]);
     fwrite(a, 1, strlen(a) + 1, args);
   }
   if (args) fclose(args);
 
-  FILE *in = open_with(spec, L"", L"rb");
+  FILE *in = open_with(plan, L"", L"rb");
   char action[64] = "";
   int code = 99;
   if (!in || fscanf(in, "%63s %d", action, &code) < 1) return 96;
   fclose(in);
   if (strcmp(action, "exit") == 0) return code;
   if (strcmp(action, "write") != 0 || argc < 3) return 95;
-  FILE *from = open_with(spec, L".path", L"rb");
+  FILE *from = open_with(plan, L".path", L"rb");
   FILE *to = _wfopen(argv[2], L"wb");
   if (!from || !to) return 94;
   char buf[4096];
