@@ -149,7 +149,7 @@ class QcdCmd(unittest.TestCase):
 
     def test_passes_arguments_and_a_fresh_file_name(self):
         self.run_cases([("exit 0", None)], call='qcd.cmd tesis "dos palabras" -p C:\\x')
-        args = read(self.box.path("spec0.args")).decode().split("\0")[:-1]
+        args = read(self.box.path("plan0.args")).decode().split("\0")[:-1]
         self.assertEqual(args[0], "--cd-file")
         self.assertTrue(args[1].startswith(win(self.box.path("temp")) + "\\quelvo-cd-"), args[1])
         self.assertEqual(args[2:], ["tesis", "dos palabras", "-p", "C:\\x"])
@@ -157,7 +157,7 @@ class QcdCmd(unittest.TestCase):
     def test_qv_is_the_program(self):
         results = self.run_cases([("exit 4", None)], call='qv.cmd a "b c"')
         self.assertEqual(results, [(4, win(self.start))])
-        self.assertEqual(read(self.box.path("spec0.args")), b"a\0b c\0")
+        self.assertEqual(read(self.box.path("plan0.args")), b"a\0b c\0")
 
     @unittest.skipIf(cli.WINE, "Wine's for /f reads a file without byte-order mark in the ANSI "
                                "code page whatever chcp says, so non-ASCII folders fail there")
