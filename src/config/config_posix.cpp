@@ -27,20 +27,6 @@ base::Result<std::string> configDir() {
 
 namespace {
 
-base::Error errorAt(const std::string& what, int code) {
-  return base::Error::Wrap(what + ": " + pathutil::sys::systemError(code).message(), pathutil::sys::systemError(code));
-}
-
-// mkdir -p; a folder that already exists is fine.
-base::Error makeDirs(const std::string& dir) {
-  for (std::size_t i = 1; i <= dir.size(); ++i) {
-    if (i < dir.size() && dir[i] != '/') continue;
-    std::string part = dir.substr(0, i);
-    if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return errorAt(part, errno);
-  }
-  return {};
-}
-
 bool writeAll(int fd, std::string_view data) {
   while (!data.empty()) {
     ssize_t n = ::write(fd, data.data(), data.size());
@@ -62,7 +48,7 @@ base::Result<bool> Create(const std::string& path) {
   if (path.find('\0') != std::string::npos) return base::Fail(pathutil::sys::systemError(EINVAL));
   const std::string dir(base::path::Parent(path));
   if (!dir.empty()) {
-    if (base::Error e = makeDirs(dir); !e.empty()) return base::Fail(e);
+    if (base::Error e = pathutil::sys::makeDirs(dir); !e.empty()) return base::Fail(e);
   }
   struct ::stat st;
   if (::lstat(path.c_str(), &st) == 0) return false;
