@@ -11,12 +11,24 @@ namespace {
 // Workers list from explicit stacks and never recurse per folder level.
 constexpr std::size_t kWorkerStackBytes = 1u << 20;
 
+// Each worker judges its listings in windows of kWindow, and asks for more
+// workers when they waited at least kWindow / 4 times. From memory a window
+// waits about once in ten windows (measured on the benchmark tree); from a
+// cold disk about once per listing.
+constexpr int kWindow = 32;
+
 }  // namespace
 
-Pool::Pool(int threads, Handlers handlers, std::vector<Pending> start)
-    : h_(std::move(handlers)), threads_(threads < 1 ? 1 : threads), shared_(std::move(start)) {
-  workers_.resize(threads_);
-  threads_list_.reserve(threads_);
+Pool::Pool(int threads, Handlers handlers, std::vector<Pending> start, int growTo)
+    : h_(std::move(handlers)),
+      threads_(threads < 1 ? 1 : threads),
+      most_(std::max(threads_, growTo)),
+      growing_(most_ > threads_),
+      shared_(std::move(start)) {
+  // Every worker there may ever be has its place now: running workers refer
+  // to theirs while others are added.
+  workers_.resize(most_);
+  threads_list_.reserve(most_);
   for (int i = 0; i < threads_; ++i) {
     threads_list_.emplace_back([this, i] { run(workers_[i]); }, kWorkerStackBytes);
   }
@@ -45,6 +57,7 @@ void Pool::Wait() {
 }
 
 void Pool::run(Worker& w) {
+  w.waits_.take();  // from here on
   std::unique_lock lock(mu_);
   for (;;) {
     if (shared_.empty()) {
@@ -77,7 +90,11 @@ void Pool::drain(Worker& w) {
     Pending p = std::move(w.local_.back());
     w.local_.pop_back();
     try {
-      h_.visit(p, w);
+      if (growing_.load(std::memory_order_relaxed)) {
+        visitCounted(p, w);
+      } else {
+        h_.visit(p, w);
+      }
     } catch (...) {
       // Nothing can report to the caller from here: the subtree is counted
       // as lost instead of vanishing without a trace.
@@ -85,6 +102,30 @@ void Pool::drain(Worker& w) {
     }
     if (w.local_.size() > 1 && hungry_.load(std::memory_order_relaxed) > 0) share(w);
   }
+}
+
+void Pool::visitCounted(Pending& p, Worker& w) {
+  w.waits_.begin();
+  h_.visit(p, w);
+  w.waits_.end();
+  if (++w.counted_ < kWindow) return;
+  w.counted_ = 0;
+  if (w.waits_.take() * 4 >= kWindow) grow();
+}
+
+// Doubles the workers, within the limit. The new ones start idle, so busy
+// workers hand them folders at once.
+void Pool::grow() {
+  std::lock_guard lock(mu_);
+  if (stopping_ || threads_ >= most_) return;
+  const int added = std::min(threads_, most_ - threads_);
+  for (int i = threads_; i < threads_ + added; ++i) {
+    threads_list_.emplace_back([this, i] { run(workers_[i]); }, kWorkerStackBytes);
+  }
+  // Counted at once: the pool is not drained while a new worker has yet to
+  // look for work.
+  threads_ += added;
+  if (threads_ >= most_) growing_.store(false, std::memory_order_relaxed);
 }
 
 void Pool::share(Worker& w) {

@@ -9,6 +9,14 @@
 // while there is work anywhere, and when listings wait on the disk every
 // worker has a read in flight; when nobody is idle, a worker touches nothing
 // shared.
+//
+// How many workers pay off depends on where the folders come from. From
+// memory a listing is pure computation and a few workers per processor are
+// best: more only add switching. From a cold disk nearly every listing waits
+// for a read, and the disk is kept busiest with many more reads in flight.
+// So a pool may start small and grow: each worker counts how often its
+// listings waited (search/waits.h), and when that was at least once in four
+// listings, the pool adds workers, up to its limit.
 #pragma once
 
 #include <atomic>
@@ -20,6 +28,7 @@
 
 #include "base/thread.h"
 #include "search/listing.h"
+#include "search/waits.h"
 
 namespace search {
 
@@ -36,6 +45,8 @@ class Pool {
     friend class Pool;
     std::vector<Pending> local_;
     Listing listing_;
+    WaitCounter waits_;
+    int counted_ = 0;  // listings in the current window of waits_
   };
 
   struct Handlers {
@@ -47,8 +58,10 @@ class Pool {
     std::function<void()> drained;
   };
 
-  // Starts `threads` workers (at least one) on the starting folders.
-  Pool(int threads, Handlers handlers, std::vector<Pending> start = {});
+  // Starts `threads` workers (at least one) on the starting folders; while
+  // listings wait on the disk, more are added up to `growTo` (never fewer
+  // than `threads`).
+  Pool(int threads, Handlers handlers, std::vector<Pending> start = {}, int growTo = 0);
   Pool(const Pool&) = delete;
   Pool& operator=(const Pool&) = delete;
   // Stops and joins the workers once every pending folder has been visited
@@ -64,9 +77,13 @@ class Pool {
   void run(Worker& w);
   void drain(Worker& w);
   void share(Worker& w);
+  void visitCounted(Pending& p, Worker& w);
+  void grow();
 
   Handlers h_;
-  int threads_;
+  int threads_;  // started so far; grows under mu_
+  const int most_;
+  std::atomic<bool> growing_;  // more workers may still be added
   std::mutex mu_;
   std::condition_variable work_;
   std::condition_variable idle_all_;

@@ -4,9 +4,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <tuple>
 #include <vector>
 
 namespace search {
@@ -76,6 +80,28 @@ TEST(Pool, FoldersAddedLaterAreWaitedFor) {
   pool.Add(Pending("b", true));
   pool.Wait();
   EXPECT_EQ(static_cast<int>(t.visited.size()), 2 * countBelow(5, 3));
+}
+
+// Workers whose visits wait (here: sleep) are joined by more, up to the
+// limit; a pool without a limit keeps its count.
+TEST(Pool, GrowsWhileVisitsWaitAndOnlyThen) {
+  for (auto [threads, growTo, most] : {std::tuple{2, 8, 8}, std::tuple{2, 0, 2}}) {
+    std::mutex mu;
+    std::set<std::thread::id> seen;
+    std::vector<Pending> start;
+    for (int i = 0; i < 400; ++i) start.emplace_back(std::to_string(i), true);
+    Pool pool(threads,
+              {[&](Pending&, Pool::Worker&) {
+                 std::this_thread::sleep_for(std::chrono::microseconds(300));
+                 std::lock_guard lock(mu);
+                 seen.insert(std::this_thread::get_id());
+               },
+               {},
+               {}},
+              std::move(start), growTo);
+    pool.Wait();
+    EXPECT_EQ(static_cast<int>(seen.size()), most) << threads << " growing to " << growTo;
+  }
 }
 
 }  // namespace

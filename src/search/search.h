@@ -30,7 +30,7 @@ struct Options {
   base::OptionalTime ModifiedBefore;  // exclusive upper bound
   bool Prune = false;           // do not enter a reported folder
   std::vector<std::string> Exclude;   // names neither reported nor entered (folded comparison)
-  int Workers = 0;              // worker threads; 0 or less means ListingWorkers()
+  int Workers = 0;              // worker threads; 0 or less: DefaultWorkers, more while reads wait
 };
 
 struct Result {
@@ -91,8 +91,8 @@ Walk Start(const base::CancelToken& token, Options opts);
 
 // Four slots per logical processor the process may run on, at least 8.
 int DefaultWorkers();
-// The workers a walk or a sizer starts when none are asked for: twice
-// DefaultWorkers.
+// A walk or a sizer starts DefaultWorkers and adds workers up to this many
+// while its listings wait on the disk.
 int ListingWorkers();
 
 }  // namespace search

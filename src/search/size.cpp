@@ -32,9 +32,10 @@ class PoolSizer final : public Sizer {
  public:
   explicit PoolSizer(const base::CancelToken& token)
       : forward_(token.stop_token(), Forward{&cancel_}), ctx_(cancel_.token()) {
-    pool_.emplace(ListingWorkers(), Pool::Handlers{[this](Pending& p, Pool::Worker& w) { visit(p, w); },
-                                                   [](const Pending& p) { counters(p).denied.fetch_add(1); },
-                                                   {}});
+    pool_.emplace(DefaultWorkers(),
+                  Pool::Handlers{[this](Pending& p, Pool::Worker& w) { visit(p, w); },
+                                 [](const Pending& p) { counters(p).denied.fetch_add(1); }, {}},
+                  std::vector<Pending>{}, ListingWorkers());
   }
   // Cancels what is still being measured and joins every thread.
   ~PoolSizer() override {

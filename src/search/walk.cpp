@@ -2,6 +2,7 @@
 // listed folder's accepted subfolders are sent as results and its subfolders
 // to enter become pending folders of the same worker (search/pool.h). The
 // queue is closed when the pool has drained, also after cancellation.
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -143,10 +144,10 @@ bool isDotName(std::string_view name) { return !name.empty() && name[0] == '.'; 
 
 int DefaultWorkers() { return kProcessors * 4 < 8 ? 8 : kProcessors * 4; }
 
-// On a cold cache most listings wait for the disk, and twice the default
-// keeps that many more reads in flight (measured with bench/run-cold); warm,
-// the extra workers find nothing shared and cost nothing measurable.
-int ListingWorkers() { return 2 * DefaultWorkers(); }
+// On a cold cache most listings wait for the disk, and about 32 reads in
+// flight keep it busiest (measured with bench/run-cold); a machine with many
+// processors starts with that many already.
+int ListingWorkers() { return std::max(DefaultWorkers(), std::min(4 * DefaultWorkers(), 64)); }
 
 Walk Start(const base::CancelToken& token, Options opts) {
   Walk w;
@@ -156,7 +157,10 @@ Walk Start(const base::CancelToken& token, Options opts) {
   w.engine_ = std::make_unique<Walk::Engine>();
   Walk::Engine& e = *w.engine_;
   e.forward.emplace(token.stop_token(), Forward{&e.cancel});
-  const int workers = opts.Workers > 0 ? opts.Workers : ListingWorkers();
+  // Asked-for workers stay as many; else the pool grows while reads wait.
+  const bool fixed = opts.Workers > 0;
+  const int workers = fixed ? opts.Workers : DefaultWorkers();
+  const int growTo = fixed ? 0 : ListingWorkers();
   std::vector<Pending> start;
   start.emplace_back(opts.Root, true);
   Walker& walker = e.walker.emplace(e.cancel.token(), std::move(opts), *w.results, *stats);
@@ -164,7 +168,7 @@ Walk Start(const base::CancelToken& token, Options opts) {
                  Pool::Handlers{[&walker](Pending& p, Pool::Worker& wk) { walker.visit(p, wk); },
                                 [&walker](const Pending& p) { walker.lost(p); },
                                 [results = w.results] { results->close(); }},
-                 std::move(start));
+                 std::move(start), growTo);
   return w;
 }
 
