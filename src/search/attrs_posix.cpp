@@ -5,8 +5,11 @@
 // reports them but never enters them.
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <linux/openat2.h>
 #include <sched.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -102,7 +105,7 @@ bool listOpen(int fd, Listing& out, bool withSizes) {
       } else if (withSizes) {
         if (haveStat || fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) size = st.st_size;
       }
-      out.add(std::string_view(name, std::strlen(name)), attributes, tag, size);
+      out.add(std::string_view(name, std::strlen(name)), attributes, tag, size, d->d_ino);
     }
   }
   return !failed || !out.entries.empty();
@@ -114,6 +117,42 @@ namespace {
 
 // Opens `name` below the open folder `dirfd` without following a final link.
 int openBelow(int dirfd, const char* name, int flags) { return openat(dirfd, name, flags | O_NOFOLLOW); }
+
+// openat2 came with Linux 5.6, and a sandbox may refuse it.
+std::atomic<bool> haveOpenat2{true};
+
+// Opens the folder `name` below `dirfd` as openBelow does, but only on the
+// same mount: fails with EXDEV when `name` is a mount point (also when
+// openat2 is missing, so that the caller opens it the usual way).
+int openSameMount(int dirfd, const char* name) {
+  if (haveOpenat2.load(std::memory_order_relaxed)) {
+    struct open_how how = {};
+    how.flags = kOpenFlags | O_NOFOLLOW;
+    how.resolve = RESOLVE_NO_XDEV;
+    const long fd = syscall(SYS_openat2, dirfd, name, &how, sizeof how);
+    if (fd >= 0 || (errno != ENOSYS && errno != EPERM)) return static_cast<int>(fd);
+    haveOpenat2.store(false, std::memory_order_relaxed);
+  }
+  errno = EXDEV;
+  return -1;
+}
+
+// File systems whose folders form a tree: no hard links to folders, and a
+// listing's inode number is the folder's own. (A btrfs subvolume has a device
+// of its own without being a mount, so btrfs is not among them.)
+bool onTreeShapedFileSystem(int fd) {
+  struct statfs fs;
+  if (fstatfs(fd, &fs) != 0) return false;
+  switch (fs.f_type) {
+    case EXT4_SUPER_MAGIC:  // also ext2 and ext3
+    case XFS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+    case F2FS_SUPER_MAGIC:
+      return true;
+    default:
+      return false;
+  }
+}
 
 // Opens a folder whose parent's handle was not kept and whose path is too
 // long to be opened whole: from the nearest ancestor whose handle is still
@@ -184,9 +223,17 @@ Folder::Status Folder::list(Pending& p, Listing& out, bool withSizes) {
   out.clear();
   if (p.path.empty()) return Status::Failed;
   int fd;
+  bool sameMount = false;
   if (p.usesHandle) {
-    // The name is the tail of the path, which is NUL-terminated.
-    fd = openBelow(static_cast<int>(p.parent->handle_), p.path.c_str() + p.nameAt, kOpenFlags);
+    const int parent = static_cast<int>(p.parent->handle_);
+    const char* name = p.path.c_str() + p.nameAt;  // the tail of the path, NUL-terminated
+    if (p.parent->treeShaped_ && p.id != 0) {
+      fd = openSameMount(parent, name);
+      sameMount = fd >= 0;
+      if (fd < 0 && errno == EXDEV) fd = openBelow(parent, name, kOpenFlags);
+    } else {
+      fd = openBelow(parent, name, kOpenFlags);
+    }
     p.drop();
   } else if (!p.parent || p.path.size() < PATH_MAX) {
     fd = open(p.path.c_str(), kOpenFlags);
@@ -196,25 +243,35 @@ Folder::Status Folder::list(Pending& p, Listing& out, bool withSizes) {
   if (fd < 0) return Status::Failed;
   handle_ = fd;
 
-  // A bind mount can show a folder again below itself: one check per
-  // folder, on its open handle, against the chain of its ancestors.
-  struct stat st;
-  if (fstat(fd, &st) == 0) {
-    device_ = st.st_dev;
-    inode_ = st.st_ino;
-    for (const Dir* d = p.parent.get(); d; d = d->parent_.get()) {
-      if (d->inode_ == inode_ && d->device_ == device_) return Status::Loop;
+  if (sameMount) {
+    // Within one mount of a tree-shaped file system a folder cannot repeat
+    // an ancestor, and the listing told its inode: no system call needed.
+    device_ = p.parent->device_;
+    inode_ = p.id;
+    treeShaped_ = true;
+  } else {
+    // A bind mount can show a folder again below itself: one check, on the
+    // open handle, against the chain of its ancestors.
+    struct stat st;
+    if (fstat(fd, &st) == 0) {
+      device_ = st.st_dev;
+      inode_ = st.st_ino;
+      for (const Dir* d = p.parent.get(); d; d = d->parent_.get()) {
+        if (d->inode_ == inode_ && d->device_ == device_) return Status::Loop;
+      }
+      treeShaped_ = p.parent && p.parent->device_ == device_ ? p.parent->treeShaped_ : onTreeShapedFileSystem(fd);
     }
   }
   return listOpen(fd, out, withSizes) ? Status::Listed : Status::Failed;
 }
 
-Pending Folder::child(const Pending& p, std::string path, std::uint32_t nameAt) {
+Pending Folder::child(const Pending& p, const DirEntry& e, std::string path, std::uint32_t nameAt) {
   if (!node_) {
     // A starting folder's node keeps its whole path, for opening by chain.
     node_ = std::make_shared<Dir>(p.parent, p.parent ? std::string(p.name()) : p.path);
     node_->device_ = device_;
     node_->inode_ = inode_;
+    node_->treeShaped_ = treeShaped_;
     if (keptOpen.fetch_add(1, std::memory_order_relaxed) < kKeptBudget) {
       node_->handle_ = handle_;
       node_->uses_.store(1, std::memory_order_relaxed);  // the lister's own
@@ -226,6 +283,7 @@ Pending Folder::child(const Pending& p, std::string path, std::uint32_t nameAt) 
   c.parent = node_;
   c.path = std::move(path);
   c.nameAt = nameAt;
+  c.id = e.id;
   c.owner = p.owner;
   if (node_->handle_ >= 0) {
     node_->uses_.fetch_add(1, std::memory_order_relaxed);

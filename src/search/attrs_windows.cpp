@@ -100,7 +100,7 @@ Folder::Status Folder::list(Pending& p, Listing& out, bool) {
   return listPath(p.path, out) ? Status::Listed : Status::Failed;
 }
 
-Pending Folder::child(const Pending& p, std::string path, std::uint32_t nameAt) {
+Pending Folder::child(const Pending& p, const DirEntry&, std::string path, std::uint32_t nameAt) {
   Pending c;
   c.path = std::move(path);
   c.nameAt = nameAt;

@@ -31,6 +31,7 @@ struct DirEntry {
   std::uint32_t attributes;
   std::uint32_t reparseTag;  // meaningful only with kAttrReparsePoint
   std::int64_t size;         // logical file size; filled only when sizes were asked for
+  std::uint64_t id;          // the entry's inode number where the listing gives it, else 0
 };
 
 // One folder's entries in the order the file system returned them, without
@@ -44,9 +45,10 @@ struct Listing {
     entries.clear();
     names.clear();
   }
-  void add(std::string_view name, std::uint32_t attributes, std::uint32_t tag, std::int64_t size) {
+  void add(std::string_view name, std::uint32_t attributes, std::uint32_t tag, std::int64_t size,
+           std::uint64_t id = 0) {
     entries.push_back({static_cast<std::uint32_t>(names.size()), static_cast<std::uint32_t>(name.size()),
-                       attributes, tag, size});
+                       attributes, tag, size, id});
     names.append(name);
   }
 };
@@ -58,6 +60,11 @@ struct Listing {
 // the system's path length. Its identity (device and inode) stays known to
 // the folders below it for loop detection. Shared by its pending subfolders
 // and by the nodes of the folders below it.
+//
+// Only a mount can show a folder again below itself on the usual local file
+// systems, whose folders form a tree. Below a folder of such a file system,
+// a subfolder on the same mount takes its identity from the listing and is
+// not checked; one across a mount is checked against every ancestor.
 class Dir {
  public:
   Dir(std::shared_ptr<Dir> parent, std::string name) : parent_(std::move(parent)), name_(std::move(name)) {}
@@ -73,6 +80,7 @@ class Dir {
   std::intptr_t handle_ = -1;          // set once, before any subfolder is visible to other threads
   std::atomic<int> uses_{0};
   std::uint64_t device_ = 0, inode_ = 0;
+  bool treeShaped_ = false;  // on a file system whose folders form a tree
 };
 
 // A folder waiting to be listed.
@@ -80,6 +88,7 @@ struct Pending {
   std::shared_ptr<Dir> parent;  // the node of the folder that holds it; null for a starting folder
   std::string path;             // full path
   std::uint32_t nameAt = 0;     // where the folder's own name starts in path
+  std::uint64_t id = 0;         // inode number from the parent's listing, 0 when unknown
   bool usesHandle = false;      // holds one use of parent's handle
   bool root = false;            // the folder a walk or a measurement starts from
   void* owner = nullptr;        // what the folder is counted for (a sizer's measurement)
@@ -87,8 +96,8 @@ struct Pending {
   Pending() = default;
   Pending(std::string p, bool isRoot, void* own = nullptr) : path(std::move(p)), root(isRoot), owner(own) {}
   Pending(Pending&& o) noexcept
-      : parent(std::move(o.parent)), path(std::move(o.path)), nameAt(o.nameAt), usesHandle(o.usesHandle),
-        root(o.root), owner(o.owner) {
+      : parent(std::move(o.parent)), path(std::move(o.path)), nameAt(o.nameAt), id(o.id),
+        usesHandle(o.usesHandle), root(o.root), owner(o.owner) {
     o.usesHandle = false;
   }
   Pending& operator=(Pending&& o) noexcept {
@@ -97,6 +106,7 @@ struct Pending {
       parent = std::move(o.parent);
       path = std::move(o.path);
       nameAt = o.nameAt;
+      id = o.id;
       usesHandle = o.usesHandle;
       root = o.root;
       owner = o.owner;
@@ -130,13 +140,14 @@ class Folder {
   // listed). With `withSizes` every file entry carries its logical size.
   Status list(Pending& p, Listing& out, bool withSizes);
 
-  // The pending subfolder `path` of the listed folder `p`; its name starts at
-  // `nameAt`.
-  Pending child(const Pending& p, std::string path, std::uint32_t nameAt);
+  // The pending subfolder `path` of the listed folder `p`, listed as `e`; its
+  // name starts at `nameAt`.
+  Pending child(const Pending& p, const DirEntry& e, std::string path, std::uint32_t nameAt);
 
  private:
   std::intptr_t handle_ = -1;
   std::uint64_t device_ = 0, inode_ = 0;
+  bool treeShaped_ = false;
   std::shared_ptr<Dir> node_;
 };
 

@@ -77,7 +77,7 @@ class PoolSizer final : public Sizer {
         const std::string_view name = listing.name(e);
         std::string path = base::path::Join(dir.path, name);
         const auto nameAt = static_cast<std::uint32_t>(path.size() - name.size());
-        w.push(folder.child(dir, std::move(path), nameAt));
+        w.push(folder.child(dir, e, std::move(path), nameAt));
       } else if (!isFileSymlink(e)) {
         bytes += e.size;
         ++files;

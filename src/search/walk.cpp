@@ -59,7 +59,7 @@ class Walker {
       }
       if (kind.linked) continue;
       const auto nameAt = static_cast<std::uint32_t>(child.size() - name.size());
-      w.push(folder.child(dir, std::move(child), nameAt));
+      w.push(folder.child(dir, e, std::move(child), nameAt));
     }
   }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <tuple>
 
 #include "search/search.h"
 #include "search/size.h"
@@ -308,23 +309,35 @@ TEST(Walk, DeepCombBeyondTheHandleBudgetAndThePathLimit) {
 }
 
 // A bind mount of a folder below itself shows the folder again at every
-// level; it is reported where it appears but entered once.
+// level; it is reported where it appears but entered once. A mount that
+// repeats no ancestor is entered like any folder.
 TEST(Walk, BindMountLoopIsNotEntered) {
   TempDir t;
   t.mkdir("a/b/loop");
-  t.mkdir("a/c");
+  t.mkdir("a/c/d");
+  t.mkdir("m");
   t.write("a/c/f", "1234");
   if (geteuid() != 0) GTEST_SKIP() << "bind mounts need root";
-  if (mount(t.at("a").c_str(), t.at("a/b/loop").c_str(), nullptr, MS_BIND, nullptr) != 0)
-    GTEST_SKIP() << "cannot bind-mount here: " << std::strerror(errno);
   struct Unmount {
     std::string at;
-    ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
-  } unmount{t.at("a/b/loop")};
-  Outcome r = run(t, Options{});
-  EXPECT_EQ(r.found, (Names{"a", "a/b", "a/b/loop", "a/c"}));
-  EXPECT_EQ(r.denied, 0);
+    ~Unmount() {
+      if (!at.empty()) umount2(at.c_str(), MNT_DETACH);
+    }
+  } loop, other;
+  for (auto [from, to, undo] : {std::tuple{"a", "a/b/loop", &loop}, std::tuple{"a/c", "m", &other}}) {
+    if (mount(t.at(from).c_str(), t.at(to).c_str(), nullptr, MS_BIND, nullptr) != 0)
+      GTEST_SKIP() << "cannot bind-mount here: " << std::strerror(errno);
+    undo->at = t.at(to);
+  }
+  for (int workers : {1, 0}) {
+    Options o;
+    o.Workers = workers;
+    Outcome r = run(t, o);
+    EXPECT_EQ(r.found, (Names{"a", "a/b", "a/b/loop", "a/c", "a/c/d", "m", "m/d"})) << workers;
+    EXPECT_EQ(r.denied, 0) << workers;
+  }
   EXPECT_EQ(Size({}, t.at("a")), (SizeInfo{4, 1, 0}));
+  EXPECT_EQ(Size({}, t.at("m")), (SizeInfo{4, 1, 0}));
 }
 
 TEST(Walk, NamesThatAreNotUtf8AreListedAndMatched) {
