@@ -92,7 +92,7 @@ TEST(Pool, GrowsWhileVisitsWaitAndOnlyThen) {
     for (int i = 0; i < 400; ++i) start.emplace_back(std::to_string(i), true);
     Pool pool(threads,
               {[&](Pending&, Pool::Worker&) {
-                 std::this_thread::sleep_for(std::chrono::microseconds(300));
+                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
                  std::lock_guard lock(mu);
                  seen.insert(std::this_thread::get_id());
                },
