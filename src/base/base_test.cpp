@@ -135,6 +135,21 @@ TEST(Channel, SendGivesUpWhenCancelledWhileFull) {
   EXPECT_EQ(ch.recv(), std::nullopt);
 }
 
+// The walk's workers learn whether a send waited (for room or for the lock).
+TEST(Channel, SendSaysWhetherItWaited) {
+  Channel<int> ch(1);
+  CancelSource src;
+  bool waited = false;
+  ASSERT_TRUE(ch.send(1, src.token(), &waited));
+  EXPECT_FALSE(waited);
+  std::thread sender([&] { EXPECT_TRUE(ch.send(2, src.token(), &waited)); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(ch.recv(), 1);
+  sender.join();
+  EXPECT_TRUE(waited);
+  EXPECT_EQ(ch.recv(), 2);
+}
+
 TEST(Channel, DeliversEverythingBeforeReportingClosed) {
   Channel<int> ch(4);
   CancelSource src;

@@ -24,18 +24,25 @@ class Channel {
   Channel& operator=(const Channel&) = delete;
 
   // Returns false when the token was cancelled (or the channel closed) before
-  // room was found; the value is then dropped.
-  bool send(T value, const CancelToken& token) {
+  // room was found; the value is then dropped. `waited`, when given, is set
+  // when the send had to wait, for the lock or for room.
+  bool send(T value, const CancelToken& token, bool* waited = nullptr) {
     // Registered before the lock is taken: the callback runs at once when the
     // token is already cancelled, and it takes the lock itself.
     std::stop_callback wake(token.stop_token(), [this] {
       std::lock_guard g(mu_);
       not_full_.notify_all();
     });
-    std::unique_lock lock(mu_);
-    not_full_.wait(lock, [&] {
-      return closed_ || items_.size() < capacity_ || token.cancelled();
-    });
+    std::unique_lock lock(mu_, std::try_to_lock);
+    if (!lock.owns_lock()) {
+      if (waited) *waited = true;
+      lock.lock();
+    }
+    const auto ready = [&] { return closed_ || items_.size() < capacity_ || token.cancelled(); };
+    if (!ready()) {
+      if (waited) *waited = true;
+      not_full_.wait(lock, ready);
+    }
     // Cancellation wins over free room: a cancelled walk stops sending even
     // while its reader keeps draining.
     if (closed_ || token.cancelled() || items_.size() >= capacity_) return false;

@@ -109,8 +109,13 @@ void Pool::visitCounted(Pending& p, Worker& w) {
   h_.visit(p, w);
   w.waits_.end();
   if (++w.counted_ < kWindow) return;
-  w.counted_ = 0;
-  if (w.waits_.take() * 4 >= kWindow) grow();
+  // A window that also waited elsewhere is not judged: a wait for a lock or
+  // for the reader may come with several switches, which can't be told
+  // apart from the disk's.
+  const bool judged = w.elsewhere_ == 0;
+  const std::int64_t waits = w.waits_.take();
+  w.counted_ = w.elsewhere_ = 0;
+  if (judged && waits * 4 >= kWindow) grow();
 }
 
 // Doubles the workers, within the limit. The new ones start idle, so busy

@@ -40,13 +40,17 @@ class Pool {
     // idle one takes it.
     void push(Pending p) { local_.push_back(std::move(p)); }
     Listing& listing() { return listing_; }  // reused from folder to folder
+    // The visit waited for something other than the disk (a full result
+    // queue, a lock): more workers would not help with that.
+    void waitedElsewhere() { ++elsewhere_; }
 
    private:
     friend class Pool;
     std::vector<Pending> local_;
     Listing listing_;
     WaitCounter waits_;
-    int counted_ = 0;  // listings in the current window of waits_
+    int counted_ = 0;    // listings in the current window of waits_
+    int elsewhere_ = 0;  // waits in that window that were not for the disk
   };
 
   struct Handlers {

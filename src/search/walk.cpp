@@ -37,7 +37,7 @@ class Walker {
       case Folder::Status::Listed: break;
     }
     stats_.addScanned();
-    if (opts_.Projects && !dir.root && reportProject(dir, listing)) return;
+    if (opts_.Projects && !dir.root && reportProject(dir, listing, w)) return;
 
     for (const DirEntry& e : listing.entries) {
       const EntryKind kind = inspect(listing, e);
@@ -54,7 +54,7 @@ class Walker {
       }
       std::string child = base::path::Join(dir.path, name);
       if (!opts_.Projects && accept(child, name, folded)) {
-        if (!emit(Result{child, {}})) return;
+        if (!emit(Result{child, {}}, w)) return;
         if (opts_.Prune) continue;
       }
       if (kind.linked) continue;
@@ -80,14 +80,19 @@ class Walker {
     return true;
   }
 
-  bool emit(Result r) { return out_.send(std::move(r), ctx_); }
+  bool emit(Result r, Pool::Worker& w) {
+    bool waited = false;
+    const bool sent = out_.send(std::move(r), ctx_, &waited);
+    if (waited) w.waitedElsewhere();
+    return sent;
+  }
 
   // A project folder is reported (when it passes the name and date tests)
   // and never entered: projects inside projects are not listed.
-  bool reportProject(const Pending& dir, const Listing& listing) {
+  bool reportProject(const Pending& dir, const Listing& listing, Pool::Worker& w) {
     std::string label = detectProject(listing);
     if (label.empty()) return false;
-    if (accept(dir.path, dir.name())) emit(Result{dir.path, std::move(label)});
+    if (accept(dir.path, dir.name())) emit(Result{dir.path, std::move(label)}, w);
     return true;
   }
 
