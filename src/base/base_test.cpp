@@ -150,6 +150,22 @@ TEST(Channel, SendSaysWhetherItWaited) {
   EXPECT_EQ(ch.recv(), 2);
 }
 
+// A gathering reader still gets a lone value once its linger has passed, and
+// learns of the end at once.
+TEST(Channel, GatheringReceiveDeliversFewValuesAndTheEnd) {
+  Channel<int> ch(64);
+  CancelSource src;
+  std::thread sender([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ch.send(7, src.token());
+  });
+  EXPECT_EQ(ch.recvGathering(32, std::chrono::milliseconds(20)), 7);
+  sender.join();
+  std::thread closer([&] { ch.close(); });
+  EXPECT_EQ(ch.recvGathering(32, std::chrono::hours(1)), std::nullopt);
+  closer.join();
+}
+
 TEST(Channel, DeliversEverythingBeforeReportingClosed) {
   Channel<int> ch(4);
   CancelSource src;

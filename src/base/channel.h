@@ -47,14 +47,28 @@ class Channel {
     // while its reader keeps draining.
     if (closed_ || token.cancelled() || items_.size() >= capacity_) return false;
     items_.push_back(std::move(value));
-    not_empty_.notify_one();
+    if (wake_at_ != 0 && items_.size() >= wake_at_) not_empty_.notify_one();
     return true;
   }
 
   // Waits for a value; nullopt once the channel is closed and drained.
   std::optional<T> recv() {
     std::unique_lock lock(mu_);
-    not_empty_.wait(lock, [&] { return closed_ || !items_.empty(); });
+    waitFor(lock, 1);
+    return popLocked();
+  }
+
+  // Like recv, but when nothing is queued it lets up to `linger` pass before
+  // being woken for fewer than `enough` values. A reader that handles values
+  // in bulk is then woken about once per `linger` rather than once per
+  // value, which costs the senders a system call and the reader a switch.
+  std::optional<T> recvGathering(std::size_t enough, std::chrono::nanoseconds linger) {
+    std::unique_lock lock(mu_);
+    if (items_.empty() && !closed_) {
+      wake_at_ = enough;
+      not_empty_.wait_for(lock, linger, [&] { return closed_ || items_.size() >= enough; });
+      waitFor(lock, 1);
+    }
     return popLocked();
   }
 
@@ -62,7 +76,9 @@ class Channel {
   // answers apart.
   std::optional<T> recvFor(std::chrono::nanoseconds timeout, bool* timed_out) {
     std::unique_lock lock(mu_);
+    wake_at_ = 1;
     bool ready = not_empty_.wait_for(lock, timeout, [&] { return closed_ || !items_.empty(); });
+    wake_at_ = 0;
     if (timed_out) *timed_out = !ready;
     if (!ready) return std::nullopt;
     return popLocked();
@@ -84,6 +100,14 @@ class Channel {
   }
 
  private:
+  // Waits, holding `lock`, until `count` values are queued or the channel is
+  // closed; senders wake the reader only then.
+  void waitFor(std::unique_lock<std::mutex>& lock, std::size_t count) {
+    wake_at_ = count;
+    not_empty_.wait(lock, [&] { return closed_ || items_.size() >= count; });
+    wake_at_ = 0;
+  }
+
   std::optional<T> popLocked() {
     if (items_.empty()) return std::nullopt;
     std::optional<T> v(std::move(items_.front()));
@@ -97,6 +121,7 @@ class Channel {
   std::condition_variable not_empty_;
   std::condition_variable not_full_;
   std::deque<T> items_;
+  std::size_t wake_at_ = 0;  // the queued count that wakes the waiting reader; 0 while it is not waiting
   bool closed_ = false;
 };
 

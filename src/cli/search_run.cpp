@@ -11,12 +11,20 @@
 
 namespace cli {
 
+namespace {
+
+constexpr std::size_t kGather = 32;  // half the walk's queue
+
+}  // namespace
+
 nextFunc nextResult(search::ResultQueue& queue, BufferedStream& buf) {
   return [&queue, &buf]() -> std::optional<search::Result> {
     if (auto r = queue.tryRecv()) return r;
     // The walk is busy elsewhere: show what is printed so far before waiting.
+    // A millisecond's gathering is too short to see, and it spares the
+    // workers waking this thread for each of many results.
     buf.Flush();
-    return queue.recv();
+    return queue.recvGathering(kGather, std::chrono::milliseconds(1));
   };
 }
 
