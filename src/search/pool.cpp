@@ -57,10 +57,11 @@ void Pool::Wait() {
 }
 
 void Pool::run(Worker& w) {
-  w.waits_.take();  // from here on
   std::unique_lock lock(mu_);
+  bool rested = true;  // since the last window began
   for (;;) {
     if (shared_.empty()) {
+      rested = true;
       // Folders live only on the stacks of busy workers and on the shared
       // one, so the last worker to become idle with nothing shared knows that
       // the work is done.
@@ -80,6 +81,12 @@ void Pool::run(Worker& w) {
     w.local_.push_back(std::move(shared_.back()));
     shared_.pop_back();
     lock.unlock();
+    if (rested && growing_.load(std::memory_order_relaxed)) {
+      // Waiting for work is no wait for the disk: a new window begins.
+      w.waits_.take();
+      w.counted_ = w.elsewhere_ = 0;
+      rested = false;
+    }
     drain(w);
     lock.lock();
   }
