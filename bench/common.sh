@@ -7,7 +7,7 @@ tree=${QLV_BENCH_TREE:-$root_dir/build/bench-tree}
 build=$root_dir/build/bench
 
 need=()
-for p in hyperfine fd-find bfs time python3; do
+for p in fd-find bfs time python3; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")
 done
 if [ ${#need[@]} -gt 0 ]; then
@@ -31,16 +31,27 @@ cmake --build "$build" -j "$(nproc)" >/dev/null
 # Warm the cache: every peer then reads the same in-memory metadata.
 find "$tree" >/dev/null
 
-# ratios JSON NAME...: prints each command's mean time as a multiple of ours
-# (the first command).
-ratios() {
+# compare RUNS CMD...: runs every command RUNS times after a warm-up round,
+# round by round, so that a slower spell of the machine weighs on every
+# command alike (the commands go through the shell, with output to
+# /dev/null), and prints each mean time as a multiple of ours (the first).
+compare() {
   python3 - "$@" <<'PY'
-import json, sys
-data = json.load(open(sys.argv[1]))["results"]
-ours = data[0]["mean"]
-print(f"{'command':<60} {'mean':>9} {'ours/peer':>10}")
-for r in data:
-    print(f"{r['command'][:60]:<60} {r['mean']*1000:8.1f}ms {ours / r['mean']:10.2f}")
+import statistics, subprocess, sys, time
+runs, cmds = int(sys.argv[1]), sys.argv[2:]
+times = [[] for _ in cmds]
+for r in range(runs + 1):
+    k = r % len(cmds)
+    for i in list(range(k, len(cmds))) + list(range(k)):
+        began = time.monotonic()
+        subprocess.run(cmds[i], shell=True, check=True, stdout=subprocess.DEVNULL)
+        if r:
+            times[i].append(time.monotonic() - began)
+ours = statistics.mean(times[0])
+print(f"{'command':<60} {'mean':>9} {'min':>9} {'ours/peer':>10}")
+for c, t in zip(cmds, times):
+    m = statistics.mean(t)
+    print(f"{c[:60]:<60} {m * 1000:8.1f}ms {min(t) * 1000:8.1f}ms {ours / m:10.2f}")
 PY
 }
 
