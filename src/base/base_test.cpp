@@ -166,6 +166,27 @@ TEST(Channel, GatheringReceiveDeliversFewValuesAndTheEnd) {
   closer.join();
 }
 
+// A batch larger than the queue waits for room part way and arrives whole
+// and in order; taking all empties the queue at once.
+TEST(Channel, SendAllAndTakeAllKeepOrder) {
+  Channel<int> ch(2);
+  CancelSource src;
+  std::vector<int> batch{1, 2, 3, 4, 5};
+  bool waited = false;
+  std::thread sender([&] {
+    EXPECT_TRUE(ch.sendAll(batch, src.token(), &waited));
+    ch.close();
+  });
+  std::vector<int> got;
+  while (auto v = ch.recv()) {
+    got.push_back(*v);
+    ch.takeAll(got);
+  }
+  sender.join();
+  EXPECT_EQ(got, (std::vector<int>{1, 2, 3, 4, 5}));
+  EXPECT_TRUE(waited);
+}
+
 TEST(Channel, DeliversEverythingBeforeReportingClosed) {
   Channel<int> ch(4);
   CancelSource src;

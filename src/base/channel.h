@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <stop_token>
+#include <vector>
 
 #include "base/cancel.h"
 
@@ -49,6 +50,42 @@ class Channel {
     items_.push_back(std::move(value));
     if (wake_at_ != 0 && items_.size() >= wake_at_) not_empty_.notify_one();
     return true;
+  }
+
+  // Sends `values` in order, taking the lock once while there is room (their
+  // moved-from husks stay in `values`). Returns false, dropping the rest, as
+  // send does.
+  bool sendAll(std::vector<T>& values, const CancelToken& token, bool* waited = nullptr) {
+    std::stop_callback wake(token.stop_token(), [this] {
+      std::lock_guard g(mu_);
+      not_full_.notify_all();
+    });
+    std::unique_lock lock(mu_, std::try_to_lock);
+    if (!lock.owns_lock()) {
+      if (waited) *waited = true;
+      lock.lock();
+    }
+    const auto ready = [&] { return closed_ || items_.size() < capacity_ || token.cancelled(); };
+    for (T& v : values) {
+      if (!ready()) {
+        if (waited) *waited = true;
+        not_empty_.notify_one();  // what is queued so far
+        not_full_.wait(lock, ready);
+      }
+      if (closed_ || token.cancelled()) return false;
+      items_.push_back(std::move(v));
+    }
+    if (wake_at_ != 0 && items_.size() >= wake_at_) not_empty_.notify_one();
+    return true;
+  }
+
+  // Moves every queued value to the end of `out` at once, without waiting.
+  void takeAll(std::vector<T>& out) {
+    std::lock_guard lock(mu_);
+    if (items_.empty()) return;
+    for (T& v : items_) out.push_back(std::move(v));
+    items_.clear();
+    not_full_.notify_all();
   }
 
   // Waits for a value; nullopt once the channel is closed and drained.

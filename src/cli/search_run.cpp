@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <stop_token>
 
 #include "cli/outwatch.h"
@@ -18,13 +19,28 @@ constexpr std::size_t kGather = 32;  // half the walk's queue
 }  // namespace
 
 nextFunc nextResult(search::ResultQueue& queue, BufferedStream& buf) {
-  return [&queue, &buf]() -> std::optional<search::Result> {
-    if (auto r = queue.tryRecv()) return r;
-    // The walk is busy elsewhere: show what is printed so far before waiting.
-    // A millisecond's gathering is too short to see, and it spares the
-    // workers waking this thread for each of many results.
-    buf.Flush();
-    return queue.recvGathering(kGather, std::chrono::milliseconds(1));
+  // Results are taken from the queue all at once, one lock for many.
+  struct Batch {
+    std::vector<search::Result> items;
+    std::size_t next = 0;
+  };
+  return [&queue, &buf, batch = std::make_shared<Batch>()]() -> std::optional<search::Result> {
+    if (batch->next == batch->items.size()) {
+      batch->items.clear();
+      batch->next = 0;
+      queue.takeAll(batch->items);
+      if (batch->items.empty()) {
+        // The walk is busy elsewhere: show what is printed so far before
+        // waiting. A millisecond's gathering is too short to see, and it
+        // spares the workers waking this thread for each of many results.
+        buf.Flush();
+        auto r = queue.recvGathering(kGather, std::chrono::milliseconds(1));
+        if (!r) return r;
+        batch->items.push_back(std::move(*r));
+        queue.takeAll(batch->items);
+      }
+    }
+    return std::move(batch->items[batch->next++]);
   };
 }
 

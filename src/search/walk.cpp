@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "base/path.h"
 #include "search/listing.h"
@@ -39,6 +40,9 @@ class Walker {
     stats_.addScanned();
     if (opts_.Projects && !dir.root && reportProject(dir, listing, w)) return;
 
+    // A folder's matches go to the queue together: one lock for all of them.
+    thread_local std::vector<Result> found;
+    found.clear();
     for (const DirEntry& e : listing.entries) {
       const EntryKind kind = inspect(listing, e);
       if (!kind.folder) continue;
@@ -54,13 +58,15 @@ class Walker {
       }
       std::string child = base::path::Join(dir.path, name);
       if (!opts_.Projects && accept(child, name, folded)) {
-        if (!emit(Result{child, {}}, w)) return;
+        found.push_back(Result{child, {}});
         if (opts_.Prune) continue;
       }
       if (kind.linked) continue;
       const auto nameAt = static_cast<std::uint32_t>(child.size() - name.size());
       w.push(folder.child(dir, e, std::move(child), nameAt));
     }
+    // Cancelled meanwhile: the subfolders just pushed are dropped unopened.
+    if (!found.empty()) emit(found, w);
   }
 
   void lost(const Pending&) {
@@ -80,11 +86,10 @@ class Walker {
     return true;
   }
 
-  bool emit(Result r, Pool::Worker& w) {
+  void emit(std::vector<Result>& results, Pool::Worker& w) {
     bool waited = false;
-    const bool sent = out_.send(std::move(r), ctx_, &waited);
+    out_.sendAll(results, ctx_, &waited);
     if (waited) w.waitedElsewhere();
-    return sent;
   }
 
   // A project folder is reported (when it passes the name and date tests)
@@ -92,7 +97,10 @@ class Walker {
   bool reportProject(const Pending& dir, const Listing& listing, Pool::Worker& w) {
     std::string label = detectProject(listing);
     if (label.empty()) return false;
-    if (accept(dir.path, dir.name())) emit(Result{dir.path, std::move(label)}, w);
+    if (accept(dir.path, dir.name())) {
+      std::vector<Result> one{Result{dir.path, std::move(label)}};
+      emit(one, w);
+    }
     return true;
   }
 
