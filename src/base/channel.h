@@ -28,55 +28,14 @@ class Channel {
   // room was found; the value is then dropped. `waited`, when given, is set
   // when the send had to wait, for the lock or for room.
   bool send(T value, const CancelToken& token, bool* waited = nullptr) {
-    // Registered before the lock is taken: the callback runs at once when the
-    // token is already cancelled, and it takes the lock itself.
-    std::stop_callback wake(token.stop_token(), [this] {
-      std::lock_guard g(mu_);
-      not_full_.notify_all();
-    });
-    std::unique_lock lock(mu_, std::try_to_lock);
-    if (!lock.owns_lock()) {
-      if (waited) *waited = true;
-      lock.lock();
-    }
-    const auto ready = [&] { return closed_ || items_.size() < capacity_ || token.cancelled(); };
-    if (!ready()) {
-      if (waited) *waited = true;
-      not_full_.wait(lock, ready);
-    }
-    // Cancellation wins over free room: a cancelled walk stops sending even
-    // while its reader keeps draining.
-    if (closed_ || token.cancelled() || items_.size() >= capacity_) return false;
-    items_.push_back(std::move(value));
-    if (wake_at_ != 0 && items_.size() >= wake_at_) not_empty_.notify_one();
-    return true;
+    return sendRange(&value, &value + 1, token, waited);
   }
 
   // Sends `values` in order, taking the lock once while there is room (their
   // moved-from husks stay in `values`). Returns false, dropping the rest, as
   // send does.
   bool sendAll(std::vector<T>& values, const CancelToken& token, bool* waited = nullptr) {
-    std::stop_callback wake(token.stop_token(), [this] {
-      std::lock_guard g(mu_);
-      not_full_.notify_all();
-    });
-    std::unique_lock lock(mu_, std::try_to_lock);
-    if (!lock.owns_lock()) {
-      if (waited) *waited = true;
-      lock.lock();
-    }
-    const auto ready = [&] { return closed_ || items_.size() < capacity_ || token.cancelled(); };
-    for (T& v : values) {
-      if (!ready()) {
-        if (waited) *waited = true;
-        not_empty_.notify_one();  // what is queued so far
-        not_full_.wait(lock, ready);
-      }
-      if (closed_ || token.cancelled()) return false;
-      items_.push_back(std::move(v));
-    }
-    if (wake_at_ != 0 && items_.size() >= wake_at_) not_empty_.notify_one();
-    return true;
+    return sendRange(values.data(), values.data() + values.size(), token, waited);
   }
 
   // Moves every queued value to the end of `out` at once, without waiting.
@@ -137,6 +96,34 @@ class Channel {
   }
 
  private:
+  bool sendRange(T* first, T* last, const CancelToken& token, bool* waited) {
+    // Registered before the lock is taken: the callback runs at once when the
+    // token is already cancelled, and it takes the lock itself.
+    std::stop_callback wake(token.stop_token(), [this] {
+      std::lock_guard g(mu_);
+      not_full_.notify_all();
+    });
+    std::unique_lock lock(mu_, std::try_to_lock);
+    if (!lock.owns_lock()) {
+      if (waited) *waited = true;
+      lock.lock();
+    }
+    const auto ready = [&] { return closed_ || items_.size() < capacity_ || token.cancelled(); };
+    for (; first != last; ++first) {
+      if (!ready()) {
+        if (waited) *waited = true;
+        not_empty_.notify_one();  // for what is queued so far
+        not_full_.wait(lock, ready);
+      }
+      // Cancellation wins over free room: a cancelled walk stops sending even
+      // while its reader keeps draining.
+      if (closed_ || token.cancelled()) return false;
+      items_.push_back(std::move(*first));
+    }
+    if (wake_at_ != 0 && items_.size() >= wake_at_) not_empty_.notify_one();
+    return true;
+  }
+
   // Waits, holding `lock`, until `count` values are queued or the channel is
   // closed; senders wake the reader only then.
   void waitFor(std::unique_lock<std::mutex>& lock, std::size_t count) {

@@ -41,8 +41,9 @@ class Walker {
     if (opts_.Projects && !dir.root && reportProject(dir, listing, w)) return;
 
     // A folder's matches go to the queue together: one lock for all of them.
-    thread_local std::vector<Result> found;
-    found.clear();
+    // (A local: a thread_local vector's destructor crashed MinGW-built
+    // workers as they ended.)
+    std::vector<Result> found;
     for (const DirEntry& e : listing.entries) {
       const EntryKind kind = inspect(listing, e);
       if (!kind.folder) continue;
