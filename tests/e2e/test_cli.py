@@ -17,32 +17,15 @@ import select
 import shutil
 import signal
 import subprocess
-import sys
 import tempfile
 import time
 import unittest
 
-
-def _options():
-    """--binary and --emulator; the rest goes to unittest."""
-    binary, emulator, rest = None, [], [sys.argv[0]]
-    argv = sys.argv[1:]
-    while argv:
-        a = argv.pop(0)
-        if a == "--binary" and argv:
-            binary = os.path.abspath(argv.pop(0))
-        elif a == "--emulator" and argv:
-            emu = argv.pop(0)
-            emulator = [emu] if emu else []
-        else:
-            rest.append(a)
-    if not binary:
-        sys.exit("usage: test_cli.py --binary PATH [--emulator wine] [unittest options]")
-    return binary, emulator, rest
+import e2e_args
 
 
 # Read before the test classes: their skip decorators depend on WINE.
-BINARY, EMULATOR, UNITTEST_ARGV = _options()
+BINARY, EMULATOR, UNITTEST_ARGV = e2e_args.options("test_cli.py")
 WINE = bool(EMULATOR)
 
 SOURCE_ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))

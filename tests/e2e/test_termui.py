@@ -20,25 +20,10 @@ import tempfile
 import time
 import unittest
 
-
-def _options():
-    demo, emulator, rest = None, [], [sys.argv[0]]
-    argv = sys.argv[1:]
-    while argv:
-        a = argv.pop(0)
-        if a == "--demo" and argv:
-            demo = os.path.abspath(argv.pop(0))
-        elif a == "--emulator" and argv:
-            emu = argv.pop(0)
-            emulator = [emu] if emu else []
-        else:
-            rest.append(a)
-    if not demo:
-        sys.exit("usage: test_termui.py --demo PATH [--emulator wine] [unittest options]")
-    return demo, emulator, rest
+import e2e_args
 
 
-DEMO, EMULATOR, UNITTEST_ARGV = _options()
+DEMO, EMULATOR, UNITTEST_ARGV = e2e_args.options("test_termui.py", "--demo")
 WINE = bool(EMULATOR)
 TIMEOUT = 60 if WINE else 10
 

@@ -18,10 +18,11 @@ import tempfile
 import time
 import unittest
 
+import e2e_args
 import tmux_pane
 
 
-BINARY, EMULATOR, UNITTEST_ARGV = tmux_pane.options("test_tui.py")
+BINARY, EMULATOR, UNITTEST_ARGV = e2e_args.options("test_tui.py")
 WINE = bool(EMULATOR)
 # Wine needs seconds to start a program; a frame after a key comes at once.
 START = 90 if WINE else 15

@@ -19,10 +19,11 @@ import tempfile
 import time
 import unittest
 
+import e2e_args
 import tmux_pane
 
 
-BINARY, EMULATOR, UNITTEST_ARGV = tmux_pane.options("test_tui_results.py")
+BINARY, EMULATOR, UNITTEST_ARGV = e2e_args.options("test_tui_results.py")
 WINE = bool(EMULATOR)
 START = 90 if WINE else 15
 SEP = "\\" if WINE else "/"

@@ -5,27 +5,7 @@ with capture-pane. Shared by test_tui.py and test_tui_results.py."""
 import os
 import re
 import subprocess
-import sys
 import time
-
-
-def options(script):
-    """--binary PATH [--emulator wine] from the command line; the rest is
-    left for unittest."""
-    binary, emulator, rest = None, [], [sys.argv[0]]
-    argv = sys.argv[1:]
-    while argv:
-        a = argv.pop(0)
-        if a == "--binary" and argv:
-            binary = os.path.abspath(argv.pop(0))
-        elif a == "--emulator" and argv:
-            emu = argv.pop(0)
-            emulator = [emu] if emu else []
-        else:
-            rest.append(a)
-    if not binary:
-        sys.exit("usage: %s --binary PATH [--emulator wine] [unittest options]" % script)
-    return binary, emulator, rest
 
 
 def shell_quote(s):
