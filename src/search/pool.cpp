@@ -29,6 +29,9 @@ Pool::Pool(int threads, Handlers handlers, std::vector<Pending> start, int growT
   // to theirs while others are added.
   workers_.resize(most_);
   threads_list_.reserve(most_);
+  // Held while the first workers start: one of them may already grow the
+  // pool, which adds to the same list and count.
+  std::lock_guard lock(mu_);
   for (int i = 0; i < threads_; ++i) {
     threads_list_.emplace_back([this, i] { run(workers_[i]); }, kWorkerStackBytes);
   }

@@ -104,5 +104,31 @@ TEST(Pool, GrowsWhileVisitsWaitAndOnlyThen) {
   }
 }
 
+// The first workers may already grow the pool while the rest are starting.
+TEST(Pool, GrowsSafelyWhileItStarts) {
+  for (int round = 0; round < 5; ++round) {
+    std::atomic<int> visits{0};
+    std::vector<Pending> start;
+    for (int i = 0; i < 2000; ++i) start.emplace_back(std::to_string(i), true);
+    {
+      Pool pool(64,
+                {[&](Pending&, Pool::Worker&) {
+                   // Counted as a wait on every platform: a sleep (a switch)
+                   // that lasts over 100 µs.
+                   const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(120);
+                   std::this_thread::sleep_for(std::chrono::microseconds(1));
+                   while (std::chrono::steady_clock::now() < until) {
+                   }
+                   ++visits;
+                 },
+                 {},
+                 {}},
+                std::move(start), 128);
+      pool.Wait();
+    }
+    ASSERT_EQ(visits.load(), 2000) << round;
+  }
+}
+
 }  // namespace
 }  // namespace search
