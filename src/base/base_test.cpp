@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "base/channel.h"
 #include "base/error.h"
@@ -112,6 +115,61 @@ TEST(ToSystemPath, PrefixesOnlyLongAbsolutePaths) {
       {"rel\\" + tail, L"rel\\" + std::wstring(tail.begin(), tail.end())},
   };
   for (const Case& c : cases) EXPECT_TRUE(ToSystemPath(c.in) == c.want) << c.in;
+}
+
+TEST(Cancel, ACallbackRunsOnceAndNeverOnceDropped) {
+  CancelSource src;
+  int early = 0, late = 0, dropped = 0;
+  {
+    OnCancel never(CancelToken(), [&] { ++dropped; });  // a token that is never cancelled
+    OnCancel gone(src.token(), [&] { ++dropped; });
+  }
+  OnCancel before(src.token(), [&] { ++early; });
+  src.cancel();
+  src.cancel();
+  EXPECT_TRUE(src.token().cancelled());
+  OnCancel after(src.token(), [&] { ++late; });  // already cancelled: runs at once
+  EXPECT_EQ(early, 1);
+  EXPECT_EQ(late, 1);
+  EXPECT_EQ(dropped, 0);
+}
+
+// Once dropped, a callback is not running anywhere: what it refers to may go.
+TEST(Cancel, DroppingACallbackWaitsForItsRunElsewhere) {
+  CancelSource src;
+  std::atomic<bool> started{false}, finished{false};
+  std::optional<OnCancel> cb;
+  cb.emplace(src.token(), [&] {
+    started = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    finished = true;
+  });
+  std::thread canceller([&] { src.cancel(); });
+  while (!started) std::this_thread::yield();
+  cb.reset();
+  EXPECT_TRUE(finished.load());
+  canceller.join();
+}
+
+// Many senders blocked on a full queue, cancelled from another thread, again
+// and again: each gives up and none is left waiting.
+TEST(Cancel, EverySenderBlockedOnAFullQueueGivesUp) {
+  for (int round = 0; round < 25; ++round) {
+    Channel<int> ch(1);
+    CancelSource src;
+    ASSERT_TRUE(ch.send(0, src.token()));
+    std::atomic<int> gaveUp{0};
+    std::vector<std::thread> senders;
+    for (int i = 0; i < 8; ++i) {
+      senders.emplace_back([&] {
+        if (!ch.send(1, src.token())) ++gaveUp;
+      });
+    }
+    std::thread canceller([&] { src.cancel(); });
+    canceller.join();
+    for (std::thread& t : senders) t.join();
+    ASSERT_EQ(gaveUp.load(), 8) << round;
+  }
 }
 
 TEST(Channel, SendGivesUpWhenCancelledWhileFull) {

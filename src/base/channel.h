@@ -10,7 +10,6 @@
 #include <deque>
 #include <mutex>
 #include <optional>
-#include <stop_token>
 #include <vector>
 
 #include "base/cancel.h"
@@ -97,23 +96,15 @@ class Channel {
 
  private:
   bool sendRange(T* first, T* last, const CancelToken& token, bool* waited) {
-    // Registered before the lock is taken: the callback runs at once when the
-    // token is already cancelled, and it takes the lock itself.
-    std::stop_callback wake(token.stop_token(), [this] {
-      std::lock_guard g(mu_);
-      not_full_.notify_all();
-    });
     std::unique_lock lock(mu_, std::try_to_lock);
     if (!lock.owns_lock()) {
       if (waited) *waited = true;
       lock.lock();
     }
-    const auto ready = [&] { return closed_ || items_.size() < capacity_ || token.cancelled(); };
     for (; first != last; ++first) {
-      if (!ready()) {
+      while (!closed_ && !token.cancelled() && items_.size() >= capacity_) {
         if (waited) *waited = true;
-        not_empty_.notify_one();  // for what is queued so far
-        not_full_.wait(lock, ready);
+        waitForRoom(lock, token);
       }
       // Cancellation wins over free room: a cancelled walk stops sending even
       // while its reader keeps draining.
@@ -122,6 +113,28 @@ class Channel {
     }
     if (wake_at_ != 0 && items_.size() >= wake_at_) not_empty_.notify_one();
     return true;
+  }
+
+  // Waits for room, a close or a cancellation; `lock` is held on entry and
+  // on return, but not throughout. Only a sender that must wait asks to be
+  // woken on cancellation, so a send that finds room touches nothing shared
+  // but the queue.
+  void waitForRoom(std::unique_lock<std::mutex>& lock, const CancelToken& token) {
+    not_empty_.notify_one();  // for what is queued so far
+    // The wake-up is registered and dropped unlocked: registering runs it at
+    // once when the token is already cancelled, and dropping it waits for a
+    // run in progress; both take the lock.
+    lock.unlock();
+    {
+      OnCancel wake(token, [this] {
+        std::lock_guard g(mu_);
+        not_full_.notify_all();
+      });
+      lock.lock();
+      not_full_.wait(lock, [&] { return closed_ || items_.size() < capacity_ || token.cancelled(); });
+      lock.unlock();
+    }
+    lock.lock();
   }
 
   // Waits, holding `lock`, until `count` values are queued or the channel is

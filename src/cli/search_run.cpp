@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
-#include <stop_token>
 
 #include "cli/outwatch.h"
 #include "cli/roads.h"
@@ -110,7 +109,7 @@ int runSearch(const base::CancelToken& token, const std::string& root, Stream& o
   // gone (`| head -1`): then no result can be shown, and the code is the one
   // the results so far give.
   base::CancelSource stop;
-  const std::stop_callback onInterrupt(token.stop_token(), [&stop] { stop.cancel(); });
+  const base::OnCancel onInterrupt(token, [&stop] { stop.cancel(); });
   watchedStream watched(out, [&stop] { stop.cancel(); });
 
   // With sizes a folder inside a reported one would be counted twice: prune.

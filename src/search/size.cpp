@@ -23,15 +23,10 @@ struct FolderCounters {
   std::atomic<std::int64_t> denied{0};
 };
 
-struct Forward {
-  base::CancelSource* to;
-  void operator()() const noexcept { to->cancel(); }
-};
-
 class PoolSizer final : public Sizer {
  public:
   explicit PoolSizer(const base::CancelToken& token)
-      : forward_(token.stop_token(), Forward{&cancel_}), ctx_(cancel_.token()) {
+      : forward_(token, [this] { cancel_.cancel(); }), ctx_(cancel_.token()) {
     pool_.emplace(DefaultWorkers(),
                   Pool::Handlers{[this](Pending& p, Pool::Worker& w) { visit(p, w); },
                                  [](const Pending& p) { counters(p).denied.fetch_add(1); }, {}},
@@ -90,7 +85,7 @@ class PoolSizer final : public Sizer {
   }
 
   base::CancelSource cancel_;
-  std::stop_callback<Forward> forward_;
+  base::OnCancel forward_;  // the caller's cancellation, passed on
   const base::CancelToken ctx_;
   std::vector<std::unique_ptr<FolderCounters>> folders_;
   std::optional<Pool> pool_;  // last: joined before the counters go

@@ -112,17 +112,11 @@ class Walker {
   const std::shared_ptr<const FoldedSet> exclude_;
 };
 
-// Passes the caller's cancellation on to the walk's own.
-struct Forward {
-  base::CancelSource* to;
-  void operator()() const noexcept { to->cancel(); }
-};
-
 }  // namespace
 
 struct Walk::Engine {
   base::CancelSource cancel;
-  std::optional<std::stop_callback<Forward>> forward;
+  std::optional<base::OnCancel> forward;  // the caller's cancellation, passed on
   std::optional<Walker> walker;
   std::optional<Pool> pool;  // last: joined before the walker goes
 };
@@ -170,7 +164,7 @@ Walk Start(const base::CancelToken& token, Options opts) {
   w.stats = stats;
   w.engine_ = std::make_unique<Walk::Engine>();
   Walk::Engine& e = *w.engine_;
-  e.forward.emplace(token.stop_token(), Forward{&e.cancel});
+  e.forward.emplace(token, [&e] { e.cancel.cancel(); });
   // Asked-for workers stay as many; else the pool grows while reads wait.
   const bool fixed = opts.Workers > 0;
   const int workers = fixed ? opts.Workers : DefaultWorkers();

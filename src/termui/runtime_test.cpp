@@ -130,9 +130,15 @@ struct blocked {
   Cmd Make() const {
     return Cmd([token = token, ended = ended] {
       std::mutex mu;
-      std::condition_variable_any cv;
+      std::condition_variable cv;
+      bool cancelled = false;
+      base::OnCancel wake(token, [&] {
+        std::lock_guard g(mu);
+        cancelled = true;
+        cv.notify_all();
+      });
       std::unique_lock lock(mu);
-      cv.wait(lock, token.stop_token(), [] { return false; });
+      cv.wait(lock, [&] { return cancelled; });
       std::this_thread::sleep_for(20ms);  // still busy a moment after the cancel
       ended->store(true);
       return Msg(doneMsg{"blocked"});
