@@ -199,9 +199,8 @@ base::Result<MatcherRef> NewMatcher(std::string_view term) {
 }
 
 bool Matcher::Match(std::string_view name) const {
-  // One buffer per walker thread: folding a name allocates nothing once the
-  // buffer has grown to the longest name seen.
-  thread_local std::string folded;
+  // Walks fold into a buffer of their own and call MatchFolded.
+  std::string folded;
   foldInto(name, folded);
   return MatchFolded(folded);
 }

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "base/thread.h"
@@ -40,6 +41,10 @@ class Pool {
     // idle one takes it.
     void push(Pending p) { local_.push_back(std::move(p)); }
     Listing& listing() { return listing_; }  // reused from folder to folder
+    // Room for one name at a time (folded, lowered), reused likewise. Not a
+    // thread_local: MinGW-built threads that end with a thread_local string
+    // or vector crash now and then as it is destroyed.
+    std::string& scratch() { return scratch_; }
     // The visit waited for something other than the disk (a full result
     // queue, a lock): more workers would not help with that.
     void waitedElsewhere() { ++elsewhere_; }
@@ -48,6 +53,7 @@ class Pool {
     friend class Pool;
     std::vector<Pending> local_;
     Listing listing_;
+    std::string scratch_;
     WaitCounter waits_;
     int counted_ = 0;    // listings in the current window of waits_
     int elsewhere_ = 0;  // waits in that window that were not for the disk

@@ -62,12 +62,11 @@ int markerKind(std::string_view n) {
   return -1;
 }
 
-std::string detectProject(const Listing& listing) {
-  thread_local std::string lower;
+std::string detectProject(const Listing& listing, std::string& scratch) {
   std::uint32_t mask = 0;
   for (const DirEntry& e : listing.entries) {
-    lowerInto(listing.name(e), lower);
-    const int kind = markerKind(lower);
+    lowerInto(listing.name(e), scratch);
+    const int kind = markerKind(scratch);
     if (kind >= 0) mask |= 1u << kind;
   }
   if (mask == 0) return {};

@@ -14,6 +14,6 @@ namespace search {
 int markerKind(std::string_view lowerName);
 
 // The folder's project label, or empty when the listing holds no marker.
-std::string detectProject(const Listing& listing);
+std::string detectProject(const Listing& listing, std::string& scratch);
 
 }  // namespace search

@@ -33,7 +33,8 @@ TEST(Projects, LabelsFromMarkers) {
       {{"package.json.bak", "x.sln.txt", "sln", "README.md"}, ""},
       {{}, ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(detectProject(listingOf(c.names)), c.want) << *c.names.begin();
+  std::string scratch;  // shared by the cases, as by a worker's folders
+  for (const Case& c : cases) EXPECT_EQ(detectProject(listingOf(c.names), scratch), c.want) << *c.names.begin();
 }
 
 TEST(Projects, MarkerKindOfLowerCasedNames) {

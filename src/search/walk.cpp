@@ -41,20 +41,19 @@ class Walker {
     if (opts_.Projects && !dir.root && reportProject(dir, listing, w)) return;
 
     // A folder's matches go to the queue together: one lock for all of them.
-    // (A local: a thread_local vector's destructor crashed MinGW-built
-    // workers as they ended.)
     std::vector<Result> found;
+    const bool folds = exclude_ || (opts_.Matcher && !opts_.Projects);
     for (const DirEntry& e : listing.entries) {
       const EntryKind kind = inspect(listing, e);
       if (!kind.folder) continue;
       const std::string_view name = listing.name(e);
       if (kind.hidden && !opts_.IncludeHidden) continue;
-      // With exclusions the name is folded once, for both tests.
+      // The name is folded once, for both tests.
       const std::string* folded = nullptr;
-      if (exclude_) {
-        thread_local std::string buffer;
+      if (folds) {
+        std::string& buffer = w.scratch();
         foldInto(name, buffer);
-        if (exclude_->contains(buffer)) continue;
+        if (exclude_ && exclude_->contains(buffer)) continue;
         folded = &buffer;
       }
       std::string child = base::path::Join(dir.path, name);
@@ -96,7 +95,7 @@ class Walker {
   // A project folder is reported (when it passes the name and date tests)
   // and never entered: projects inside projects are not listed.
   bool reportProject(const Pending& dir, const Listing& listing, Pool::Worker& w) {
-    std::string label = detectProject(listing);
+    std::string label = detectProject(listing, w.scratch());
     if (label.empty()) return false;
     if (accept(dir.path, dir.name())) {
       std::vector<Result> one{Result{dir.path, std::move(label)}};
