@@ -95,7 +95,12 @@ class CliTest(unittest.TestCase):
     def run_cli(self, *args, env=None, timeout=60):
         proc = subprocess.run(EMULATOR + [BINARY] + list(args), stdin=subprocess.DEVNULL,
                               capture_output=True, env=env or self.env, timeout=timeout)
-        return proc.returncode, proc.stdout.decode("utf-8"), proc.stderr.decode("utf-8")
+        err = proc.stderr.decode("utf-8")
+        # Under Wine a crashed process may still end with code 0.
+        if "wine: Unhandled" in err:
+            self.fail("the program crashed: %s
+%s" % (args, err))
+        return proc.returncode, proc.stdout.decode("utf-8"), err
 
     def assertUsageError(self, args, message):
         code, out, err = self.run_cli(*args)
