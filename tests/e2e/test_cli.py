@@ -98,8 +98,7 @@ class CliTest(unittest.TestCase):
         err = proc.stderr.decode("utf-8")
         # Under Wine a crashed process may still end with code 0.
         if "wine: Unhandled" in err:
-            self.fail("the program crashed: %s
-%s" % (args, err))
+            self.fail("the program crashed: %s\n%s" % (args, err))
         return proc.returncode, proc.stdout.decode("utf-8"), err
 
     def assertUsageError(self, args, message):
