@@ -139,7 +139,6 @@ class HelpVersionAndErrors(CliTest):
                 self.assertIsNotNone(m, key)
                 self.assertEqual(m.group(1).decode("utf-16-le"), project, key)
 
-    @linux_only("the shell hands the same words to both builds")
     def test_empty_words_belong_to_the_term(self):
         self.tree.mkdir("r/Tesis")
         code, out, err = self.run_cli("-p", self.tree.path("r"), "", "Tesis")
@@ -151,7 +150,7 @@ class HelpVersionAndErrors(CliTest):
     def test_unknown_option(self):
         self.assertUsageError(["--tamaño"], "opción desconocida: -tamaño")
 
-    @linux_only("one usage error is enough under Wine")
+    @linux_only("the messages name Linux paths; one usage error is checked under Wine elsewhere")
     def test_every_usage_error(self):
         missing = self.tree.path("no-existe")
         cases = [
@@ -182,13 +181,11 @@ class HelpVersionAndErrors(CliTest):
         code, out, err = self.run_cli("---x")
         self.assertTrue(err.startswith("error: argumentos inválidos: "), err)
 
-    @linux_only("the road does not depend on the platform")
     def test_nothing_to_search_without_console(self):
         code, out, err = self.run_cli("-a")
         help_text = self.run_cli()[1]
         self.assertEqual((code, out, err), (2, "", help_text))
 
-    @linux_only("the road does not depend on the platform")
     def test_cd_file_takes_the_interactive_road(self):
         code, out, err = self.run_cli("--cd-file", self.tree.path("cd.txt"), "foo")
         self.assertEqual((code, out), (2, ""))
@@ -233,7 +230,6 @@ class FolderReport(CliTest):
         # Keys in their fixed order.
         self.assertTrue(all(l.startswith('{"path":') for l in out.splitlines()))
 
-    @linux_only("project detection is covered by the unit tests on Windows")
     def test_projects_json_has_the_label(self):
         self.tree.write("code/api/go.mod", "module api\n")
         code, out, err = self.run_cli("--projects", "--json", "-p", native(self.tree.path("code")))
@@ -242,7 +238,6 @@ class FolderReport(CliTest):
         self.assertEqual(list(line), ["path", "name", "project"])
         self.assertEqual(line["name"], "api")
 
-    @linux_only("the exit codes of --json are the same on both platforms")
     def test_json_without_result(self):
         self.assertEqual(self.run_cli("zzz", "--json", "-p", native(self.tree.root)), (1, "", ""))
 
@@ -272,7 +267,6 @@ class FolderReport(CliTest):
             self.assertIn(" en total (5 archivos)\n", out)
             self.assertRegex(out, r"\nTamaño     : \S+ \S+ en total")
 
-    @linux_only("exclusions are covered by the unit tests on Windows")
     def test_exclude_adds_to_the_configured_names(self):
         self.tree.mkdir("ex/node_modules/pkg-x", "ex/venv/pkg-y", "ex/src/pkg-z")
         with open(self.config, "w", encoding="utf-8") as f:
@@ -304,14 +298,13 @@ class Preferences(CliTest):
             self.assertEqual((code, err), (0, ""))
             self.assertEqual(self.names(out), ["tesis-vieja"])
 
-    @linux_only("the preference merging is the same on both platforms")
     def test_hidden_preference_cannot_be_switched_off(self):
         self.write_config("ocultas = true\n")
         code, out, err = self.run_cli("tesis", "--json", "--all=false", "-p", self.tree.path("pref"))
         self.assertEqual((code, err), (0, ""))
         self.assertEqual(self.names(out), [".tesis-oculta", "tesis-final"])
 
-    @linux_only("warnings are platform-neutral")
+    @linux_only("the warnings name Linux paths")
     def test_warnings_do_not_stop_a_run(self):
         self.write_config("ubicacion = [\n")
         code, out, err = self.run_cli("tesis", "--json", "-p", self.tree.path("pref"))
