@@ -21,29 +21,6 @@ base::Result<std::string> configDir() {
 
 }  // namespace sys
 
-namespace {
-
-base::Error errorAt(const std::string& what, DWORD code) {
-  base::Error cause = pathutil::sys::systemError(code);
-  return base::Error::Wrap(what + ": " + cause.message(), cause);
-}
-
-// Creates `dir` and its missing parents; a folder that exists is fine.
-base::Error makeDirs(const std::string& dir) {
-  const std::wstring wdir = base::ToUtf16(dir);
-  if (GetFileAttributesW(wdir.c_str()) != INVALID_FILE_ATTRIBUTES) return {};
-  const std::string_view parent = base::path::Parent(dir);
-  if (parent.size() > base::path::RootLength(parent)) {
-    if (base::Error e = makeDirs(std::string(parent)); !e.empty()) return e;
-  }
-  if (!CreateDirectoryW(wdir.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
-    return errorAt(dir, GetLastError());
-  }
-  return {};
-}
-
-}  // namespace
-
 // The template goes to a temporary file beside the target, which then takes
 // the target's name only if that name is still free: the file is never seen
 // half-written and an existing one is never replaced.
@@ -51,7 +28,7 @@ base::Result<bool> Create(const std::string& path) {
   if (path.find('\0') != std::string::npos) return base::Fail(pathutil::sys::systemError(ERROR_INVALID_NAME));
   std::wstring wpath = base::ToUtf16(path);
   if (const std::string_view dir = base::path::Parent(path); dir.size() > base::path::RootLength(dir)) {
-    if (base::Error e = makeDirs(std::string(dir)); !e.empty()) return base::Fail(e);
+    if (base::Error e = pathutil::sys::makeDirs(std::string(dir)); !e.empty()) return base::Fail(e);
   }
   if (GetFileAttributesW(wpath.c_str()) != INVALID_FILE_ATTRIBUTES) return false;
 
