@@ -306,9 +306,7 @@ class InstalledApps(unittest.TestCase):
         return proc.returncode, proc.stdout.decode("utf-8", "replace").replace("\r\n", "\n")
 
     def run_apps(self, *args):
-        proc = subprocess.run(cli.EMULATOR + [cli.BINARY, "--apps"] + list(args), stdin=subprocess.DEVNULL,
-                              capture_output=True, env=self.env, timeout=120)
-        return proc.returncode, proc.stdout.decode("utf-8"), proc.stderr.decode("utf-8")
+        return cli.run_program(["--apps"] + list(args), self.env, 120)
 
     def test_fixture_holds_an_unexpanded_value(self):
         self.assertRegex(self.setup_output, r"REG_EXPAND_SZ\s+%ProgramFiles%\\QlvAlfa\\alfa\.exe,0\n")

@@ -37,6 +37,17 @@ def linux_only(reason):
     return unittest.skipIf(WINE, reason)
 
 
+def run_program(args, env, timeout):
+    """(exit code, stdout, stderr) of one run of the program under test."""
+    proc = subprocess.run(EMULATOR + [BINARY] + list(args), stdin=subprocess.DEVNULL,
+                          capture_output=True, env=env, timeout=timeout)
+    err = proc.stderr.decode("utf-8")
+    # Under Wine a crashed process may still end with code 0.
+    if "wine: Unhandled" in err:
+        raise AssertionError("the program crashed: %s\n%s" % (list(args), err))
+    return proc.returncode, proc.stdout.decode("utf-8"), err
+
+
 def native(path):
     """The path as the binary sees it: under Wine, / is drive Z:."""
     if WINE:
@@ -93,13 +104,7 @@ class CliTest(unittest.TestCase):
             self.env.update(HOME=self.home, XDG_CONFIG_HOME=self.tree.path("home/.config"))
 
     def run_cli(self, *args, env=None, timeout=60):
-        proc = subprocess.run(EMULATOR + [BINARY] + list(args), stdin=subprocess.DEVNULL,
-                              capture_output=True, env=env or self.env, timeout=timeout)
-        err = proc.stderr.decode("utf-8")
-        # Under Wine a crashed process may still end with code 0.
-        if "wine: Unhandled" in err:
-            self.fail("the program crashed: %s\n%s" % (args, err))
-        return proc.returncode, proc.stdout.decode("utf-8"), err
+        return run_program(args, env or self.env, timeout)
 
     def assertUsageError(self, args, message):
         code, out, err = self.run_cli(*args)
