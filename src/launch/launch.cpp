@@ -219,11 +219,17 @@ base::Error Editor(const std::string& editor, const std::string& path) {
   return start(*cmd);
 }
 
+namespace {
+
+base::Error startOne(const Command& cmd) { return start(cmd); }
+
+}  // namespace
+
 base::Error TerminalWith(const std::string& kind, const std::string& folder) {
-  return terminalWith(kind, folder, start);
+  return terminalWith(kind, folder, startOne);
 }
 
-base::Error Terminal(const std::string& folder) { return terminal(folder, start); }
+base::Error Terminal(const std::string& folder) { return terminal(folder, startOne); }
 
 base::Error Notepad(const std::string& file) { return start(notepadCmd(file)); }
 

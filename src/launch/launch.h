@@ -60,15 +60,22 @@ extern const base::Error ErrVSCodeNotFound;
 // ---- Building blocks, public so that tests can check them without starting
 // ---- anything.
 
-// Gives a console program a console window of its own (Windows).
+// Creation flags (Windows). A console program gets a console window of its
+// own instead of sharing quelvo's; a batch file runs in cmd.exe without any
+// window; every child starts with the system's default error mode, not the
+// one quelvo sets for itself.
 inline constexpr std::uint32_t kCreateNewConsole = 0x00000010;
+inline constexpr std::uint32_t kCreateNoWindow = 0x08000000;
+inline constexpr std::uint32_t kCreateDefaultErrorMode = 0x04000000;
 
 // One process to start.
 struct Command {
   std::string Program;             // a name looked up on PATH, or a path
   std::vector<std::string> Args;   // behind the program name
   std::string Dir;                 // working folder; empty: inherit quelvo's
-  std::uint32_t Flags = 0;         // kCreateNewConsole or 0 (Windows only)
+  // Windows only: the console flags the description fixes (the terminals);
+  // unset, they follow from the program file (console program, batch file).
+  std::optional<std::uint32_t> Flags;
   std::optional<std::string> Literal;  // Windows command line handed over verbatim
 };
 

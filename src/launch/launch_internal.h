@@ -2,11 +2,13 @@
 // launch_posix.cpp define it); tests use it too.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/error.h"
 #include "launch/launch.h"
@@ -36,9 +38,60 @@ std::optional<std::string> lookPath(const std::string& name);
 using AttributeReader = std::function<std::optional<std::uint32_t>(const std::string& path)>;
 std::optional<std::string> lookPath(const std::string& name, const AttributeReader& attributes);
 
+// Windows only: the program file a command's program denotes: lookPath,
+// and for a bare name that is not found there, the App Paths keys as the
+// shell reads them (an installer may register a program only there).
+std::optional<std::string> findProgram(const std::string& name);
+
+// Windows only. A registry key below HKEY_CURRENT_USER or
+// HKEY_LOCAL_MACHINE; tests point the App Paths look-up at keys of their own.
+enum class Hive { CurrentUser, LocalMachine };
+struct RegistryKey {
+  Hive hive;
+  std::string path;
+};
+// HKCU's App Paths key, then HKLM's.
+std::vector<RegistryKey> appPathsKeys();
+// The program registered for `name` (a bare name; ".exe" appended when it
+// has no extension) under the first of `keys` whose subkey names one that
+// exists: the subkey's default value, REG_EXPAND_SZ expanded, quotes
+// removed.
+std::optional<std::string> appPath(const std::string& name, const std::vector<RegistryKey>& keys,
+                                   const AttributeReader& attributes);
+
+// Windows only: the Subsystem field of a program file's PE header (2 for a
+// windowed program, 3 for a console program); none when the file cannot be
+// read as an image.
+std::optional<std::uint16_t> peSubsystem(const std::string& path);
+
+// Windows only. What CreateProcessW is handed for a command: the program
+// file (the system's cmd.exe for a batch file), the command line, the
+// working folder and the creation flags.
+struct ProcessSpec {
+  std::string Program;      // as the command names it, for messages
+  std::string Application;  // full path
+  std::string Line;
+  std::string Dir;
+  std::uint32_t Flags = 0;
+};
+base::Result<ProcessSpec> processSpec(const Command& cmd);
+
+// Windows only: creates the process of a spec and lets it go. start(cmd)
+// hands the spec to the system; tests stand in for the system call.
+using ProcessCreator = std::function<base::Error(const ProcessSpec&)>;
+base::Error start(const Command& cmd, const ProcessCreator& create);
+
 // Windows only, for tests: starts `cmd` as start() does and waits for the
 // process to end, giving its exit code.
 base::Result<std::uint32_t> startAndWait(const Command& cmd);
+
+// Windows only. Opens the clipboard for `owner` (a window of quelvo's own:
+// with none, the system lets the clipboard be emptied but not written),
+// trying again while another program holds it, for up to kClipboardPatience.
+// `open` is OpenClipboard; tests stand in for it.
+inline constexpr std::chrono::milliseconds kClipboardPatience{1000};
+using ClipboardOpener = std::function<bool(void* owner)>;
+bool openClipboard(void* owner, const ClipboardOpener& open);
 
 // The value of an environment variable; unset when undefined.
 std::optional<std::string> getEnv(const std::string& name);

@@ -1,7 +1,7 @@
 // Launching on Windows: the descriptions of every operation, the program
-// look-up, real processes (cmd.exe writing its folder to a file, batch files
-// in hostile folders handing their arguments to a witness) and the
-// clipboard.
+// look-up (PATH, PATHEXT, App Paths), the creation flags, real processes
+// (cmd.exe writing its folder to a file, batch files in hostile folders and
+// Explorer's command line reaching a witness) and the clipboard.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -31,10 +32,11 @@ using pathutil::testing::ScopedCwd;
 using pathutil::testing::ScopedEnv;
 using testutil::TempDir;
 
-// The test binary is also the witness program of the batch-file tests: run
+// The test binary is also the witness program of the process tests: run
 // with QLV_LAUNCH_WITNESS naming a file, it writes its working folder and
 // its arguments (as CommandLineToArgvW gives them, one per line in
-// brackets) there and ends before any test runs.
+// brackets) there, its command line as it came to the file's name plus
+// ".line", and ends before any test runs.
 [[maybe_unused]] const bool kIsWitness = [] {
   const wchar_t* out = _wgetenv(L"QLV_LAUNCH_WITNESS");
   if (out == nullptr || *out == L'\0') return false;
@@ -42,6 +44,7 @@ using testutil::TempDir;
   int argc = 0;
   LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
   for (int i = 1; argv != nullptr && i < argc; ++i) record.append("[").append(base::ToUtf8(argv[i])).append("]\n");
+  std::ofstream(std::filesystem::path(std::wstring(out) + L".line"), std::ios::binary) << base::ToUtf8(GetCommandLineW());
   std::ofstream(std::filesystem::path(out), std::ios::binary) << record;
   ExitProcess(0);
 }();
@@ -63,23 +66,40 @@ TEST(LaunchWindowsQuote, CommandLineToArgvWGivesTheArgumentsBack) {
   for (std::size_t i = 0; i < args.size(); ++i) EXPECT_EQ(back[i + 1], args[i]) << line;
 }
 
+std::string windowsFolder() {
+  wchar_t buf[MAX_PATH];
+  const UINT n = GetSystemWindowsDirectoryW(buf, MAX_PATH);
+  return base::ToUtf8(std::wstring_view(buf, n));
+}
+
 TEST(LaunchWindowsCommands, Descriptions) {
   struct Case {
     std::optional<Command> cmd;
     std::string line, dir;
-    std::uint32_t flags;
+    std::optional<std::uint32_t> flags;
   };
   const std::string f = R"(C:\Mis proyectos\web)";
+  const std::string unc = R"(\\srv\datos\a&b (1) %x% !y!)";
   const std::vector<Case> cases = {
-      {explorerCmd(f), R"(explorer "C:\Mis proyectos\web")", "", 0},
-      {showAppCmd(f, ""), R"(explorer "C:\Mis proyectos\web")", "", 0},
+      {explorerCmd(f), R"(explorer "C:\Mis proyectos\web")", "", std::nullopt},
+      // Explorer splits at commas: the folder is quoted even without spaces.
+      {explorerCmd(R"(C:\Users\Smith,John)"), R"(explorer "C:\Users\Smith,John")", "", std::nullopt},
+      {explorerCmd(R"(D:\)"), R"(explorer "D:\")", "", std::nullopt},
+      {showAppCmd(f, ""), R"(explorer "C:\Mis proyectos\web")", "", std::nullopt},
       // The executable goes into Explorer's /select verbatim, never escaped.
       {showAppCmd(R"(C:\Program Files\App)", R"(C:\Program Files\App\app.exe)"),
-       R"(explorer.exe /select,"C:\Program Files\App\app.exe")", "", 0},
-      {notepadCmd(R"(C:\a b\config.toml)"), R"(notepad.exe "C:\a b\config.toml")", "", 0},
-      {terminalKindCmd("wt", f), "wt.exe -d .", f, 0},
+       R"(explorer.exe /select,"C:\Program Files\App\app.exe")", "", std::nullopt},
+      {notepadCmd(R"(C:\a b\config.toml)"), R"(notepad.exe "C:\a b\config.toml")", "", std::nullopt},
+      // The terminals fix their flags; every other program's follow from its file.
+      {terminalKindCmd("wt", f), "wt.exe -d .", f, 0u},
       {terminalKindCmd("cmd", f), "cmd.exe", f, kCreateNewConsole},
+      // cmd.exe cannot start in a network folder: it goes there with pushd,
+      // the folder quoted as for a batch file.
+      {terminalKindCmd("cmd", unc), R"(cmd.exe /e:on /v:off /k pushd "\\srv\datos\a&b (1) %%cd:~,%x%%cd:~,% !y!")",
+       windowsFolder(), kCreateNewConsole},
       {terminalKindCmd("pwsh", f), "pwsh.exe -NoLogo", f, kCreateNewConsole},
+      // PowerShell starts in a network folder as in any other.
+      {terminalKindCmd("pwsh", unc), "pwsh.exe -NoLogo", unc, kCreateNewConsole},
       {terminalKindCmd("powershell", f), "powershell.exe -NoLogo", f, kCreateNewConsole},
       {terminalCmds(f).at(0), "pwsh.exe -NoLogo", f, kCreateNewConsole},
       {terminalCmds(f).at(1), "powershell.exe -NoLogo", f, kCreateNewConsole},
@@ -153,6 +173,73 @@ TEST(LaunchWindowsLookPath, ReparsePointsAreProgramsWithoutFollowingThem) {
   EXPECT_EQ(lookPath("pwsh.exe", attributes), apps + R"(\pwsh.exe)");
   EXPECT_EQ(lookPath(apps + R"(\wt)", attributes), apps + R"(\wt.exe)");
   EXPECT_FALSE(lookPath("linked", attributes));
+}
+
+// A private registry tree under HKCU\Software\quelvo-test, removed at the
+// end: the App Paths tests stand its two subkeys in for HKCU's and HKLM's
+// keys (the end-to-end test registers in the real ones).
+class TestKey {
+ public:
+  TestKey() : path_("Software\\quelvo-test\\launch-" + std::to_string(GetCurrentProcessId())) {
+    RegDeleteTreeW(HKEY_CURRENT_USER, base::ToUtf16(path_).c_str());
+  }
+  ~TestKey() {
+    RegDeleteTreeW(HKEY_CURRENT_USER, base::ToUtf16(path_).c_str());
+    RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\quelvo-test");  // only when empty
+  }
+  std::string at(const std::string& rel) const { return path_ + "\\" + rel; }
+  void str(const std::string& rel, const wchar_t* name, const std::string& v, DWORD type = REG_SZ) const {
+    const std::wstring w = base::ToUtf16(v);
+    ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, base::ToUtf16(at(rel)).c_str(), name, type, w.c_str(),
+                              static_cast<DWORD>((w.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+  }
+
+ private:
+  std::string path_;
+};
+
+TEST(LaunchWindowsAppPaths, PerUserThenMachineWide) {
+  const std::vector<RegistryKey> system = appPathsKeys();
+  ASSERT_EQ(system.size(), 2u);
+  EXPECT_EQ(system[0].hive, Hive::CurrentUser);
+  EXPECT_EQ(system[1].hive, Hive::LocalMachine);
+  for (const RegistryKey& k : system) EXPECT_EQ(k.path, R"(SOFTWARE\Microsoft\Windows\CurrentVersion\App Paths)");
+
+  TempDir t;
+  const std::string uno = t.write("progs/uno.exe"), dos = t.write("progs/dos dos.exe"), tres = t.write("progs/tres.exe");
+  const std::string folder = t.mkdir("progs/carpeta.exe");
+  TestKey reg;
+  const std::vector<RegistryKey> keys = {{Hive::CurrentUser, reg.at("User")}, {Hive::CurrentUser, reg.at("Machine")}};
+  ScopedEnv dir("QLV_APPS_DIR", t.at("progs"));
+  reg.str("User\\uno.exe", L"", uno);
+  reg.str("Machine\\dos.exe", L"", "  \"%QLV_APPS_DIR%\\dos dos.exe\" ", REG_EXPAND_SZ);
+  reg.str("User\\tres.exe", L"", t.at("progs/gone.exe"));  // stale: the program was removed
+  reg.str("Machine\\tres.exe", L"", tres);
+  reg.str("User\\cuatro.exe", L"", uno);
+  reg.str("Machine\\cuatro.exe", L"", tres);
+  reg.str("User\\carpeta.exe", L"", folder);
+  reg.str("User\\rel.exe", L"", "progs\\uno.exe");
+  reg.str("User\\solo.exe", L"Path", t.at("progs"));  // no default value
+  reg.str("User\\notepad++.exe", L"", uno);
+  reg.str("User\\sin.cmd", L"", uno);
+
+  struct Case {
+    std::string name;
+    std::optional<std::string> want;
+  };
+  const std::vector<Case> cases = {
+      {"uno", uno},           {"UNO.EXE", uno},        {"dos", dos},           {"dos.exe", dos},
+      {"tres", tres},         {"cuatro", uno},    {"carpeta", std::nullopt}, {"rel", std::nullopt},
+      {"solo", std::nullopt}, {"nada", std::nullopt},  {"notepad++", uno},     {"sin.cmd", uno},
+      {"sin", std::nullopt},  {"progs\\uno", std::nullopt}, {"", std::nullopt},
+  };
+  const AttributeReader disk = [](const std::string& path) -> std::optional<std::uint32_t> {
+    const DWORD a = GetFileAttributesW(base::ToUtf16(path).c_str());
+    if (a == INVALID_FILE_ATTRIBUTES) return std::nullopt;
+    return a;
+  };
+  for (const Case& c : cases) EXPECT_EQ(appPath(c.name, keys, disk), c.want) << c.name;
 }
 
 TEST(LaunchWindowsVSCode, CandidatesInOrder) {
@@ -366,6 +453,210 @@ TEST(LaunchWindowsClipboard, UnicodeTextReplacesTheClipboard) {
     GTEST_SKIP() << "no clipboard here: " << err.message();
   ASSERT_TRUE(err.empty()) << err.message();
 
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  HANDLE h = GetClipboardData(CF_UNICODETEXT);
+  std::string got;
+  if (h != nullptr) {
+    if (const auto* p = static_cast<const wchar_t*>(GlobalLock(h))) {
+      got = base::ToUtf8(p);
+      GlobalUnlock(h);
+    }
+  }
+  CloseClipboard();
+  EXPECT_EQ(got, text);
+}
+
+// The headers of a program file, as far as the Subsystem field: "MZ" and
+// e_lfanew, the "PE\0\0" signature, the file header (SizeOfOptionalHeader at
+// 20) and the optional header (its magic, and Subsystem at 68).
+std::string peImage(std::uint16_t subsystem, bool plus = true, std::uint32_t lfanew = 0x80) {
+  std::string f(lfanew + 24 + (plus ? 240 : 224), '\0');
+  auto put = [&f](std::size_t at, std::uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) f[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  f[0] = 'M';
+  f[1] = 'Z';
+  put(0x3C, lfanew, 4);
+  f.replace(lfanew, 4, std::string("PE\0\0", 4));
+  put(lfanew + 20, plus ? 240 : 224, 2);
+  put(lfanew + 24, plus ? 0x20B : 0x10B, 2);
+  put(lfanew + 24 + 68, subsystem, 2);
+  return f;
+}
+
+std::string systemDir() {
+  wchar_t sys[MAX_PATH];
+  const UINT n = GetSystemDirectoryW(sys, MAX_PATH);
+  return base::ToUtf8(std::wstring_view(sys, n));
+}
+
+std::string systemFile(const char* name) { return systemDir() + "\\" + name; }
+
+TEST(LaunchWindowsFlags, SubsystemOfAProgramFile) {
+  TempDir t;
+  std::string noSignature = peImage(3);
+  noSignature[0x80] = 'X';
+  std::string shortHeader = peImage(3);
+  shortHeader[0x80 + 20] = 60;  // SizeOfOptionalHeader too small to hold Subsystem
+  struct Case {
+    std::string name, bytes;
+    std::optional<std::uint16_t> want;
+  };
+  const std::vector<Case> cases = {
+      {"gui64.exe", peImage(2), 2},
+      {"cui64.exe", peImage(3), 3},
+      {"cui32.exe", peImage(3, false), 3},
+      {"far.exe", peImage(2, true, 0x3000), 2},
+      {"text.exe", "@echo off\r\n", std::nullopt},
+      {"empty.exe", "", std::nullopt},
+      {"cut.exe", peImage(2).substr(0, 0x80 + 24 + 60), std::nullopt},
+      {"nosig.exe", noSignature, std::nullopt},
+      {"short.exe", shortHeader, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(peSubsystem(t.write(c.name, c.bytes)), c.want) << c.name;
+  EXPECT_EQ(peSubsystem(t.at("missing.exe")), std::nullopt);
+  // The system's own programs and this test program.
+  EXPECT_EQ(peSubsystem(systemFile("cmd.exe")), 3);
+  EXPECT_EQ(peSubsystem(systemFile("notepad.exe")), 2);
+  EXPECT_EQ(peSubsystem(selfPath()), 3);
+}
+
+// What CreateProcessW would be handed, taken at the seam below it: a
+// console program gets a console of its own, a batch file no window, a
+// windowed program neither; the terminals keep the flags they fix; every
+// child gets the default error mode.
+TEST(LaunchWindowsFlags, ChosenFromTheProgramFile) {
+  TempDir t;
+  const std::string bin = t.mkdir("bin"), work = t.mkdir("trabajo");
+  const std::string gui = t.write("bin/gui.exe", peImage(2));
+  const std::string tui = t.write("bin/tui.exe", peImage(3));
+  const std::string odd = t.write("bin/odd.exe", "not a program");
+  t.write("bin/shim.cmd", "@echo off\r\n");
+  t.write("trabajo/config.toml");
+  ScopedEnv path("PATH", bin + ";" + systemDir());
+  ScopedEnv ext("PATHEXT", ".COM;.EXE;.BAT;.CMD");
+
+  std::vector<ProcessSpec> seen;
+  const ProcessCreator capture = [&seen](const ProcessSpec& spec) {
+    seen.push_back(spec);
+    return base::Error();
+  };
+  constexpr std::uint32_t dem = kCreateDefaultErrorMode;
+  struct Case {
+    Command cmd;
+    std::string app;
+    std::uint32_t flags;
+  };
+  const std::vector<Case> cases = {
+      {Command{.Program = "gui", .Args = {"."}}, gui, dem},
+      {Command{.Program = "tui", .Args = {"."}}, tui, kCreateNewConsole | dem},
+      {Command{.Program = "odd"}, odd, kCreateNewConsole | dem},  // unreadable: as a console program
+      {Command{.Program = "shim", .Args = {"."}}, systemFile("cmd.exe"), kCreateNoWindow | dem},
+      {Command{.Program = "tui", .Flags = 0u}, tui, dem},
+      {Command{.Program = "gui", .Flags = kCreateNewConsole}, gui, kCreateNewConsole | dem},
+      {*terminalKindCmd("cmd", work), systemFile("cmd.exe"), kCreateNewConsole | dem},
+      {notepadCmd(work + "\\config.toml"), systemFile("notepad.exe"), dem},
+  };
+  for (const Case& c : cases) {
+    seen.clear();
+    ASSERT_TRUE(start(c.cmd, capture).empty()) << c.cmd.Program;
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].Application, c.app) << c.cmd.Program;
+    EXPECT_EQ(seen[0].Flags, c.flags) << c.cmd.Program;
+    EXPECT_EQ(seen[0].Program, c.cmd.Program);
+  }
+
+  // The operations' descriptions go the same way: a console editor on a
+  // file, in the file's folder; a batch-file editor through cmd.exe.
+  for (const std::string editor : {"tui", "shim"}) {
+    seen.clear();
+    base::Result<Command> cmd = editorCmd(editor, work + "\\config.toml");
+    ASSERT_TRUE(cmd);
+    ASSERT_TRUE(start(*cmd, capture).empty());
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].Dir, work);
+    if (editor == "tui") {
+      EXPECT_EQ(seen[0].Line, "tui config.toml");
+      EXPECT_EQ(seen[0].Flags, kCreateNewConsole | dem);
+    } else {
+      EXPECT_EQ(seen[0].Line, quoteArg(systemFile("cmd.exe")) + " /d /e:on /v:off /s /c \"\"" + bin +
+                                  "\\shim.cmd\" \"config.toml\"\"");
+      EXPECT_EQ(seen[0].Flags, kCreateNoWindow | dem);
+    }
+  }
+  seen.clear();
+  EXPECT_TRUE(terminalWith("cmd", work, [&](const Command& c) { return start(c, capture); }).empty());
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].Line, "cmd.exe");
+  EXPECT_EQ(seen[0].Dir, work);
+  EXPECT_EQ(seen[0].Flags, kCreateNewConsole | dem);
+}
+
+// Explorer's command line reaches the program as built: a stand-in named
+// explorer.exe first on PATH records it. (Explorer itself cannot be watched
+// here; Wine's does not split at commas.)
+TEST(LaunchWindowsStart, ExplorerGetsTheFolderInQuotes) {
+  TempDir t;
+  const std::string bin = t.mkdir("bin");
+  std::filesystem::copy_file(testutil::U8Path(selfPath()), testutil::U8Path(bin + "\\explorer.exe"));
+  const std::string folder = t.mkdir("Smith,John");
+  ScopedEnv path("PATH", bin);
+  ScopedEnv witness("QLV_LAUNCH_WITNESS", t.at("witness.txt"));
+  ASSERT_TRUE(Explorer(folder).empty());
+  EXPECT_TRUE(readWhenWritten(t.at("witness.txt")).ends_with("\n[" + folder + "]\n"));
+  std::ifstream line(testutil::U8Path(t.at("witness.txt.line")), std::ios::binary);
+  std::stringstream got;
+  got << line.rdbuf();
+  EXPECT_EQ(got.str(), "explorer \"" + folder + "\"");
+}
+
+TEST(LaunchWindowsClipboard, OpeningWaitsForAnotherHolder) {
+  // Another program holding the clipboard is stood in for by an opener
+  // that fails for a while; the owner window is handed through.
+  using clock = std::chrono::steady_clock;
+  int ownerTag = 0;
+  void* const owner = &ownerTag;
+  for (const auto busy : {std::chrono::milliseconds(0), std::chrono::milliseconds(400)}) {
+    const auto begin = clock::now();
+    int calls = 0;
+    const bool opened = openClipboard(owner, [&](void* w) {
+      ++calls;
+      EXPECT_EQ(w, owner);
+      return clock::now() - begin >= busy;
+    });
+    EXPECT_TRUE(opened);
+    EXPECT_GE(clock::now() - begin, busy);
+    if (busy.count() > 0) {
+      EXPECT_GT(calls, 1);
+    }
+  }
+  const auto begin = clock::now();
+  EXPECT_FALSE(openClipboard(owner, [](void*) { return false; }));
+  const auto waited = clock::now() - begin;
+  EXPECT_GE(waited, kClipboardPatience);
+  EXPECT_LT(waited, kClipboardPatience * 3);
+}
+
+TEST(LaunchWindowsClipboard, CopiesWhileAnotherWindowHoldsItBriefly) {
+  // A window of another thread holds the clipboard for 300 ms, as a
+  // clipboard manager does after each change.
+  std::promise<bool> held;
+  std::thread holder([&held] {
+    HWND w = CreateWindowExW(0, L"STATIC", L"holder", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    const bool ok = w != nullptr && OpenClipboard(w);
+    held.set_value(ok);
+    if (ok) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      CloseClipboard();
+    }
+    if (w != nullptr) DestroyWindow(w);
+  });
+  const bool holding = held.get_future().get();
+  const std::string text = R"(C:\Users\ana\Smith,John)";
+  base::Error err = CopyPath(text);
+  holder.join();
+  if (!holding) GTEST_SKIP() << "no clipboard here";
+  ASSERT_TRUE(err.empty()) << err.message();
   ASSERT_TRUE(OpenClipboard(nullptr));
   HANDLE h = GetClipboardData(CF_UNICODETEXT);
   std::string got;
