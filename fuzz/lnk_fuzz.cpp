@@ -18,6 +18,12 @@ void check(const std::string& text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
   const std::string_view data(reinterpret_cast<const char*>(bytes), size);
   check(apps::lnkTarget(data));
+  check(apps::darwinDescriptor(data));
+  // The ID list handed out lies inside the data and ends with its terminator.
+  const std::string_view list = apps::targetIDList(data);
+  if (!list.empty() && (list.data() < data.data() || list.data() + list.size() > data.data() + data.size() ||
+                        list.size() < 4 || apps::u16(list, list.size() - 2) != 0))
+    __builtin_trap();
   // The inner readers on their own, at offsets taken from the data itself.
   const std::uint32_t at = apps::u32(data, 0);
   check(apps::linkInfoPath(data));

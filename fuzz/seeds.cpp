@@ -21,6 +21,9 @@ int main(int argc, char** argv) {
       lb::file(lb::kLinkInfo | lb::kArguments | lb::kIconLocation, {}, lb::linkInfo({.flags = 2}),
                lb::stringData(false, {"-x", "icon.ico"}), lb::otherBlock(16) + lb::envBlock({}, u"C:\\x.exe", 300) + env),
       lb::file(0, {}, {}, {}, lb::envBlock("C:\\only\\ansi.exe", u"")),
+      // An advertised shortcut: an ID list to an icon and an installer descriptor.
+      lb::file(lb::kIDList | lb::kIconLocation | lb::kUnicode | lb::kDarwinID, std::string("\x06\0abcd\0\0", 8), {},
+               lb::stringData(true, {"icon.exe"}), lb::darwinBlock("", u"w_1^VX!!!!!!!!!MKKSkApp>M5KDYSUnf(HA*L[xeX)")),
   };
   int n = 0;
   for (const auto& s : seeds) {

@@ -4,6 +4,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <cwchar>
 
 #include "apps/lnk.h"
 #include "base/utf16.h"
@@ -63,6 +64,16 @@ std::wstring expand(const std::wstring& s) {
   return out;
 }
 
+bool equalsNoCase(std::wstring_view a, const wchar_t* b) {
+  return a.size() == std::wcslen(b) &&
+         CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b, -1, TRUE) == CSTR_EQUAL;
+}
+
+bool isDefined(const std::wstring& name) {
+  SetLastError(ERROR_SUCCESS);
+  return GetEnvironmentVariableW(name.c_str(), nullptr, 0) > 0 || GetLastError() != ERROR_ENVVAR_NOT_FOUND;
+}
+
 bool hasLnkExtension(std::string_view name) {
   const auto dot = name.rfind('.');
   return dot != std::string_view::npos && lower(name.substr(dot)) == ".lnk";
@@ -113,7 +124,7 @@ std::vector<listed> listFolder(const std::string& folder) {
 
 // Depth first with an explicit stack: a deep tree costs heap, not the
 // caller's stack (Find also runs on background threads).
-void walkShortcuts(const std::string& root, std::vector<shortcut>& out) {
+void walkShortcuts(const std::string& root, const LinkResolver& resolve, std::vector<shortcut>& out) {
   struct level {
     std::string folder;
     std::vector<listed> items;
@@ -140,9 +151,9 @@ void walkShortcuts(const std::string& root, std::vector<shortcut>& out) {
     }
     if (!hasLnkExtension(it.name) || it.size > kMaxLnkSize) continue;
     if (!readLnkFile(path, data)) continue;
-    const std::string target = lnkTarget(data);
+    std::string target = shortcutTarget(data, resolve);
     if (target.empty()) continue;
-    out.push_back({trimSpace(std::string_view(it.name).substr(0, it.name.rfind('.'))), pathutil::ExpandEnv(target)});
+    out.push_back({trimSpace(std::string_view(it.name).substr(0, it.name.rfind('.'))), std::move(target)});
   }
 }
 
@@ -176,18 +187,53 @@ Probe diskProbe() {
 }
 
 const std::vector<source>& uninstallSources() {
-  static const std::vector<source> sources = {
-      {HKEY_LOCAL_MACHINE, kUninstall}, {HKEY_LOCAL_MACHINE, kUninstall32}, {HKEY_CURRENT_USER, kUninstall}};
+  static const std::vector<source> sources = {{HKEY_LOCAL_MACHINE, kUninstall},
+                                              {HKEY_LOCAL_MACHINE, kUninstall32, true},
+                                              {HKEY_CURRENT_USER, kUninstall}};
   return sources;
 }
 
 const std::vector<source>& appPathSources() {
-  static const std::vector<source> sources = {
-      {HKEY_LOCAL_MACHINE, kAppPaths}, {HKEY_LOCAL_MACHINE, kAppPaths32}, {HKEY_CURRENT_USER, kAppPaths}};
+  static const std::vector<source> sources = {{HKEY_LOCAL_MACHINE, kAppPaths},
+                                              {HKEY_LOCAL_MACHINE, kAppPaths32, true},
+                                              {HKEY_CURRENT_USER, kAppPaths}};
   return sources;
 }
 
-std::string stringValue(HKEY key, const wchar_t* name) {
+std::wstring for32BitView(std::wstring_view text) {
+  // The system's expansion reads "%NAME%" for a defined NAME; at a "%" that
+  // does not begin one it keeps the sign and goes on from the next
+  // character.
+  std::wstring out;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t open = text.find(L'%', i);
+    if (open == std::wstring_view::npos) break;
+    out.append(text, i, open - i);
+    const std::size_t close = text.find(L'%', open + 1);
+    if (close == std::wstring_view::npos) {
+      i = open;
+      break;
+    }
+    const std::wstring_view name = text.substr(open + 1, close - open - 1);
+    if (equalsNoCase(name, L"ProgramFiles")) {
+      out += L"%ProgramFiles(x86)%";
+    } else if (equalsNoCase(name, L"CommonProgramFiles")) {
+      out += L"%CommonProgramFiles(x86)%";
+    } else if (!name.empty() && isDefined(std::wstring(name))) {
+      out.append(text, open, close - open + 1);
+    } else {
+      out.push_back(L'%');
+      i = open + 1;
+      continue;
+    }
+    i = close + 1;
+  }
+  out.append(text.substr(std::min(i, text.size())));
+  return out;
+}
+
+std::string stringValue(HKEY key, const wchar_t* name, bool view32) {
   DWORD type = 0, size = 0;
   for (int attempt = 0; attempt < 4; ++attempt) {
     if (RegQueryValueExW(key, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return {};
@@ -201,7 +247,8 @@ std::string stringValue(HKEY key, const wchar_t* name) {
     // A stored string may or may not carry its terminator.
     const auto end = buf.find(L'\0');
     if (end != std::wstring::npos) buf.resize(end);
-    return base::ToUtf8(type == REG_EXPAND_SZ ? expand(buf) : buf);
+    if (type == REG_SZ) return base::ToUtf8(buf);
+    return base::ToUtf8(expand(view32 ? for32BitView(buf) : buf));
   }
   return {};
 }
@@ -220,13 +267,13 @@ bool isHidden(HKEY key) {
   return release == "Hotfix" || release == "Update" || release == "Security Update" || release == "Service Pack";
 }
 
-bool readEntry(HKEY root, const std::wstring& path, entry& out) {
+bool readEntry(HKEY root, const std::wstring& path, entry& out, bool view32) {
   Key key;
   if (key.open(root, path, KEY_QUERY_VALUE) != ERROR_SUCCESS) return false;
+  auto value = [&](const wchar_t* name) { return stringValue(key.get(), name, view32); };
   out = entry{
-      stringValue(key.get(), L"DisplayName"),   stringValue(key.get(), L"InstallLocation"),
-      stringValue(key.get(), L"DisplayIcon"),   stringValue(key.get(), L"UninstallString"),
-      stringValue(key.get(), L"Publisher"),     stringValue(key.get(), L"DisplayVersion"),
+      value(L"DisplayName"),     value(L"InstallLocation"), value(L"DisplayIcon"),
+      value(L"UninstallString"), value(L"Publisher"),       value(L"DisplayVersion"),
       isHidden(key.get()),
   };
   return true;
@@ -249,10 +296,10 @@ base::Result<std::vector<std::wstring>> subKeys(HKEY root, const std::wstring& p
   return names;
 }
 
-std::string defaultValue(HKEY root, const std::wstring& path) {
+std::string defaultValue(HKEY root, const std::wstring& path, bool view32) {
   Key key;
   if (key.open(root, path, KEY_QUERY_VALUE) != ERROR_SUCCESS) return {};
-  return stringValue(key.get(), L"");
+  return stringValue(key.get(), L"", view32);
 }
 
 base::Result<std::vector<entry>> readUninstall(const std::vector<source>& sources) {
@@ -268,7 +315,7 @@ base::Result<std::vector<entry>> readUninstall(const std::vector<source>& source
     listed = true;
     for (const auto& name : *names) {
       entry e;
-      if (readEntry(src.root, src.path + L"\\" + name, e)) entries.push_back(std::move(e));
+      if (readEntry(src.root, src.path + L"\\" + name, e, src.view32)) entries.push_back(std::move(e));
     }
   }
   if (!listed) {
@@ -284,28 +331,160 @@ std::vector<std::string> readAppPaths(const std::vector<source>& sources) {
     auto names = subKeys(src.root, src.path);
     if (!names) continue;
     for (const auto& name : *names) {
-      std::string value = defaultValue(src.root, src.path + L"\\" + name);
+      std::string value = defaultValue(src.root, src.path + L"\\" + name, src.view32);
       if (!value.empty()) out.push_back(std::move(value));
     }
   }
   return out;
 }
 
-std::vector<shortcut> readShortcuts(const std::string& folder) {
+std::vector<shortcut> readShortcuts(const std::string& folder, const LinkResolver& resolve) {
   std::vector<shortcut> out;
-  walkShortcuts(folder, out);
+  walkShortcuts(folder, resolve, out);
   return out;
 }
 
 std::vector<shortcut> readStartMenu() {
   std::vector<shortcut> out;
+  const LinkResolver resolve = systemResolver();
   for (const KNOWNFOLDERID* id : {&FOLDERID_CommonPrograms, &FOLDERID_Programs}) {
     wchar_t* path = nullptr;
     const HRESULT hr = SHGetKnownFolderPath(*id, 0, nullptr, &path);
-    if (SUCCEEDED(hr) && path != nullptr) walkShortcuts(base::ToUtf8(path), out);
+    if (SUCCEEDED(hr) && path != nullptr) walkShortcuts(base::ToUtf8(path), resolve, out);
     CoTaskMemFree(path);
   }
   return out;
+}
+
+unsigned systemAnsiCodePage() {
+  static const unsigned page = [] {
+    // The registry holds the code page the system runs with (65001 when
+    // "UTF-8 for worldwide language support" is on); the locale's default
+    // serves when it cannot be read.
+    wchar_t text[16] = {};
+    DWORD size = sizeof text;
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, LR"(SYSTEM\CurrentControlSet\Control\Nls\CodePage)", L"ACP",
+                     RRF_RT_REG_SZ, nullptr, text, &size) == ERROR_SUCCESS) {
+      const unsigned long n = std::wcstoul(text, nullptr, 10);
+      if (n > 0 && n < 65536 && IsValidCodePage(static_cast<UINT>(n))) return static_cast<unsigned>(n);
+    }
+    DWORD n = 0;
+    if (GetLocaleInfoEx(LOCALE_NAME_SYSTEM_DEFAULT, LOCALE_IDEFAULTANSICODEPAGE | LOCALE_RETURN_NUMBER,
+                        reinterpret_cast<LPWSTR>(&n), sizeof n / sizeof(wchar_t)) > 0 &&
+        n != 0 && IsValidCodePage(n))
+      return static_cast<unsigned>(n);
+    return 1252u;
+  }();
+  return page;
+}
+
+std::string decodeAnsi(std::string_view bytes, unsigned codePage) {
+  if (bytes.empty()) return {};
+  const int n = static_cast<int>(bytes.size());
+  const int need = MultiByteToWideChar(codePage, 0, bytes.data(), n, nullptr, 0);
+  if (need <= 0) return latin1(bytes);
+  std::wstring wide(static_cast<std::size_t>(need), L'\0');
+  if (MultiByteToWideChar(codePage, 0, bytes.data(), n, wide.data(), need) != need) return latin1(bytes);
+  return base::ToUtf8(wide);
+}
+
+namespace {
+
+// The two functions of msi.dll that resolve a descriptor. The library is
+// loaded on the first advertised shortcut (most machines list none, and it
+// pulls in much) and stays loaded.
+struct installerApi {
+  using decomposeFn = UINT(WINAPI*)(LPCWSTR, LPWSTR, LPWSTR, LPWSTR, DWORD*);
+  using componentPathFn = int(WINAPI*)(LPCWSTR, LPCWSTR, LPWSTR, DWORD*);  // returns an INSTALLSTATE
+  decomposeFn decompose = nullptr;
+  componentPathFn componentPath = nullptr;
+};
+
+template <typename Fn>
+Fn procAddress(HMODULE module, const char* name) {
+  // Through void(*)(), the one function type every other converts from
+  // without a warning.
+  return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+}
+
+const installerApi& installer() {
+  static const installerApi api = [] {
+    installerApi a;
+    if (HMODULE msi = LoadLibraryExW(L"msi.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) {
+      a.decompose = procAddress<installerApi::decomposeFn>(msi, "MsiDecomposeDescriptorW");
+      a.componentPath = procAddress<installerApi::componentPathFn>(msi, "MsiGetComponentPathW");
+    }
+    return a;
+  }();
+  return api;
+}
+
+constexpr int kInstallStateLocal = 3;      // INSTALLSTATE_LOCAL
+constexpr int kInstallStateMoreData = -3;  // INSTALLSTATE_MOREDATA
+
+}  // namespace
+
+std::string installedPath(const std::string& descriptor) {
+  const installerApi& msi = installer();
+  if (msi.decompose == nullptr || msi.componentPath == nullptr || descriptor.empty()) return {};
+  // Product and component codes are GUIDs in braces (38 characters); a
+  // feature name has at most 38 characters.
+  wchar_t product[39] = {}, feature[39] = {}, component[39] = {};
+  DWORD used = 0;
+  if (msi.decompose(base::ToUtf16(descriptor).c_str(), product, feature, component, &used) != ERROR_SUCCESS)
+    return {};
+  // A descriptor without a component names a feature only: no file.
+  if (component[0] == L'\0') return {};
+  std::wstring path(MAX_PATH, L'\0');
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    DWORD size = static_cast<DWORD>(path.size());
+    const int state = msi.componentPath(product, component, path.data(), &size);
+    if (state == kInstallStateMoreData) {
+      path.assign(size + 1, L'\0');
+      continue;
+    }
+    // Only a component installed on this machine is a file here; one run
+    // from its source or merely advertised is not.
+    if (state != kInstallStateLocal) return {};
+    path.resize(std::min<std::size_t>(size, path.size()));
+    if (const auto nul = path.find(L'\0'); nul != std::wstring::npos) path.resize(nul);
+    return base::ToUtf8(path);
+  }
+  return {};
+}
+
+std::string idListPath(std::string_view list) {
+  if (list.empty()) return {};
+  // Folders outside the file system (shell namespaces, Control Panel) have
+  // no path: the call fails for them. Some shell folders need COM on the
+  // calling thread, which may be a background one.
+  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+  wchar_t path[MAX_PATH] = {};
+  const BOOL ok = SHGetPathFromIDListW(reinterpret_cast<PCIDLIST_ABSOLUTE>(list.data()), path);
+  if (SUCCEEDED(com)) CoUninitialize();
+  if (!ok) return {};
+  return base::ToUtf8(std::wstring_view(path));
+}
+
+LinkResolver systemResolver() {
+  const unsigned page = systemAnsiCodePage();
+  return LinkResolver{
+      .ansi = [page](std::string_view bytes) { return decodeAnsi(bytes, page); },
+      .installed = installedPath,
+      .idList = idListPath,
+  };
+}
+
+std::string shortcutTarget(std::string_view data, const LinkResolver& resolve) {
+  // The shell starts an advertised shortcut through the installer, whatever
+  // else it holds (its ID list usually names an icon in the installer's
+  // cache).
+  if (const std::string descriptor = darwinDescriptor(data, resolve.ansi); !descriptor.empty()) {
+    if (std::string path = resolve.installed(descriptor); !path.empty()) return path;
+  }
+  if (const std::string stored = lnkTarget(data, resolve.ansi); !stored.empty()) return pathutil::ExpandEnv(stored);
+  const std::string_view list = targetIDList(data);
+  return list.empty() ? std::string() : resolve.idList(list);
 }
 
 base::Result<std::vector<App>> Find(const NameFilter& filter) {

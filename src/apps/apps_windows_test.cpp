@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <shlobj.h>
+
 #include <cstdlib>
 
 #include "apps/lnk_builder.h"
 #include "base/utf16.h"
+#include "base/utf8.h"
 #include "test_util.h"
 
 namespace apps {
@@ -25,7 +28,7 @@ class TestKey {
     RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\quelvo-test");  // only when empty
   }
   std::wstring at(const std::wstring& rel) const { return path_ + L"\\" + rel; }
-  source src(const std::wstring& rel) const { return {HKEY_CURRENT_USER, at(rel)}; }
+  source src(const std::wstring& rel, bool view32 = false) const { return {HKEY_CURRENT_USER, at(rel), view32}; }
 
   void make(const std::wstring& rel) const {
     HKEY k;
@@ -50,10 +53,12 @@ class TestKey {
   std::wstring path_;
 };
 
-std::string programFiles() {
-  const char* v = std::getenv("ProgramFiles");
+std::string envValue(const char* name) {
+  const char* v = std::getenv(name);
   return v != nullptr ? v : "";
 }
+
+std::string programFiles() { return envValue("ProgramFiles"); }
 
 TEST(AppsRegistry, ReadsUninstallEntriesInSourceOrder) {
   TestKey t;
@@ -83,6 +88,57 @@ TEST(AppsRegistry, ReadsUninstallEntriesInSourceOrder) {
   EXPECT_EQ((*got)[1].displayIcon, "%ProgramFiles%\\Raw\\raw.exe");
   EXPECT_EQ((*got)[2].name, "");   // Empty sorts before Old
   EXPECT_EQ((*got)[3].name, "Old 32-bit");
+}
+
+// A 32-bit program's %ProgramFiles% is the (x86) folder: so it reads in the
+// WOW6432Node sources, in REG_EXPAND_SZ values only.
+TEST(AppsRegistry, ThirtyTwoBitViewExpandsToTheX86Folders) {
+  const std::string x86 = envValue("ProgramFiles(x86)"), common86 = envValue("CommonProgramFiles(x86)");
+  ASSERT_FALSE(x86.empty());
+  ASSERT_NE(x86, programFiles());
+  TestKey t;
+  for (const wchar_t* src : {L"U64", L"U32"}) {
+    const std::wstring key = std::wstring(src) + L"\\App";
+    t.str(key, L"DisplayName", L"App");
+    t.str(key, L"DisplayIcon", L"%ProgramFiles%\\App\\app.exe,0", REG_EXPAND_SZ);
+    t.str(key, L"InstallLocation", L"%PROGRAMFILES%\\App", REG_SZ);
+    t.str(key, L"UninstallString", L"\"%CommonProgramFiles%\\Setup\\setup.exe\" /x", REG_EXPAND_SZ);
+    t.str(std::wstring(src) == L"U64" ? L"P64\\app.exe" : L"P32\\app.exe", L"", L"%ProgramFiles%\\App\\app.exe",
+          REG_EXPAND_SZ);
+  }
+  const auto got = readUninstall({t.src(L"U64"), t.src(L"U32", true)});
+  ASSERT_TRUE(got);
+  ASSERT_EQ(got->size(), 2u);
+  EXPECT_EQ((*got)[0].displayIcon, programFiles() + "\\App\\app.exe,0");
+  EXPECT_EQ((*got)[1].displayIcon, x86 + "\\App\\app.exe,0");
+  EXPECT_EQ((*got)[1].uninstall, "\"" + common86 + "\\Setup\\setup.exe\" /x");
+  EXPECT_EQ((*got)[1].installLocation, "%PROGRAMFILES%\\App");  // REG_SZ: never expanded
+  EXPECT_EQ(readAppPaths({t.src(L"P64"), t.src(L"P32", true)}),
+            (std::vector<std::string>{programFiles() + "\\App\\app.exe", x86 + "\\App\\app.exe"}));
+}
+
+TEST(AppsRegistry, ThirtyTwoBitViewRewritesOnlyWholeReferences) {
+  SetEnvironmentVariableW(L"QLV_DEFINED", L"x");
+  struct Case {
+    std::wstring text, want;
+  };
+  const std::vector<Case> cases = {
+      {L"%ProgramFiles%\\a", L"%ProgramFiles(x86)%\\a"},
+      {L"%programfiles%\\a;%COMMONPROGRAMFILES%\\b", L"%ProgramFiles(x86)%\\a;%CommonProgramFiles(x86)%\\b"},
+      {L"%ProgramW6432%\\a", L"%ProgramW6432%\\a"},  // explicitly the 64-bit folder
+      {L"%ProgramFiles(x86)%\\a", L"%ProgramFiles(x86)%\\a"},
+      {L"C:\\ProgramFiles\\a", L"C:\\ProgramFiles\\a"},
+      // A "%" that begins no defined name stays and the search goes on from
+      // the next character, as the system's expansion reads it.
+      {L"100%%ProgramFiles%", L"100%%ProgramFiles(x86)%"},
+      {L"%qlv-undefined%ProgramFiles%", L"%qlv-undefined%ProgramFiles(x86)%"},
+      // A defined name is one reference: what follows it is plain text.
+      {L"%QLV_DEFINED%ProgramFiles%", L"%QLV_DEFINED%ProgramFiles%"},
+      {L"%ProgramFiles", L"%ProgramFiles"},
+      {L"", L""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(for32BitView(c.text), c.want) << base::ToUtf8(c.text);
+  SetEnvironmentVariableW(L"QLV_DEFINED", nullptr);
 }
 
 TEST(AppsRegistry, FailsOnlyWhenNoSourceCanBeListed) {
@@ -171,6 +227,121 @@ TEST(AppsShortcuts, WalksTheTreeAndReadsTargets) {
 TEST(AppsShortcuts, StartMenuDoesNotFail) {
   // Wine provides both Programs folders; whatever they hold must read.
   for (const auto& s : readStartMenu()) EXPECT_FALSE(s.target.empty());
+}
+
+// Single-byte strings are in the system's ANSI code page; Wine converts
+// them as Windows does.
+TEST(AppsShortcuts, SingleByteStringsInTheSystemCodePage) {
+  struct Case {
+    std::string bytes;
+    unsigned page;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {"C:\\\x83\x5C\x83\x74\x83\x67\\a.exe", 932, "C:\\ソフト\\a.exe"},  // trail byte 0x5C is no separator
+      {"C:\\\xCF\xF0\xEE\xE3\xF0\xE0\xEC\xEC\xFB\\a.exe", 1251, "C:\\Программы\\a.exe"},
+      {"C:\\\x8A\x9A\x80\\a.exe", 1252, "C:\\Šš€\\a.exe"},
+      {"C:\\\xC5\xA1\\a.exe", 65001, "C:\\š\\a.exe"},
+      {"C:\\caf\xE9", 28591, "C:\\café"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(decodeAnsi(c.bytes, c.page), c.want) << c.page;
+  // Whatever the bytes, the text is UTF-8.
+  for (const unsigned page : {932u, 1251u, 65001u, 54936u})
+    EXPECT_TRUE(base::IsValidUtf8(decodeAnsi("\x81\xFF\x80\xC0", page))) << page;
+
+  // The machine's code page is never the UTF-8 that quelvo's manifest sets
+  // for quelvo alone (this test program has no such manifest: its CP_ACP
+  // is the system's).
+  EXPECT_EQ(systemAnsiCodePage(), GetACP());
+
+  testutil::TempDir t;
+  t.write("Programs/Sjis.lnk", lb::file(lb::kLinkInfo, {}, lb::linkInfo({.headerSize = 28, .ansiBase = cases[0].bytes}), {}, {}));
+  t.write("Programs/Env.lnk", lb::file(0, {}, {}, {}, lb::envBlock("%ProgramFiles%\\\x83\x5C.exe", u"")));
+  LinkResolver sjis = systemResolver();
+  sjis.ansi = [](std::string_view b) { return decodeAnsi(b, 932); };
+  const auto got = readShortcuts(t.at("Programs"), sjis);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].target, programFiles() + "\\ソ.exe");
+  EXPECT_EQ(got[1].target, "C:\\ソフト\\a.exe");
+}
+
+// Advertised shortcuts and shortcuts holding only an item ID list get their
+// target from Windows; the order of the three roads is checked with
+// stand-ins for the system's answers.
+TEST(AppsShortcuts, AdvertisedAndIDListOnlyShortcuts) {
+  const std::string desc = "descriptor>component";
+  const std::string idList = std::string("\x06\0abcd", 6) + std::string(2, '\0');
+  const std::string stored = lb::linkInfo({.unicodeBase = u"%QLV_LNK_DIR%\\stored.exe"});
+  std::vector<std::string> asked;
+  LinkResolver fake{
+      .ansi = latin1,
+      .installed = [&](const std::string& d) {
+        asked.push_back("msi:" + d);
+        return d == desc ? std::string("C:\\Office\\winword.exe") : std::string();
+      },
+      .idList = [&](std::string_view l) {
+        asked.push_back("idlist:" + std::to_string(l.size()));
+        return std::string(l) == idList ? std::string("C:\\100%\\from-id-list.exe") : std::string();
+      },
+  };
+  SetEnvironmentVariableW(L"QLV_LNK_DIR", L"D:\\Stored");
+  const std::u16string udesc(desc.begin(), desc.end());
+  struct Case {
+    const char* what;
+    std::string data;
+    std::string want;
+    std::vector<std::string> asked;
+  };
+  const std::vector<Case> cases = {
+      {"advertised: the installer's file, before anything stored",
+       lb::file(lb::kIDList | lb::kLinkInfo | lb::kDarwinID, idList, stored, {}, lb::darwinBlock("", udesc)),
+       "C:\\Office\\winword.exe", {"msi:" + desc}},
+      {"advertised but not installed: the stored path, expanded",
+       lb::file(lb::kIDList | lb::kLinkInfo | lb::kDarwinID, idList, stored, {}, lb::darwinBlock("", u"other")),
+       "D:\\Stored\\stored.exe", {"msi:other"}},
+      {"advertised, nothing installed or stored: the ID list",
+       lb::file(lb::kIDList | lb::kDarwinID, idList, {}, {}, lb::darwinBlock("", u"other")),
+       "C:\\100%\\from-id-list.exe", {"msi:other", "idlist:8"}},
+      {"only an ID list: its path, not expanded",
+       lb::file(lb::kIDList, idList, {}, {}, {}), "C:\\100%\\from-id-list.exe", {"idlist:8"}},
+      {"a stored path wins over the ID list",
+       lb::file(lb::kIDList | lb::kLinkInfo, idList, stored, {}, {}), "D:\\Stored\\stored.exe", {}},
+      {"nothing at all", lb::file(0, {}, {}, {}, {}), "", {}},
+  };
+  for (const Case& c : cases) {
+    asked.clear();
+    EXPECT_EQ(shortcutTarget(c.data, fake), c.want) << c.what;
+    EXPECT_EQ(asked, c.asked) << c.what;
+  }
+  SetEnvironmentVariableW(L"QLV_LNK_DIR", nullptr);
+}
+
+TEST(AppsShortcuts, IDListOfAFileGivesItsPath) {
+  // The ID list the shell itself makes for a file, stored in a shortcut
+  // without LinkInfo or environment block.
+  testutil::TempDir t;
+  const std::string exe = t.write("Apps/Mi Programa/prog.exe", "MZ");
+  PIDLIST_ABSOLUTE pidl = ILCreateFromPathW(base::ToUtf16(exe).c_str());
+  ASSERT_NE(pidl, nullptr);
+  const std::string list(reinterpret_cast<const char*>(pidl), ILGetSize(pidl));
+  ILFree(pidl);
+  EXPECT_EQ(idListPath(list), exe);
+  t.write("Programs/Prog.lnk", lb::file(lb::kIDList, list, {}, {}, {}));
+  const auto got = readShortcuts(t.at("Programs"));
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].target, exe);
+}
+
+TEST(AppsShortcuts, InstallerDescriptorsOfNoInstalledProduct) {
+  // No installed product's component can be made here (that takes a real
+  // installation), so msi.dll is only asked about descriptors that name
+  // none: it must answer "no path" for each, malformed ones included. The
+  // order of the roads is checked above with a stand-in.
+  const std::vector<std::string> descriptors = {
+      "", "x", "w_1^VX!!!!!!!!!MKKSkFeature>M5KDYSUnf(HA*L[xeX)",
+      "{00000000-0000-0000-0000-000000000000}Feature>{00000000-0000-0000-0000-000000000000}",
+      std::string(300, '!')};
+  for (const std::string& d : descriptors) EXPECT_EQ(installedPath(d), "") << d;
 }
 
 }  // namespace

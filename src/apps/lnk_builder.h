@@ -12,7 +12,7 @@ namespace apps::lnkbuild {
 
 inline constexpr std::uint32_t kIDList = 0x01, kLinkInfo = 0x02, kName = 0x04,
                                kRelativePath = 0x08, kWorkingDir = 0x10, kArguments = 0x20,
-                               kIconLocation = 0x40, kUnicode = 0x80;
+                               kIconLocation = 0x40, kUnicode = 0x80, kDarwinID = 0x1000;
 
 inline void put16(std::string& out, std::uint32_t v) {
   out.push_back(static_cast<char>(v & 0xFF));
@@ -82,12 +82,13 @@ inline std::string stringData(bool unicode, const std::vector<std::string>& stri
   return out;
 }
 
-// An EnvironmentVariableDataBlock of `size` bytes (788 for a real one).
-inline std::string envBlock(std::string_view ansi, std::u16string_view unicode,
-                            std::uint32_t size = 788) {
+// A block of the layout the EnvironmentVariableDataBlock and the
+// DarwinDataBlock share: a single-byte string at 8, a UTF-16 one at 268.
+inline std::string stringBlock(std::uint32_t signature, std::string_view ansi, std::u16string_view unicode,
+                               std::uint32_t size = 788) {
   std::string out(size < 8 ? 8 : size, '\0');
   set32(out, 0, size);
-  set32(out, 4, 0xA0000001);
+  set32(out, 4, signature);
   const std::size_t a = std::min(ansi.size(), out.size() - 8);
   out.replace(8, a, ansi.substr(0, a));
   const std::string u = utf16le(unicode);
@@ -96,6 +97,16 @@ inline std::string envBlock(std::string_view ansi, std::u16string_view unicode,
     out.replace(268, n, u.substr(0, n));
   }
   return out;
+}
+
+// An EnvironmentVariableDataBlock of `size` bytes (788 for a real one).
+inline std::string envBlock(std::string_view ansi, std::u16string_view unicode, std::uint32_t size = 788) {
+  return stringBlock(0xA0000001, ansi, unicode, size);
+}
+
+// A DarwinDataBlock: an advertised shortcut's installer descriptor.
+inline std::string darwinBlock(std::string_view ansi, std::u16string_view unicode, std::uint32_t size = 788) {
+  return stringBlock(0xA0000006, ansi, unicode, size);
 }
 
 // Any other ExtraData block.

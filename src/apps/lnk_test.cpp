@@ -8,6 +8,7 @@ namespace apps {
 namespace {
 
 namespace lb = lnkbuild;
+using namespace std::literals;
 
 const std::string kEnvTarget = "%ProgramFiles%\\Env\\env.exe";
 const std::u16string kEnvTargetU = u"%ProgramFiles%\\Env\\env.exe";
@@ -145,6 +146,91 @@ TEST(LnkTarget, LargeFileIsStillBoundedByItsData) {
   std::string data = lb::file(0, {}, {}, {}, lb::otherBlock(70000 - 76 - 788 - 4) + env());
   ASSERT_EQ(data.size(), 70000u);
   EXPECT_EQ(lnkTarget(data), kEnvTarget);
+}
+
+// Single-byte strings are in the system's code page, which only the caller
+// knows: each reaches the decoder whole (up to its NUL), never split and
+// never with a byte dropped, the trail byte 0x5C of a double-byte character
+// included; UTF-16 strings never pass through it.
+TEST(LnkTarget, SingleByteStringsGoThroughTheDecoder) {
+  const AnsiDecoder tagged = [](std::string_view bytes) {
+    std::string out = "<";
+    for (const char c : bytes) {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      const auto b = static_cast<unsigned char>(c);
+      out += b >= 0x20 && b < 0x7F ? std::string(1, c) : std::string("\\x") + kHex[b >> 4] + kHex[b & 15];
+    }
+    return out + ">";
+  };
+  // "C:\<0x83 0x5C>\" (a katakana letter in code page 932) and "a.exe".
+  lb::LinkInfoFields sjis{.headerSize = 28, .ansiBase = "C:\\\x83\x5C\\", .ansiSuffix = "a.exe"};
+  const LnkCase cases[] = {
+      {"linkinfo base and suffix, each whole",
+       lb::file(lb::kLinkInfo, {}, lb::linkInfo(sjis), {}, {}), R"(<C:\\x83\\><a.exe>)"},
+      {"env block's single-byte target up to its NUL",
+       lb::file(0, {}, {}, {}, env("C:\\\xCF\xF0\\b.exe\0junk"sv, u"")), R"(<C:\\xCF\xF0\b.exe>)"},
+      {"utf-16 strings are not decoded", lb::file(0, {}, {}, {}, env("C:\\x.exe")), kEnvTarget},
+      {"empty single-byte strings are not decoded", lb::file(0, {}, {}, {}, env("", u"")), ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(lnkTarget(c.data, tagged), c.want) << c.what;
+  EXPECT_EQ(latin1("\xE9t\xE9\x80"), "été\xC2\x80");
+}
+
+// An advertised shortcut (an installer's) names its program by a descriptor
+// in a DarwinDataBlock; Windows resolves it.
+TEST(LnkDarwin, DescriptorOfAnAdvertisedShortcut) {
+  const std::string desc = "w_1^VX!!!!!!!!!MKKSkProgramFiles>M5KDYSUnf(HA*L[xeX)";
+  const std::u16string udesc(desc.begin(), desc.end());
+  const std::uint32_t advertised = lb::kIDList | lb::kName | lb::kIconLocation | lb::kUnicode | lb::kDarwinID;
+  const std::string strings = lb::stringData(true, {"App", "C:\\Windows\\Installer\\{X}\\icon.exe"});
+  std::string tiny(20, '\0');
+  lb::set32(tiny, 0, 20);
+  const LnkCase cases[] = {
+      {"unicode descriptor past the id list and strings",
+       lb::file(advertised, std::string(30, 'i'), {}, strings, lb::darwinBlock("ansi", udesc)), desc},
+      {"single-byte descriptor when the unicode one is empty",
+       lb::file(advertised, {}, {}, strings, lb::darwinBlock(desc, u"")), desc},
+      {"after other blocks", lb::file(advertised, {}, {}, strings, env() + lb::otherBlock(16) + lb::darwinBlock("", udesc)),
+       desc},
+      {"flag clear: block ignored", lb::file(lb::kUnicode, {}, {}, {}, lb::darwinBlock("", udesc)), ""},
+      {"short block passed over", lb::file(lb::kDarwinID, {}, {}, {}, lb::darwinBlock("", udesc, 300)), ""},
+      {"unreadable linkinfo", lb::file(lb::kDarwinID | lb::kLinkInfo, {}, tiny, {}, lb::darwinBlock("", udesc)), ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(darwinDescriptor(c.data), c.want) << c.what;
+  // The descriptor is not a path: the stored target stays empty.
+  EXPECT_EQ(lnkTarget(cases[0].data), "");
+}
+
+TEST(LnkIDList, OnlyAWellFormedListIsHandedOut) {
+  auto item = [](std::string_view body) {
+    std::string out;
+    lb::put16(out, static_cast<std::uint32_t>(body.size() + 2));
+    return out + std::string(body);
+  };
+  const std::string two = item("\x1F\x50root") + item("\x2F" "C:\\\0");
+  const std::string end(2, '\0');
+  struct Case {
+    const char* what;
+    std::string data;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"two items and the terminator", lb::file(lb::kIDList, two + end, {}, {}, {}), two + end},
+      {"bytes after the terminator are not the list's",
+       lb::file(lb::kIDList, two + end + "xx", {}, {}, {}), two + end},
+      {"flag clear", lb::file(0, two + end, {}, {}, {}), ""},
+      {"only the terminator", lb::file(lb::kIDList, end, {}, {}, {}), ""},
+      {"no terminator inside IDListSize", lb::file(lb::kIDList, two, {}, {}, {}), ""},
+      {"an item of size 1", lb::file(lb::kIDList, std::string("\x01\0", 2) + end, {}, {}, {}), ""},
+      {"an item past IDListSize", lb::file(lb::kIDList, item("abc").substr(0, 3), {}, {}, {}), ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(targetIDList(c.data), c.want) << c.what;
+  // IDListSize past the end of the file.
+  std::string data = lb::file(lb::kIDList, two + end, {}, {}, {});
+  data[76] = '\xFF';
+  data[77] = '\x7F';
+  EXPECT_EQ(targetIDList(data), "");
+  EXPECT_EQ(targetIDList(data.substr(0, 77)), "");
 }
 
 TEST(LnkReaders, IntegersAndStringsOutsideTheData) {
