@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """End-to-end tests of `quelvo --apps` in the Windows build under Wine, on a
 real registry and real Start-menu shortcuts: uninstall entries (machine-wide,
-32-bit and per-user), App Paths keys and .lnk files written byte by byte.
+32-bit and per-user), App Paths keys and .lnk files written byte by byte; and
+of an editor that only the App Paths keys name, started by `quelvo --config`
+(the stand-in of standin/cd_standin.c records its arguments).
 
-    test_apps_wine.py --binary PATH --emulator wine
+    test_apps_wine.py --binary PATH --standin STANDIN.exe --emulator wine
 
 Runs only under Wine, and only in the prefix named by WINEPREFIX (a test
 prefix: scripts/test makes a throwaway one), never in a user's own prefix.
@@ -13,17 +15,32 @@ one batch and each test is a single run of the binary.
 
 import json
 import os
+import pty
 import pwd
 import re
+import select
 import shutil
 import struct
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+
+def _take_standin():
+    if "--standin" not in sys.argv:
+        sys.exit("usage: test_apps_wine.py --binary EXE --standin EXE --emulator wine")
+    i = sys.argv.index("--standin")
+    path = os.path.abspath(sys.argv[i + 1])
+    del sys.argv[i:i + 2]
+    return path
+
+
+STANDIN = _take_standin()
 import test_cli as cli  # noqa: E402  (the shared --binary/--emulator options and Wine warm-up)
 
 WINE = cli.WINE
@@ -100,7 +117,7 @@ FILES = [
     "Program Files/QlvZeta/zeta.exe",
     "Program Files/QlvZeta/unins000.exe",
     "Program Files (x86)/QlvZeta/zeta.exe",
-    "Program Files/QlvAlfa/alfa.exe",
+    "Program Files (x86)/QlvAlfa/alfa.exe",
     "QlvBeta/beta.ico",
     "QlvBeta/bin/qlvbeta.exe",
     "Program Files/QlvGamma/leeme.txt",
@@ -108,6 +125,7 @@ FILES = [
     "Program Files/QlvEpsilon/epsilon.exe",
     "Program Files/QlvEta/eta.exe",
     "Qlvómega/omega.exe",
+    "QlvŠigma/sigma.exe",
     "Program Files/QlvOculto/oculto.exe",
 ]
 # Top-level folders of drive_c removed at the end.
@@ -186,6 +204,10 @@ def shortcuts():
         # An older LinkInfo: single-byte path, 0xF3 is "ó".
         ("user", "Ómega Qlv.lnk", shell_link(
             LINK_INFO, link_info(ansi_base=b"C:\\Qlv\xf3mega\\omega.exe", header_size=28))),
+        # The same in the system's code page (1252 in the test prefix), which
+        # the program's UTF-8 manifest does not change: 0x8A is "Š".
+        ("user", "Sigma Qlv.lnk", shell_link(
+            LINK_INFO, link_info(ansi_base=b"C:\\Qlv\x8aigma\\sigma.exe", header_size=28))),
         # No LinkInfo: the environment block, past another block, expanded.
         ("user", "QlvJuegos/Qlv Eta.lnk", shell_link(
             UNICODE | ARGUMENTS, b"", string_data("-x"),
@@ -200,8 +222,9 @@ def shortcuts():
 # file name of its executable, found in App Paths within its folder.
 EXPECTED = [
     {"name": "Herramienta Beta", "dir": r"C:\QlvBeta\bin", "exe": r"C:\QlvBeta\bin\qlvbeta.exe"},
-    {"name": "Qlv Alfa", "dir": r"C:\Program Files\QlvAlfa", "exe": r"C:\Program Files\QlvAlfa\alfa.exe",
-     "publisher": "Alfa SA", "version": "1.0"},
+    # A 32-bit program's %ProgramFiles% is the (x86) folder.
+    {"name": "Qlv Alfa", "dir": r"C:\Program Files (x86)\QlvAlfa",
+     "exe": r"C:\Program Files (x86)\QlvAlfa\alfa.exe", "publisher": "Alfa SA", "version": "1.0"},
     {"name": "Qlv Epsilon", "dir": r"C:\Program Files\QlvEpsilon",
      "exe": r"C:\Program Files\QlvEpsilon\epsilon.exe"},
     {"name": "Qlv Eta", "dir": r"C:\Program Files\QlvEta", "exe": r"C:\Program Files\QlvEta\eta.exe"},
@@ -212,6 +235,7 @@ EXPECTED = [
     {"name": "Qlv Zeta", "dir": r"C:\Program Files\QlvZeta", "exe": r"C:\Program Files\QlvZeta\zeta.exe",
      "publisher": "Zeta Corp", "version": "2.1.0"},
     {"name": "qlvdelta", "dir": r"C:\Program Files\QlvDelta", "exe": r"C:\Program Files\QlvDelta\qlvdelta.exe"},
+    {"name": "Sigma Qlv", "dir": r"C:\QlvŠigma", "exe": r"C:\QlvŠigma\sigma.exe"},
     # An accented initial sorts after every plain letter.
     {"name": "Ómega Qlv", "dir": r"C:\Qlvómega", "exe": r"C:\Qlvómega\omega.exe"},
 ]
@@ -224,6 +248,16 @@ def sort_key(app):
 
 def batch(lines):
     return "\r\n".join(["@echo off"] + lines + ["exit /b 0", ""])
+
+
+def run_batch(folder, env, name, lines):
+    """Runs the lines as a batch file in Wine's cmd.exe: (code, output)."""
+    path = os.path.join(folder, name + ".bat")
+    with open(path, "w", encoding="ascii", newline="") as f:
+        f.write(batch(lines))
+    proc = subprocess.run(cli.EMULATOR + ["cmd", "/c", cli.native(path)], stdin=subprocess.DEVNULL,
+                          capture_output=True, env=env, timeout=120)
+    return proc.returncode, proc.stdout.decode("utf-8", "replace").replace("\r\n", "\n")
 
 
 def reg_add_lines():
@@ -298,12 +332,7 @@ class InstalledApps(unittest.TestCase):
 
     @classmethod
     def run_batch(cls, name, lines):
-        path = os.path.join(cls.tmp, name + ".bat")
-        with open(path, "w", encoding="ascii", newline="") as f:
-            f.write(batch(lines))
-        proc = subprocess.run(cli.EMULATOR + ["cmd", "/c", cli.native(path)], stdin=subprocess.DEVNULL,
-                              capture_output=True, env=cls.env, timeout=120)
-        return proc.returncode, proc.stdout.decode("utf-8", "replace").replace("\r\n", "\n")
+        return run_batch(cls.tmp, cls.env, name, lines)
 
     def run_apps(self, *args):
         return cli.run_program(["--apps"] + list(args), self.env, 120)
@@ -344,6 +373,101 @@ class InstalledApps(unittest.TestCase):
         self.assertEqual((code, err), (1, ""))
         self.assertRegex(out, '^Buscando apps "qlv-ninguna" entre los programas instalados\n\n' + RULE +
                          r"\nResultados : sin coincidencias\nTiempo     : [\d,]+ ms\n$")
+
+
+# Editors that only the App Paths keys name (as installers register them),
+# in folders that are not on the PATH: (root, key name, value type, data, the
+# stand-in's path below drive_c).
+EDITORS = [
+    ("HKCU", "qlvedu.exe", "REG_SZ", r"C:\QlvEditores\Usuario\editor-u.exe", "QlvEditores/Usuario/editor-u.exe"),
+    # Quoted, with a variable: REG_EXPAND_SZ, expanded by the program.
+    ("HKLM", "qlvedm.exe", "REG_EXPAND_SZ", r'\"%%SystemDrive%%\QlvEditores\Equipo\editor m.exe\"',
+     "QlvEditores/Equipo/editor m.exe"),
+]
+
+
+@unittest.skipUnless(WINE, "App Paths: Windows build under Wine only")
+class EditorFromAppPaths(unittest.TestCase):
+    """`quelvo --config` on a terminal opens the configuration file with the
+    configured editor; a bare name not on the PATH is looked up in App Paths,
+    machine-wide or per-user (the order of the two is a unit test's)."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.drive_c = os.path.join(PREFIX, "drive_c")
+        cls.tmp = tempfile.mkdtemp(prefix="quelvo-apppaths-e2e-")
+        cls.addClassCleanup(shutil.rmtree, cls.tmp, ignore_errors=True)
+        cls.addClassCleanup(shutil.rmtree, os.path.join(cls.drive_c, "QlvEditores"), ignore_errors=True)
+        for _, _, _, _, rel in EDITORS:
+            path = os.path.join(cls.drive_c, rel)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            shutil.copy(STANDIN, path)
+        keys = [(root, APP_PATHS + "\\" + name) for root, name, _, _, _ in EDITORS]
+        env = dict(os.environ, LC_ALL="C.UTF-8", WINEDEBUG="-all")
+        cls.addClassCleanup(run_batch, cls.tmp, env, "cleanup",
+                            ['reg delete "%s\\%s" /f >nul 2>&1' % k for k in keys])
+        lines = []
+        for (root, key), (_, _, kind, data, _) in zip(keys, EDITORS):
+            lines.append('reg add "%s\\%s" /ve /t %s /d "%s" /f >nul' % (root, key, kind, data))
+            lines.append("if errorlevel 1 exit /b 1")
+        code, out = run_batch(cls.tmp, env, "setup", lines)
+        if code != 0:
+            raise AssertionError("registering the editors failed (%d):\n%s" % (code, out))
+
+    def open_config_with(self, editor):
+        """Runs `quelvo --config` on a terminal with `editor` configured;
+        returns the stand-in's arguments (None when it did not run) and
+        quelvo's standard error."""
+        folder = tempfile.mkdtemp(dir=self.tmp)
+        config = os.path.join(folder, "config.toml")
+        with open(config, "w", encoding="utf-8") as f:
+            f.write('editor = "%s"\n' % editor)
+        plan = os.path.join(folder, "plan")
+        with open(plan, "w") as f:
+            f.write("exit 0\n")
+        env = dict(os.environ, LC_ALL="C.UTF-8", WINEDEBUG="-all", QLV_CONFIG=cli.native(config),
+                   QLV_STANDIN=cli.native(plan))
+        # A terminal for standard input and output: Wine gives the program a
+        # console, and --config opens the file only on one.
+        master, slave = pty.openpty()
+        proc = subprocess.Popen(cli.EMULATOR + [cli.BINARY, "--config"], stdin=slave, stdout=slave,
+                                stderr=subprocess.PIPE, env=env)
+        os.close(slave)
+        deadline = time.time() + 60
+        while time.time() < deadline:
+            ready, _, _ = select.select([master], [], [], 0.5)
+            try:
+                if ready and not os.read(master, 65536):
+                    break
+            except OSError:
+                break
+        code = proc.wait(timeout=60)
+        os.close(master)
+        err = proc.stderr.read().decode("utf-8")
+        proc.stderr.close()
+        self.assertEqual(code, 0, err)
+        if err:
+            return None, err  # nothing was started
+        # quelvo does not wait for the editor.
+        args = plan + ".args"
+        while not os.path.exists(args) and time.time() < deadline:
+            time.sleep(0.1)
+        if not os.path.exists(args):
+            return None, err
+        time.sleep(0.2)
+        with open(args, "rb") as f:
+            return f.read(), err
+
+    def test_per_user_and_machine_wide(self):
+        for editor in ("qlvedu", "qlvedm", "QLVEDM.EXE"):
+            with self.subTest(editor=editor):
+                got, err = self.open_config_with(editor)
+                self.assertEqual((got, err), (b"config.toml\0", ""))
+
+    def test_an_unregistered_name_is_not_found(self):
+        got, err = self.open_config_with("qlvnada")
+        self.assertIsNone(got)
+        self.assertEqual(err, 'error: no se pudo abrir el archivo: "qlvnada": programa no encontrado\n')
 
 
 def refuse_without_test_prefix():
