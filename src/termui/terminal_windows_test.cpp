@@ -10,6 +10,7 @@
 #include <any>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <condition_variable>
@@ -459,6 +460,32 @@ TEST(TermuiWindowsTerminal, WritesNeverSplitASurrogatePair) {
       EXPECT_FALSE(piece.front() >= 0xDC00 && piece.front() <= 0xDFFF) << "a piece starts with half a pair";
     }
   }
+}
+
+// The real clipboard reader, under Wine: the text another program put there
+// (through a window of its own, as Windows requires of a writer).
+TEST(TermuiWindowsConsole, ReadsTheClipboardsText) {
+  HWND owner = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  ASSERT_NE(owner, nullptr);
+  const std::wstring text = L"C:\\Users\\Ana\r\n\U0001F600 ñ";
+  ASSERT_TRUE(OpenClipboard(owner));
+  EmptyClipboard();
+  HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
+  std::memcpy(GlobalLock(mem), text.c_str(), (text.size() + 1) * sizeof(wchar_t));
+  GlobalUnlock(mem);
+  const bool set = SetClipboardData(CF_UNICODETEXT, mem) != nullptr;
+  CloseClipboard();
+  if (!set) {
+    GlobalFree(mem);
+    DestroyWindow(owner);
+    GTEST_SKIP() << "this Wine keeps no clipboard";
+  }
+  EXPECT_EQ(RealConsole().ClipboardText(), text);
+  OpenClipboard(owner);
+  EmptyClipboard();
+  CloseClipboard();
+  EXPECT_EQ(RealConsole().ClipboardText(), L"");
+  DestroyWindow(owner);
 }
 
 }  // namespace
