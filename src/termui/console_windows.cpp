@@ -10,6 +10,7 @@
 
 #include "base/utf16.h"
 #include "termui/console.h"
+#include "termui/console_api_windows.h"
 
 namespace termui {
 
@@ -79,15 +80,7 @@ class fileStream final : public Stream {
     text.resize(text.size() - tail);
     if (text.empty()) return;
 
-    const std::wstring wide = base::ToUtf16(text);
-    // Old consoles refuse very large single writes.
-    std::wstring_view rest(wide);
-    while (!rest.empty()) {
-      DWORD written = 0;
-      const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(rest.size(), 8192));
-      if (!WriteConsoleW(h, rest.data(), chunk, &written, nullptr) || written == 0) return;
-      rest.remove_prefix(written);
-    }
+    detail::WriteWide(detail::RealConsole(), h, base::ToUtf16(text));
   }
 
   StdFile which_;

@@ -12,15 +12,29 @@ constexpr std::string_view kPasteEnd = "\x1b[201~";
 
 KeyMsg key(KeyType t, std::string text = {}) { return KeyMsg{t, std::move(text), false}; }
 
+// Key parameters are small numbers; a longer one is no key of any terminal.
+constexpr int kMaxParamDigits = 5;
+
+// Reads the number at params[i] into `value` (0 when there is none) and moves
+// past it; false when it has too many digits.
+bool readParam(std::string_view params, std::size_t& i, int& value) {
+  value = 0;
+  for (int digits = 0; i < params.size() && params[i] >= '0' && params[i] <= '9'; ++i) {
+    if (++digits > kMaxParamDigits) return false;
+    value = value * 10 + (params[i] - '0');
+  }
+  return true;
+}
+
 // The key of a CSI sequence with parameters `params` and final byte `fin`;
-// nothing for sequences that are no key (focus reports, stray paste ends).
+// nothing for sequences that are no key (focus reports, stray paste ends,
+// numbers out of range).
 std::optional<KeyMsg> csiKey(std::string_view params, char fin) {
   // "1;5C": the second number is the modifier set plus one (4 = ctrl).
   int first = 0, mod = 0;
   std::size_t i = 0;
-  for (; i < params.size() && params[i] >= '0' && params[i] <= '9'; ++i) first = first * 10 + (params[i] - '0');
-  if (i < params.size() && params[i] == ';')
-    for (++i; i < params.size() && params[i] >= '0' && params[i] <= '9'; ++i) mod = mod * 10 + (params[i] - '0');
+  if (!readParam(params, i, first)) return std::nullopt;
+  if (i < params.size() && params[i] == ';' && !readParam(params, ++i, mod)) return std::nullopt;
   const bool ctrl = mod > 0 && ((mod - 1) & 4) != 0;
   switch (fin) {
     case 'A': return key(KeyType::Up);

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "termui/termui.h"
+#include "termui/key.h"
 
 namespace termui::detail {
 

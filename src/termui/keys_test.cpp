@@ -47,6 +47,12 @@ TEST(TermuiKeys, DecodesCompleteInput) {
       {"\x1b[200~uno\r\ndos\x1b[201~", "'uno\ndos'(paste)"},
       {"\x1b[200~\x1b[A\x03\x1b[201~x", "'\x1b[A\x03'(paste),'x'"},  // pasted bytes are text, not keys
       {"a\xff" "b", "'a','b'"},                            // stray bytes dropped
+      // Numbers too long for any key are no key (4294967301 wraps to 5, PgUp,
+      // in an int), and the input goes on after them.
+      {"\x1b[4294967301~x", "'x'"},
+      {"\x1b[99999999999999999999999999~\x1b[5~", "pgup"},
+      {"\x1b[1;4294967301C", ""},
+      {"\x1b[000005~\x1b[00005~", "pgup"},                // five digits at most
   };
   for (const auto& c : cases) {
     KeyDecoder d;

@@ -23,10 +23,13 @@ namespace termui::detail {
 namespace {
 
 constexpr char kEnter[] = "\x1b[22;0t\x1b[?25l\x1b[?2004h";
-// Leaving: plain style, no bracketed paste, the cursor shown, the normal
-// screen and the saved window title back.
+// Leaving: plain style, no bracketed paste, the normal screen, the cursor
+// shown and the saved window title back. The cursor is shown after leaving
+// the alternate screen: terminals that keep a cursor for each screen (the
+// Windows console behind WSL or ssh) would otherwise show it on the screen
+// that goes away.
 constexpr char kLeave[] = "\x1b[0m\x1b[?2004l\x1b[?25h\x1b[23;0t";
-constexpr char kLeaveAlt[] = "\x1b[0m\x1b[?2004l\x1b[?25h\x1b[?1049l\x1b[23;0t";
+constexpr char kLeaveAlt[] = "\x1b[0m\x1b[?2004l\x1b[?1049l\x1b[?25h\x1b[23;0t";
 
 constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 

@@ -3,12 +3,15 @@
 // console interprets them, else a screen buffer of the program's own written
 // cell by cell with WriteConsoleOutputW. Wine's console stores escape bytes
 // as text while claiming VT support, so under Wine the cells are written.
-// Modes, code pages, the title and the active screen buffer are put back on
-// every way out.
-#include <windows.h>
+// Text goes in and out through the wide-character calls only, so the
+// console's code pages are never changed: a program killed half-way cannot
+// leave the shell in another code page. Modes, the title and the active
+// screen buffer are put back on every way out.
+#include "termui/terminal_windows.h"
 
 #include <signal.h>
 
+#include <algorithm>
 #include <atomic>
 #include <optional>
 #include <string>
@@ -18,38 +21,30 @@
 #include "base/utf16.h"
 #include "termui/cells_windows.h"
 #include "termui/keys_windows.h"
-#include "termui/terminal.h"
 
 namespace termui::detail {
 
 namespace {
 
-bool underWine() {
-  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
+// Leaving: the alternate screen goes before the cursor is shown. Conhost
+// keeps a cursor for each screen, so a cursor shown on the alternate screen
+// goes away with it and the shell's stays hidden.
+constexpr wchar_t kLeaveVT[] = L"\x1b[0m\x1b[?25h";
+constexpr wchar_t kLeaveAltVT[] = L"\x1b[0m\x1b[?1049l\x1b[?25h";
 
-void writeConsole(HANDLE h, std::string_view utf8) {
-  const std::wstring wide = base::ToUtf16(utf8);
-  std::wstring_view rest(wide);
-  while (!rest.empty()) {
-    DWORD written = 0;
-    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(rest.size(), 16384));
-    if (!WriteConsoleW(h, rest.data(), chunk, &written, nullptr) || written == 0) return;
-    rest.remove_prefix(written);
-  }
-}
+// At most this many key events make one batch; a larger paste comes in pieces.
+constexpr std::size_t kMaxBatch = 65536;
 
 // What the control handler and the crash paths need to put the console back.
 struct consoleState {
+  ConsoleApi* api = nullptr;
   HANDLE in = nullptr, out = nullptr;
   HANDLE own = nullptr;  // the program's screen buffer (console-API drawing)
   DWORD inMode = 0, outMode = 0;
-  UINT cp = 0, outCp = 0;
   std::wstring title;
   bool vt = false;
-  bool repaint = false;
-  WORD attr = 0;  // the normal screen's colours  // the screen shows a buffer switch only where cells are written
+  bool repaint = false;  // the screen shows a buffer switch only where cells are written
+  WORD attr = 0;         // the normal screen's colours
   std::atomic<bool> active{false};
   std::atomic<bool> alt{false};
   std::atomic<std::function<void(Msg)>*> post{nullptr};
@@ -59,27 +54,18 @@ consoleState gState;
 
 void restoreConsole() {
   if (!gState.active.exchange(false)) return;
-  if (gState.vt) writeConsole(gState.out, gState.alt.load() ? "\x1b[0m\x1b[?25h\x1b[?1049l" : "\x1b[0m\x1b[?25h");
+  ConsoleApi& api = *gState.api;
+  if (gState.vt) WriteWide(api, gState.out, gState.alt.load() ? kLeaveAltVT : kLeaveVT);
   if (gState.own) {
-    if (gState.repaint) {
-      // Wine's terminal does not redraw the normal screen after the switch
-      // back; it shows the program's screen until cells change. So the
-      // program's screen is blanked first, in the normal screen's colours.
-      CONSOLE_SCREEN_BUFFER_INFO info{};
-      if (GetConsoleScreenBufferInfo(gState.own, &info)) {
-        const DWORD n = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
-        DWORD done = 0;
-        FillConsoleOutputAttribute(gState.own, gState.attr, n, COORD{0, 0}, &done);
-        FillConsoleOutputCharacterW(gState.own, L' ', n, COORD{0, 0}, &done);
-      }
-    }
-    SetConsoleActiveScreenBuffer(gState.out);
+    // Wine's terminal does not redraw the normal screen after the switch
+    // back; it shows the program's screen until cells change. So the
+    // program's screen is blanked first, in the normal screen's colours.
+    if (gState.repaint) api.Blank(gState.own, gState.attr);
+    api.SetActiveBuffer(gState.out);
   }
-  SetConsoleMode(gState.in, gState.inMode);
-  SetConsoleMode(gState.out, gState.outMode);
-  if (gState.cp) SetConsoleCP(gState.cp);
-  if (gState.outCp) SetConsoleOutputCP(gState.outCp);
-  SetConsoleTitleW(gState.title.c_str());
+  api.SetMode(gState.in, gState.inMode);
+  api.SetMode(gState.out, gState.outMode);
+  api.SetTitle(gState.title);
 }
 
 BOOL WINAPI onControl(DWORD event) {
@@ -100,25 +86,35 @@ LONG WINAPI onCrash(EXCEPTION_POINTERS* info) {
 
 extern "C" void onAbort(int) { restoreConsole(); }
 
+SHORT toShort(int v) { return static_cast<SHORT>(std::clamp(v, 1, 0x7FFF)); }
+
+WindowSizeMsg sizeOf(const CONSOLE_SCREEN_BUFFER_INFO& info) {
+  const int w = info.srWindow.Right - info.srWindow.Left + 1;
+  const int h = info.srWindow.Bottom - info.srWindow.Top + 1;
+  if (w <= 0 || h <= 0) return {};
+  return {w, h};
+}
+
 class windowsTerminal final : public Terminal {
  public:
+  windowsTerminal(ConsoleApi& api, std::chrono::milliseconds sizePoll) : api_(api), poll_(sizePoll) {}
   ~windowsTerminal() override { Restore(); }
 
   base::Error open() {
-    gState.in = GetStdHandle(STD_INPUT_HANDLE);
-    gState.out = GetStdHandle(STD_OUTPUT_HANDLE);
-    if (!GetConsoleMode(gState.in, &gState.inMode) || !GetConsoleMode(gState.out, &gState.outMode))
+    gState.api = &api_;
+    gState.in = api_.StdHandle(STD_INPUT_HANDLE);
+    gState.out = api_.StdHandle(STD_OUTPUT_HANDLE);
+    gState.own = nullptr;
+    gState.vt = false;
+    gState.alt.store(false);
+    if (!api_.GetMode(gState.in, &gState.inMode) || !api_.GetMode(gState.out, &gState.outMode))
       return base::Error("la entrada o la salida estándar no es una consola");
     CONSOLE_SCREEN_BUFFER_INFO info{};
-    if (!GetConsoleScreenBufferInfo(gState.out, &info)) return base::Error("no se pudo leer el estado de la consola");
+    if (!api_.BufferInfo(gState.out, &info)) return base::Error("no se pudo leer el estado de la consola");
     defaultAttr_ = info.wAttributes & 0xFF;
     gState.attr = defaultAttr_;
-    gState.cp = GetConsoleCP();
-    gState.outCp = GetConsoleOutputCP();
-    wchar_t title[1024] = {};
-    GetConsoleTitleW(title, 1024);
-    gState.title = title;
-    wine_ = underWine();
+    gState.title = api_.Title();
+    wine_ = api_.UnderWine();
     gState.repaint = wine_;
     stop_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 
@@ -126,45 +122,46 @@ class windowsTerminal final : public Terminal {
     SetConsoleCtrlHandler(onControl, TRUE);
     gState.previousFilter = SetUnhandledExceptionFilter(onCrash);
     previousAbort_ = signal(SIGABRT, onAbort);
+    handlersSet_ = true;
 
-    // Keys as events: no line editing, no echo, Ctrl+C as a key where the
-    // console allows it, window size events, no mouse selection.
-    SetConsoleMode(gState.in, ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS);
-    SetConsoleCP(CP_UTF8);
-    SetConsoleOutputCP(CP_UTF8);
+    // Keys as events: no line editing, no echo, Ctrl+C and Ctrl+V as keys
+    // where the console allows it, window size events, no mouse selection.
+    api_.SetMode(gState.in, ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS);
 
-    gState.vt = !wine_ && SetConsoleMode(gState.out, gState.outMode | ENABLE_PROCESSED_OUTPUT |
-                                                         ENABLE_VIRTUAL_TERMINAL_PROCESSING |
-                                                         DISABLE_NEWLINE_AUTO_RETURN);
+    gState.vt = !wine_ && api_.SetMode(gState.out, gState.outMode | ENABLE_PROCESSED_OUTPUT |
+                                                       ENABLE_VIRTUAL_TERMINAL_PROCESSING |
+                                                       DISABLE_NEWLINE_AUTO_RETURN);
     if (gState.vt) {
-      writeConsole(gState.out, "\x1b[?25l");
+      WriteWide(api_, gState.out, L"\x1b[?25l");
       return {};
     }
-    gState.own = CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                           nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
-    if (gState.own == INVALID_HANDLE_VALUE || gState.own == nullptr) {
-      gState.own = nullptr;
+    gState.own = api_.NewBuffer();
+    if (gState.own == nullptr) {
       Restore();
       return base::Error("no se pudo crear la pantalla de la consola");
     }
-    fitBuffer(windowSize(gState.out));
-    CONSOLE_CURSOR_INFO cursor{1, FALSE};
-    SetConsoleCursorInfo(gState.own, &cursor);
-    SetConsoleActiveScreenBuffer(gState.own);
+    fitWindow(sizeOf(info));
+    api_.ShowCursor(gState.own, false);
+    api_.SetActiveBuffer(gState.own);
     return {};
   }
 
-  WindowSizeMsg Size() override { return windowSize(gState.own ? gState.own : gState.out); }
+  WindowSizeMsg Size() override {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!api_.BufferInfo(gState.own ? gState.own : gState.out, &info)) return {};
+    return sizeOf(info);
+  }
 
   void StartInput(std::function<void(Msg)> post) override {
     post_ = std::move(post);
+    last_ = Size();
     gState.post.store(&post_);
     reader_ = std::thread([this] { readLoop(); });
   }
 
   void Draw(const Grid& grid, const View& view) override {
     if (!titleSet_ || view.title != title_) {
-      SetConsoleTitleW(base::ToUtf16(SafeTitle(view.title)).c_str());
+      api_.SetTitle(base::ToUtf16(SafeTitle(view.title)));
       title_ = view.title;
       titleSet_ = true;
     }
@@ -183,14 +180,14 @@ class windowsTerminal final : public Terminal {
     gState.post.store(nullptr);
     restoreConsole();
     if (gState.own) {
-      CloseHandle(gState.own);
+      api_.CloseBuffer(gState.own);
       gState.own = nullptr;
     }
-    if (gState.in) {
+    if (handlersSet_) {
       SetConsoleCtrlHandler(onControl, FALSE);
       SetUnhandledExceptionFilter(gState.previousFilter);
       signal(SIGABRT, previousAbort_ ? previousAbort_ : SIG_DFL);
-      gState.in = nullptr;
+      handlersSet_ = false;
     }
     if (stop_) {
       CloseHandle(stop_);
@@ -199,49 +196,79 @@ class windowsTerminal final : public Terminal {
   }
 
  private:
-  static WindowSizeMsg windowSize(HANDLE h) {
+  // A legacy console's window cannot grow past its buffer, so the program's
+  // buffer is as large as the largest window the screen allows, and the
+  // window of `size` sits at its top left corner, where the program draws.
+  void fitWindow(WindowSizeMsg size) {
+    const COORD largest = api_.LargestWindow(gState.own);
     CONSOLE_SCREEN_BUFFER_INFO info{};
-    if (!GetConsoleScreenBufferInfo(h, &info)) return {};
-    const int w = info.srWindow.Right - info.srWindow.Left + 1;
-    const int hgt = info.srWindow.Bottom - info.srWindow.Top + 1;
-    if (w <= 0 || hgt <= 0) return {};
-    return {w, hgt};
+    if (!api_.BufferInfo(gState.own, &info)) info.dwSize = COORD{0, 0};
+    const COORD want{toShort(std::max({int{largest.X}, int{info.dwSize.X}, size.width})),
+                     toShort(std::max({int{largest.Y}, int{info.dwSize.Y}, size.height}))};
+    if (want.X != info.dwSize.X || want.Y != info.dwSize.Y) api_.SetBufferSize(gState.own, want);
+    api_.SetWindow(gState.own, SMALL_RECT{0, 0, static_cast<SHORT>(toShort(size.width) - 1),
+                                          static_cast<SHORT>(toShort(size.height) - 1)});
   }
 
-  // The program's buffer exactly as large as the window: no scroll bars.
-  static void fitBuffer(WindowSizeMsg size) {
-    const SHORT w = static_cast<SHORT>(size.width), h = static_cast<SHORT>(size.height);
-    SMALL_RECT win{0, 0, static_cast<SHORT>(w - 1), static_cast<SHORT>(h - 1)};
-    // The window must fit the buffer at each step, whichever shrinks.
-    SetConsoleWindowInfo(gState.own, TRUE, &win);
-    SetConsoleScreenBufferSize(gState.own, COORD{w, h});
-    SetConsoleWindowInfo(gState.own, TRUE, &win);
+  // Reports the window's size when it changed. On the program's buffer the
+  // window also goes back to the top left corner if the user scrolled it, and
+  // the buffer grows if a larger window became possible (another font, a
+  // larger screen).
+  void checkSize() {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!api_.BufferInfo(gState.own ? gState.own : gState.out, &info)) return;
+    const WindowSizeMsg size = sizeOf(info);
+    if (gState.own) {
+      const COORD largest = api_.LargestWindow(gState.own);
+      if (info.srWindow.Left != 0 || info.srWindow.Top != 0 || largest.X > info.dwSize.X ||
+          largest.Y > info.dwSize.Y)
+        fitWindow(size);
+    }
+    if (size.width != last_.width || size.height != last_.height) {
+      last_ = size;
+      post_(size);
+    }
   }
 
   void readLoop() {
-    ConsoleKeyDecoder dec;
-    HANDLE waits[2] = {gState.in, stop_};
+    ConsoleKeyDecoder dec([this] { return api_.ClipboardText(); });
+    std::vector<INPUT_RECORD> recs(512);
+    std::vector<KEY_EVENT_RECORD> keys;
+    auto lastCheck = std::chrono::steady_clock::now();
     for (;;) {
-      const DWORD r = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
-      if (r == WAIT_OBJECT_0 + 1) return;
-      if (r != WAIT_OBJECT_0) {
+      const ConsoleApi::Wait r = api_.WaitInput(gState.in, stop_, static_cast<DWORD>(poll_.count()));
+      if (r == ConsoleApi::Wait::Stop) return;
+      if (r == ConsoleApi::Wait::Failed) {
         post_(TerminalLostMsg{base::Error("no se pudo leer la consola")});
         return;
       }
-      INPUT_RECORD recs[64];
-      DWORD n = 0;
-      if (!ReadConsoleInputW(gState.in, recs, 64, &n)) {
-        post_(TerminalLostMsg{base::Error("no se pudo leer la consola")});
-        return;
+      bool check = r == ConsoleApi::Wait::Timeout;
+      if (r == ConsoleApi::Wait::Input) {
+        // All the console holds now is one batch: a paste is a burst of key
+        // events that may be more than one read.
+        keys.clear();
+        do {
+          DWORD n = 0;
+          if (!api_.ReadInput(gState.in, recs.data(), static_cast<DWORD>(recs.size()), &n)) {
+            post_(TerminalLostMsg{base::Error("no se pudo leer la consola")});
+            return;
+          }
+          if (n == 0) break;
+          for (DWORD i = 0; i < n; ++i) {
+            switch (recs[i].EventType) {
+              case KEY_EVENT: keys.push_back(recs[i].Event.KeyEvent); break;
+              case WINDOW_BUFFER_SIZE_EVENT:
+              case FOCUS_EVENT: check = true; break;
+              default: break;
+            }
+          }
+        } while (keys.size() < kMaxBatch && api_.PendingInput(gState.in) > 0);
+        for (auto& k : dec.Feed(keys)) post_(std::move(k));
       }
-      for (DWORD i = 0; i < n; ++i) {
-        if (recs[i].EventType == KEY_EVENT) {
-          for (auto& k : dec.Feed(recs[i].Event.KeyEvent)) post_(std::move(k));
-        } else if (recs[i].EventType == WINDOW_BUFFER_SIZE_EVENT) {
-          const WindowSizeMsg size = windowSize(gState.own ? gState.own : gState.out);
-          if (gState.own) fitBuffer(size);
-          post_(size);
-        }
+      const auto now = std::chrono::steady_clock::now();
+      if (check || now - lastCheck >= poll_) {
+        lastCheck = now;
+        checkSize();
       }
     }
   }
@@ -254,7 +281,7 @@ class windowsTerminal final : public Terminal {
       prev_.reset();
     }
     out += DiffVT(prev_ ? &*prev_ : nullptr, grid);
-    if (!out.empty()) writeConsole(gState.out, out);
+    if (!out.empty()) WriteWide(api_, gState.out, base::ToUtf16(out));
   }
 
   // One WriteConsoleOutputW of the rectangle that holds every changed cell.
@@ -265,14 +292,18 @@ class windowsTerminal final : public Terminal {
     SMALL_RECT rect{static_cast<SHORT>(r.left), static_cast<SHORT>(r.top), static_cast<SHORT>(r.right),
                     static_cast<SHORT>(r.bottom)};
     const COORD size{static_cast<SHORT>(r.right - r.left + 1), static_cast<SHORT>(r.bottom - r.top + 1)};
-    WriteConsoleOutputW(gState.own, cells.data(), size, COORD{0, 0}, &rect);
+    api_.WriteCells(gState.own, cells.data(), size, &rect);
   }
 
+  ConsoleApi& api_;
+  std::chrono::milliseconds poll_;
   bool wine_ = false;
   WORD defaultAttr_ = FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_BLUE;
   HANDLE stop_ = nullptr;
   std::thread reader_;
   std::function<void(Msg)> post_;
+  WindowSizeMsg last_;
+  bool handlersSet_ = false;
   void (*previousAbort_)(int) = nullptr;
   std::optional<Grid> prev_;
   std::string title_;
@@ -281,10 +312,12 @@ class windowsTerminal final : public Terminal {
 
 }  // namespace
 
-base::Result<std::unique_ptr<Terminal>> OpenTerminal() {
-  auto t = std::make_unique<windowsTerminal>();
+base::Result<std::unique_ptr<Terminal>> OpenConsoleTerminal(ConsoleApi& api, std::chrono::milliseconds sizePoll) {
+  auto t = std::make_unique<windowsTerminal>(api, sizePoll);
   if (base::Error err = t->open(); !err.empty()) return base::Fail(err);
   return std::unique_ptr<Terminal>(std::move(t));
 }
+
+base::Result<std::unique_ptr<Terminal>> OpenTerminal() { return OpenConsoleTerminal(RealConsole()); }
 
 }  // namespace termui::detail

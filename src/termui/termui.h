@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "termui/key.h"
 
 namespace termui {
 
@@ -32,25 +33,7 @@ namespace termui {
 // std::any_cast. The framework's own messages are below.
 using Msg = std::any;
 
-enum class KeyType {
-  Runes,  // text: one or more characters in `text` (several when pasted)
-  Enter, Tab, ShiftTab, Backspace, Delete, Esc,
-  Up, Down, Left, Right, Home, End, PgUp, PgDown,
-  CtrlLeft, CtrlRight, CtrlC,
-  Other,  // any other key; `text` holds its name when known ("ctrl+a", "f1")
-};
-
-struct KeyMsg {
-  KeyType type = KeyType::Other;
-  std::string text;    // UTF-8, for Runes only
-  bool paste = false;  // the text arrived as one bracketed paste
-
-  // The keystroke's name: the text itself for Runes ("a", "ñ", " "), else
-  // "enter", "tab", "shift+tab", "backspace", "delete", "esc", "up", "down",
-  // "left", "right", "home", "end", "pgup", "pgdown", "ctrl+left",
-  // "ctrl+right", "ctrl+c"; for Other, `text` (possibly empty).
-  std::string Name() const;
-};
+// KeyType and KeyMsg: see termui/key.h.
 
 struct WindowSizeMsg {
   int width = 80;

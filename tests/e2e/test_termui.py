@@ -190,6 +190,26 @@ class DemoTest(unittest.TestCase):
             p.wait("final: [ola Xñand pegado]")
             self.assertRestored("EXIT=0")
 
+    @unittest.skipUnless(WINE, "a Linux terminal pastes with bracketed paste (test_keys_editing_and_exit)")
+    def test_burst_of_keys_is_one_paste(self):
+        # One write to the terminal reaches Wine's console as one batch of key
+        # events, as a paste in Windows Terminal does: the text is one paste,
+        # its tab and CR text, not Tab and Enter. (Real Windows Terminal,
+        # conhost's Ctrl+V and ConPTY's AltGr are tested with their records
+        # in keys_windows_test.cpp and terminal_windows_test.cpp.)
+        p = self.pane
+        self.start()
+        p.wait("> escribe algo")
+        p.type("uno\tdos\rtres")
+        p.wait("tecla: paste")
+        p.wait("> uno dostres")
+        # A key typed afterwards is a key again.
+        p.keys("Enter")
+        p.wait("tecla: enter")
+        p.keys("Escape")
+        p.wait("final: [uno dostres]")
+        self.assertRestored("EXIT=0")
+
     @unittest.skipIf(WINE, "a Unix signal to Wine is no console event of the program's")
     def test_sigterm_restores_the_terminal(self):
         self.start()

@@ -1,0 +1,60 @@
+// libFuzzer target for the terminal's key decoder: any bytes, in any pieces,
+// must decode without a fault; the keys must not depend on how the bytes
+// were cut into reads; typed characters must be valid UTF-8; and a timeout
+// must leave nothing waiting outside a paste.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/utf8.h"
+#include "termui/keys.h"
+
+namespace {
+
+using termui::KeyMsg;
+using termui::KeyType;
+
+void require(bool ok) {
+  if (!ok) __builtin_trap();
+}
+
+void append(std::vector<KeyMsg>& to, std::vector<KeyMsg> keys) {
+  for (KeyMsg& k : keys) {
+    if (k.type == KeyType::Runes && !k.paste) require(!k.text.empty() && base::IsValidUtf8(k.text));
+    to.push_back(std::move(k));
+  }
+}
+
+bool same(const std::vector<KeyMsg>& a, const std::vector<KeyMsg>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i].type != b[i].type || a[i].text != b[i].text || a[i].paste != b[i].paste) return false;
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  // The first byte sets the length of the reads the bytes arrive in.
+  const std::size_t step = data[0] % 16 + 1;
+  const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+
+  termui::detail::KeyDecoder whole, pieces, timed;
+  std::vector<KeyMsg> a, b, c;
+  append(a, whole.Feed(bytes));
+  append(a, whole.Flush());
+  for (std::size_t i = 0; i < bytes.size(); i += step) append(b, pieces.Feed(bytes.substr(i, step)));
+  append(b, pieces.Flush());
+  require(same(a, b));
+
+  // Reads with a timeout after each: what waits is taken as it stands.
+  for (std::size_t i = 0; i < bytes.size(); i += step) {
+    append(c, timed.Feed(bytes.substr(i, step)));
+    append(c, timed.Flush());
+    require(!timed.Pending());
+  }
+  return 0;
+}

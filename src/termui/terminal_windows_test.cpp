@@ -1,0 +1,492 @@
+// The full-screen terminal on a fake console that records every call. Wine
+// forces the console-API back end, reports no resize of a legacy console
+// window and pastes no burst of keys, so what real Windows does is played
+// here: the VT back end's way in and out, a legacy console's window that
+// cannot grow past its buffer and whose shrinking is never reported, a paste
+// larger than one read, Ctrl+V with the clipboard. What stays untested is the
+// real conhost drawing these calls.
+#include <gtest/gtest.h>
+
+#include <any>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "base/utf16.h"
+#include "termui/terminal_windows.h"
+
+namespace termui::detail {
+namespace {
+
+using namespace std::chrono_literals;
+
+HANDLE handle(std::intptr_t n) { return reinterpret_cast<HANDLE>(n); }
+
+std::string hex(DWORD v) {
+  char s[16];
+  std::snprintf(s, sizeof s, "0x%lx", static_cast<unsigned long>(v));
+  return s;
+}
+
+// A console with a normal screen of 80x24 over a buffer of 80x300. Every
+// call is logged in order, except the reader's waits and reads.
+class fakeConsole final : public ConsoleApi {
+ public:
+  struct buffer {
+    COORD size;
+    SMALL_RECT window;
+  };
+
+  const HANDLE in = handle(1), out = handle(2);
+  const DWORD inMode = ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_INSERT_MODE |
+                       ENABLE_QUICK_EDIT_MODE | ENABLE_EXTENDED_FLAGS;
+  const DWORD outMode = ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT;
+  bool vt = true;      // VT processing can be switched on (Windows 10 and later)
+  bool wine = false;
+  COORD largest{200, 60};
+  std::wstring clipboard;
+
+  fakeConsole() { buffers_[out] = {COORD{80, 300}, SMALL_RECT{0, 100, 79, 123}}; }
+
+  std::vector<std::string> log() {
+    std::lock_guard lock(mu_);
+    return log_;
+  }
+  std::wstring written() {
+    std::lock_guard lock(mu_);
+    return written_;
+  }
+  std::vector<std::wstring> writes() {
+    std::lock_guard lock(mu_);
+    return writes_;
+  }
+  buffer bufferOf(HANDLE h) {
+    std::lock_guard lock(mu_);
+    return buffers_[h];
+  }
+  HANDLE active() {
+    std::lock_guard lock(mu_);
+    return active_;
+  }
+  void setLargest(COORD c) {
+    std::lock_guard lock(mu_);
+    largest = c;
+  }
+
+  // The user drags the active window's border: a legacy console's window
+  // cannot grow past its buffer, and as the buffer stays, no event comes.
+  void userResize(int w, int h) {
+    std::lock_guard lock(mu_);
+    buffer& b = buffers_[active_];
+    w = std::min<int>(w, b.size.X);
+    h = std::min<int>(h, b.size.Y);
+    const SHORT left = static_cast<SHORT>(std::min(b.window.Left, static_cast<SHORT>(b.size.X - w)));
+    const SHORT top = static_cast<SHORT>(std::min(b.window.Top, static_cast<SHORT>(b.size.Y - h)));
+    b.window = SMALL_RECT{left, top, static_cast<SHORT>(left + w - 1), static_cast<SHORT>(top + h - 1)};
+  }
+  // The user moves the scroll bar.
+  void userScroll(SHORT top) {
+    std::lock_guard lock(mu_);
+    buffer& b = buffers_[active_];
+    const SHORT h = static_cast<SHORT>(b.window.Bottom - b.window.Top);
+    b.window.Top = top;
+    b.window.Bottom = static_cast<SHORT>(top + h);
+  }
+  // Records that one read returns together (a paste, a key press).
+  void send(std::vector<INPUT_RECORD> batch) {
+    std::lock_guard lock(mu_);
+    input_.push_back(std::move(batch));
+  }
+
+  HANDLE StdHandle(DWORD which) override {
+    record(which == STD_INPUT_HANDLE ? "StdHandle(in)" : "StdHandle(out)");
+    return which == STD_INPUT_HANDLE ? in : out;
+  }
+  bool GetMode(HANDLE h, DWORD* mode) override {
+    record("GetMode(" + name(h) + ")");
+    *mode = h == in ? inMode : outMode;
+    return true;
+  }
+  bool SetMode(HANDLE h, DWORD mode) override {
+    record("SetMode(" + name(h) + "," + hex(mode) + ")");
+    return h == in || vt || !(mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+  }
+  bool BufferInfo(HANDLE h, CONSOLE_SCREEN_BUFFER_INFO* info) override {
+    std::lock_guard lock(mu_);
+    const buffer& b = buffers_.at(h);
+    *info = {};
+    info->dwSize = b.size;
+    info->srWindow = b.window;
+    info->wAttributes = FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_BLUE;
+    info->dwMaximumWindowSize = largest;
+    return true;
+  }
+  COORD LargestWindow(HANDLE) override {
+    std::lock_guard lock(mu_);
+    return largest;
+  }
+  bool SetBufferSize(HANDLE h, COORD size) override {
+    record("SetBufferSize(" + name(h) + "," + std::to_string(size.X) + "x" + std::to_string(size.Y) + ")");
+    std::lock_guard lock(mu_);
+    buffer& b = buffers_.at(h);
+    if (size.X <= b.window.Right || size.Y <= b.window.Bottom) return false;  // the window must fit
+    b.size = size;
+    return true;
+  }
+  bool SetWindow(HANDLE h, const SMALL_RECT& w) override {
+    record("SetWindow(" + name(h) + "," + std::to_string(w.Left) + "," + std::to_string(w.Top) + "," +
+           std::to_string(w.Right) + "," + std::to_string(w.Bottom) + ")");
+    std::lock_guard lock(mu_);
+    buffer& b = buffers_.at(h);
+    if (w.Left < 0 || w.Top < 0 || w.Right >= b.size.X || w.Bottom >= b.size.Y) return false;
+    if (w.Right - w.Left + 1 > largest.X || w.Bottom - w.Top + 1 > largest.Y) return false;
+    b.window = w;
+    return true;
+  }
+  HANDLE NewBuffer() override {
+    record("NewBuffer");
+    std::lock_guard lock(mu_);
+    // A new buffer is as large as the window that the console shows.
+    const SMALL_RECT& w = buffers_[out].window;
+    const SHORT cols = static_cast<SHORT>(w.Right - w.Left + 1), rows = static_cast<SHORT>(w.Bottom - w.Top + 1);
+    const HANDLE h = handle(10);
+    buffers_[h] = {COORD{cols, rows}, SMALL_RECT{0, 0, static_cast<SHORT>(cols - 1), static_cast<SHORT>(rows - 1)}};
+    return h;
+  }
+  void CloseBuffer(HANDLE h) override { record("CloseBuffer(" + name(h) + ")"); }
+  bool SetActiveBuffer(HANDLE h) override {
+    record("SetActiveBuffer(" + name(h) + ")");
+    std::lock_guard lock(mu_);
+    active_ = h;
+    return true;
+  }
+  bool ShowCursor(HANDLE h, bool visible) override {
+    record("ShowCursor(" + name(h) + "," + (visible ? "true" : "false") + ")");
+    return true;
+  }
+  void Blank(HANDLE h, WORD) override { record("Blank(" + name(h) + ")"); }
+  bool Write(HANDLE h, std::wstring_view text, DWORD* done) override {
+    record("Write(" + name(h) + ")");
+    std::lock_guard lock(mu_);
+    writes_.emplace_back(text);
+    written_ += text;
+    *done = static_cast<DWORD>(text.size());
+    return true;
+  }
+  bool WriteCells(HANDLE h, const CHAR_INFO*, COORD size, SMALL_RECT*) override {
+    record("WriteCells(" + name(h) + "," + std::to_string(size.X) + "x" + std::to_string(size.Y) + ")");
+    return true;
+  }
+  std::wstring Title() override {
+    record("Title");
+    return L"cmd";
+  }
+  void SetTitle(const std::wstring& t) override { record("SetTitle(" + base::ToUtf8(t) + ")"); }
+  bool UnderWine() override {
+    record("UnderWine");
+    return wine;
+  }
+  std::wstring ClipboardText() override {
+    record("ClipboardText");
+    return clipboard;
+  }
+
+  Wait WaitInput(HANDLE, HANDLE stop, DWORD ms) override {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+      {
+        std::lock_guard lock(mu_);
+        if (!input_.empty()) {
+          between_ = false;
+          return Wait::Input;
+        }
+      }
+      if (WaitForSingleObject(stop, 1) == WAIT_OBJECT_0) return Wait::Stop;
+      if (std::chrono::steady_clock::now() >= deadline) return Wait::Timeout;
+    }
+  }
+  // A batch may take several reads; the next batch is not there yet.
+  bool ReadInput(HANDLE, INPUT_RECORD* records, DWORD count, DWORD* read) override {
+    std::lock_guard lock(mu_);
+    *read = 0;
+    if (input_.empty() || between_) return true;
+    std::vector<INPUT_RECORD>& front = input_.front();
+    while (*read < count && pos_ < front.size()) records[(*read)++] = front[pos_++];
+    if (pos_ == front.size()) {
+      input_.pop_front();
+      pos_ = 0;
+      between_ = true;
+    }
+    return true;
+  }
+  DWORD PendingInput(HANDLE) override {
+    std::lock_guard lock(mu_);
+    if (input_.empty() || between_) return 0;
+    return static_cast<DWORD>(input_.front().size() - pos_);
+  }
+
+ private:
+  void record(std::string call) {
+    std::lock_guard lock(mu_);
+    log_.push_back(std::move(call));
+  }
+  std::string name(HANDLE h) const { return h == in ? "in" : h == out ? "out" : "own"; }
+
+  std::mutex mu_;
+  std::map<HANDLE, buffer> buffers_;
+  HANDLE active_ = handle(2);
+  std::vector<std::string> log_;
+  std::vector<std::wstring> writes_;
+  std::wstring written_;
+  std::deque<std::vector<INPUT_RECORD>> input_;
+  std::size_t pos_ = 0;
+  bool between_ = false;
+};
+
+// What the terminal posts, gathered for the test.
+class inbox {
+ public:
+  std::function<void(Msg)> post() {
+    return [this](Msg m) {
+      std::lock_guard lock(mu_);
+      msgs_.push_back(std::move(m));
+      cv_.notify_all();
+    };
+  }
+  // The first window size posted after the `skip` ones before it, waiting for it.
+  std::optional<WindowSizeMsg> size(std::size_t skip = 0) {
+    return waitFor<WindowSizeMsg>(skip);
+  }
+  std::optional<KeyMsg> key(std::size_t skip = 0) { return waitFor<KeyMsg>(skip); }
+
+ private:
+  template <class T>
+  std::optional<T> waitFor(std::size_t skip) {
+    std::unique_lock lock(mu_);
+    std::optional<T> found;
+    cv_.wait_for(lock, 5s, [&] {
+      std::size_t seen = 0;
+      for (const Msg& m : msgs_)
+        if (const T* t = std::any_cast<T>(&m); t && seen++ == skip) {
+          found = *t;
+          return true;
+        }
+      return false;
+    });
+    return found;
+  }
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::vector<Msg> msgs_;
+};
+
+INPUT_RECORD keyRecord(WORD vk, wchar_t ch, DWORD state = 0, BOOL down = TRUE) {
+  INPUT_RECORD r{};
+  r.EventType = KEY_EVENT;
+  r.Event.KeyEvent.bKeyDown = down;
+  r.Event.KeyEvent.wRepeatCount = 1;
+  r.Event.KeyEvent.wVirtualKeyCode = vk;
+  r.Event.KeyEvent.uChar.UnicodeChar = ch;
+  r.Event.KeyEvent.dwControlKeyState = state;
+  return r;
+}
+
+std::vector<std::string> after(const std::vector<std::string>& log, std::size_t from) {
+  return {log.begin() + static_cast<std::ptrdiff_t>(std::min(from, log.size())), log.end()};
+}
+
+// Windows 10 and later: VT sequences on the console's own alternate screen.
+// On the way out the alternate screen is left before the cursor is shown
+// (conhost keeps a cursor for each screen), and the console's code pages are
+// never touched: these are all the calls the terminal makes, and text goes
+// through the wide-character calls alone.
+TEST(TermuiWindowsTerminal, VTBackEndInAndOut) {
+  fakeConsole con;
+  auto term = OpenConsoleTerminal(con, 1h);
+  ASSERT_TRUE(term) << term.error().message();
+  inbox box;
+  (*term)->StartInput(box.post());
+  const std::size_t opened = con.log().size();
+  (*term)->Draw(Grid::FromText("hola", 80, 24), View{"hola", "quelvo", true});
+  const std::size_t drawn = con.log().size();
+  (*term)->Restore();
+  (*term)->Restore();  // a second time does nothing
+
+  const std::vector<std::string> log = con.log();
+  EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + static_cast<std::ptrdiff_t>(opened)),
+            (std::vector<std::string>{"StdHandle(in)", "StdHandle(out)", "GetMode(in)", "GetMode(out)", "Title",
+                                      "UnderWine", "SetMode(in,0x88)", "SetMode(out,0xf)", "Write(out)"}));
+  EXPECT_EQ(std::vector<std::string>(log.begin() + static_cast<std::ptrdiff_t>(opened),
+                                     log.begin() + static_cast<std::ptrdiff_t>(drawn)),
+            (std::vector<std::string>{"SetTitle(quelvo)", "Write(out)"}));
+  EXPECT_EQ(after(log, drawn), (std::vector<std::string>{"Write(out)", "SetMode(in," + hex(con.inMode) + ")",
+                                                          "SetMode(out,0x3)", "SetTitle(cmd)"}));
+
+  const std::vector<std::wstring> w = con.writes();
+  ASSERT_EQ(w.size(), 3u);
+  EXPECT_EQ(w[0], L"\x1b[?25l");
+  EXPECT_EQ(w[1].rfind(L"\x1b[?1049h", 0), 0u);
+  EXPECT_EQ(w[2], L"\x1b[0m\x1b[?1049l\x1b[?25h");
+}
+
+// A legacy console (the console-API back end on real Windows): the window
+// cannot grow past the buffer, so the program's buffer is as large as the
+// largest window; a window that shrinks over it sends no event, so the size
+// is polled.
+TEST(TermuiWindowsTerminal, LegacyConsoleFollowsTheWindow) {
+  fakeConsole con;
+  con.vt = false;
+  auto term = OpenConsoleTerminal(con, 20ms);
+  ASSERT_TRUE(term) << term.error().message();
+  std::vector<std::string> log = con.log();
+  EXPECT_EQ(after(log, 7), (std::vector<std::string>{"SetMode(out,0xf)", "NewBuffer", "SetBufferSize(own,200x60)",
+                                                     "SetWindow(own,0,0,79,23)", "ShowCursor(own,false)",
+                                                     "SetActiveBuffer(own)"}));
+  EXPECT_EQ((*term)->Size().width, 80);
+  EXPECT_EQ((*term)->Size().height, 24);
+  inbox box;
+  (*term)->StartInput(box.post());
+
+  con.userResize(120, 40);  // larger than the window was at the start
+  auto s = box.size(0);
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->width, 120);
+  EXPECT_EQ(s->height, 40);
+  con.userResize(60, 20);
+  s = box.size(1);
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->width, 60);
+  EXPECT_EQ(s->height, 20);
+
+  // The user scrolls the buffer: the window goes back where the program draws.
+  con.userScroll(30);
+  for (int i = 0; i < 500 && con.bufferOf(con.active()).window.Top != 0; ++i) Sleep(10);
+  EXPECT_EQ(con.bufferOf(con.active()).window.Top, 0);
+  EXPECT_EQ(con.bufferOf(con.active()).window.Bottom, 19);
+
+  // A smaller font allows a larger window: the buffer grows with it.
+  con.setLargest(COORD{250, 80});
+  for (int i = 0; i < 500 && con.bufferOf(con.active()).size.X != 250; ++i) Sleep(10);
+  EXPECT_EQ(con.bufferOf(con.active()).size.X, 250);
+  EXPECT_EQ(con.bufferOf(con.active()).size.Y, 80);
+
+  const std::size_t before = con.log().size();
+  (*term)->Restore();
+  EXPECT_EQ(after(con.log(), before),
+            (std::vector<std::string>{"SetActiveBuffer(out)", "SetMode(in," + hex(con.inMode) + ")",
+                                      "SetMode(out,0x3)", "SetTitle(cmd)", "CloseBuffer(own)"}));
+}
+
+// A focus event (the user comes back from resizing) reads the size at once.
+TEST(TermuiWindowsTerminal, FocusEventReadsTheSize) {
+  fakeConsole con;
+  con.vt = false;
+  auto term = OpenConsoleTerminal(con, 1h);
+  ASSERT_TRUE(term);
+  inbox box;
+  (*term)->StartInput(box.post());
+  con.userResize(100, 30);
+  INPUT_RECORD focus{};
+  focus.EventType = FOCUS_EVENT;
+  focus.Event.FocusEvent.bSetFocus = TRUE;
+  con.send({focus});
+  const auto s = box.size();
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->width, 100);
+  EXPECT_EQ(s->height, 30);
+  (*term)->Restore();
+}
+
+// Everything the console holds is one batch, however many reads it takes; a
+// key pressed afterwards is a key. Ctrl+V pastes the clipboard.
+TEST(TermuiWindowsTerminal, ReadsPastesWhole) {
+  fakeConsole con;
+  con.clipboard = L"C:\\Users\\Ana\r\n";
+  auto term = OpenConsoleTerminal(con, 1h);
+  ASSERT_TRUE(term);
+  inbox box;
+  (*term)->StartInput(box.post());
+
+  std::vector<INPUT_RECORD> paste;
+  std::string want;
+  for (int i = 0; i < 701; ++i) {  // line breaks inside, text at the end
+    const wchar_t c = i % 50 == 49 ? L'\r' : static_cast<wchar_t>(L'a' + i % 26);
+    const WORD vk = c == L'\r' ? VK_RETURN : static_cast<WORD>('A' + i % 26);
+    paste.push_back(keyRecord(vk, c));
+    paste.push_back(keyRecord(vk, c, 0, FALSE));
+    want += c == L'\r' ? '\n' : static_cast<char>(c);
+  }
+  con.send(paste);
+  auto k = box.key(0);
+  ASSERT_TRUE(k);
+  EXPECT_TRUE(k->paste);
+  EXPECT_EQ(k->text, want);
+
+  con.send({keyRecord(VK_RETURN, L'\r'), keyRecord(VK_RETURN, L'\r', 0, FALSE)});
+  k = box.key(1);
+  ASSERT_TRUE(k);
+  EXPECT_EQ(k->type, KeyType::Enter);
+
+  con.send({keyRecord(VK_CONTROL, 0, LEFT_CTRL_PRESSED), keyRecord('V', 0x16, LEFT_CTRL_PRESSED)});
+  k = box.key(2);
+  ASSERT_TRUE(k);
+  EXPECT_TRUE(k->paste);
+  EXPECT_EQ(k->text, "C:\\Users\\Ana\n");
+  (*term)->Restore();
+}
+
+// Long text goes out in pieces the console takes, never cut inside a
+// surrogate pair: each piece would show half a character as U+FFFD.
+TEST(TermuiWindowsTerminal, WritesNeverSplitASurrogatePair) {
+  for (std::size_t at : {kConsoleWriteChunk - 1, kConsoleWriteChunk - 2, 2 * kConsoleWriteChunk - 1}) {
+    fakeConsole con;
+    std::wstring text(at, L'a');
+    text += L"\xD83D\xDE00";  // U+1F600
+    text += std::wstring(kConsoleWriteChunk, L'b');
+    WriteWide(con, con.out, text);
+    EXPECT_EQ(con.written(), text);
+    for (const std::wstring& piece : con.writes()) {
+      ASSERT_FALSE(piece.empty());
+      EXPECT_LE(piece.size(), kConsoleWriteChunk);
+      EXPECT_FALSE(piece.back() >= 0xD800 && piece.back() <= 0xDBFF) << "a piece ends in half a pair at " << at;
+      EXPECT_FALSE(piece.front() >= 0xDC00 && piece.front() <= 0xDFFF) << "a piece starts with half a pair";
+    }
+  }
+}
+
+// The real clipboard reader, under Wine: the text another program put there
+// (through a window of its own, as Windows requires of a writer).
+TEST(TermuiWindowsConsole, ReadsTheClipboardsText) {
+  HWND owner = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  ASSERT_NE(owner, nullptr);
+  const std::wstring text = L"C:\\Users\\Ana\r\n\U0001F600 ñ";
+  ASSERT_TRUE(OpenClipboard(owner));
+  EmptyClipboard();
+  HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
+  std::memcpy(GlobalLock(mem), text.c_str(), (text.size() + 1) * sizeof(wchar_t));
+  GlobalUnlock(mem);
+  const bool set = SetClipboardData(CF_UNICODETEXT, mem) != nullptr;
+  CloseClipboard();
+  if (!set) {
+    GlobalFree(mem);
+    DestroyWindow(owner);
+    GTEST_SKIP() << "this Wine keeps no clipboard";
+  }
+  EXPECT_EQ(RealConsole().ClipboardText(), text);
+  OpenClipboard(owner);
+  EmptyClipboard();
+  CloseClipboard();
+  EXPECT_EQ(RealConsole().ClipboardText(), L"");
+  DestroyWindow(owner);
+}
+
+}  // namespace
+}  // namespace termui::detail
