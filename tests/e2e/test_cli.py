@@ -521,6 +521,11 @@ class LinuxDesktop(CliTest):
             os.makedirs(self.tree.path("many/carpeta-%04d" % i))
         proc = subprocess.Popen([BINARY, "carpeta", "-p", self.tree.path("many")], stdin=subprocess.DEVNULL,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=self.env)
+        # The first bytes of the report come after the interrupt handler is in
+        # place: an interrupt sent earlier, on a loaded machine, would end the
+        # process the default way.
+        first = os.read(proc.stdout.fileno(), 1)
+        self.assertEqual(len(first), 1, "the report should begin")
         time.sleep(0.5)
         self.assertIsNone(proc.poll(), "the run should wait on the full pipe")
         proc.send_signal(signal.SIGINT)
@@ -528,7 +533,7 @@ class LinuxDesktop(CliTest):
         # A second Ctrl+C during the wrap-up does not end the process.
         proc.send_signal(signal.SIGINT)
         out, err = proc.communicate(timeout=60)
-        out = out.decode("utf-8")
+        out = (first + out).decode("utf-8")
         self.assertEqual(proc.returncode, 130, err)
         self.assertIn("\nEstado     : búsqueda interrumpida (resultados parciales)\n", out)
         self.assertGreater(len(self.result_lines(out)), 0)
