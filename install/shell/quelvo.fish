@@ -3,7 +3,8 @@
 # conf.d by the installer.
 
 # The installed program lives in PREFIX/bin beside this file's PREFIX/share/quelvo.
-set -l qlv_bin (path resolve (status filename)/../../../bin)
+# (No `path`: fish before 3.5 has none; this file keeps to what fish 3.1 has.)
+set -l qlv_bin (string replace -r '/[^/]*/[^/]*/[^/]*$' /bin -- (status filename))
 if test -x $qlv_bin/quelvo; and not contains -- $qlv_bin $PATH
     set -gx PATH $qlv_bin $PATH
 end

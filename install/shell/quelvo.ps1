@@ -7,7 +7,17 @@ $script:QuelvoExe = Join-Path $PSScriptRoot 'quelvo.exe'
 if (-not (Test-Path -LiteralPath $script:QuelvoExe)) { $script:QuelvoExe = 'quelvo.exe' }
 
 function qv {
-    & $script:QuelvoExe @args
+    # quelvo writes UTF-8 to pipes and files, and PowerShell decodes what a
+    # program writes with [Console]::OutputEncoding (the OEM code page unless
+    # changed): so UTF-8 for the call, and the user's setting back after it.
+    # Without a console the setting cannot change, and nothing needs it.
+    $saved = [Console]::OutputEncoding
+    try { [Console]::OutputEncoding = New-Object System.Text.UTF8Encoding $false } catch { }
+    try {
+        & $script:QuelvoExe @args
+    } finally {
+        try { [Console]::OutputEncoding = $saved } catch { }
+    }
 }
 
 function qcd {

@@ -6,7 +6,9 @@
 if [ -n "${ZSH_VERSION-}" ]; then
   eval '_qlv_bin=${${(%):-%x}:A:h:h:h}/bin'
 else
-  _qlv_bin=$(cd -P -- "$(dirname -- "${BASH_SOURCE[0]}")/../.." 2>/dev/null && pwd)/bin
+  # The builtins: a cd or pwd function of the user's (one that also lists the
+  # folder, say) would print into the answer.
+  _qlv_bin=$(builtin cd -P -- "$(dirname -- "${BASH_SOURCE[0]}")/../.." 2>/dev/null && builtin pwd)/bin
 fi
 if [ -x "$_qlv_bin/quelvo" ]; then
   case ":$PATH:" in

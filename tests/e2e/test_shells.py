@@ -94,9 +94,10 @@ class Sandbox:
         return {"HOME": self.home, "PATH": "/usr/local/bin:/usr/bin:/bin", "LC_ALL": "C.UTF-8",
                 "TERM": "xterm-256color", "TMPDIR": self.tmp, "QLV_STANDIN": self.plan}
 
-    def install(self, *args):
+    def install(self, *args, env=None, cwd=None):
         proc = subprocess.run(["sh", os.path.join(self.pkg, "install.sh")] + list(args),
-                              env=self.env(), capture_output=True, timeout=60)
+                              env=dict(self.env(), **(env or {})), cwd=cwd, capture_output=True,
+                              timeout=60)
         return proc.returncode, proc.stdout.decode(), proc.stderr.decode()
 
     def standin(self, action, path=None):
@@ -131,9 +132,13 @@ class Installer(unittest.TestCase):
         for rc in (".bashrc", ".zshrc", ".config/fish/conf.d/quelvo.fish"):
             text = read(os.path.join(home, rc)).decode()
             self.assertEqual(text.count(MARK), 1, rc)
+            self.assertTrue(text.endswith(MARK + "\n"), rc)
             self.assertIn(rc, out)
         self.assertTrue(read(os.path.join(home, ".bashrc")).startswith(
-            b"alias ll='ls -l'\n# sin salto final\n"))
+            b"alias ll='ls -l'\n# sin salto final\nif [ -f "))
+        # Another tool appends a line of its own: it stays a line of its own.
+        with open(os.path.join(home, ".bashrc"), "ab") as f:
+            f.write(b"export DESPUES=1\n")
 
         installed = snapshot(home)
         code, out, err = self.box.install()
@@ -143,9 +148,97 @@ class Installer(unittest.TestCase):
         code, out, err = self.box.install("--uninstall")
         self.assertEqual((code, err), (0, ""), out)
         after = snapshot(home)
-        for rc in (".bashrc", ".zshrc"):
-            self.assertEqual(after[rc][0], before[rc][0], rc)
+        # Exactly the marked line goes: the line break it needed stays.
+        self.assertEqual(after[".bashrc"][0], b"alias ll='ls -l'\n# sin salto final\nexport DESPUES=1\n")
+        self.assertEqual(after[".zshrc"][0], before[".zshrc"][0])
         self.assertEqual(sorted(after), sorted(before))
+
+    def test_lines_of_an_older_installation(self):
+        # Older installers wrote the line without a final break after a file
+        # that had none, so what a tool appended later was joined onto it.
+        home = self.box.home
+        old = "if [ -f '/viejo/quelvo.sh' ]; then . '/viejo/quelvo.sh'; fi  " + MARK
+        write(os.path.join(home, ".bashrc"), "alias ll='ls -l'\n" + old)
+        write(os.path.join(home, ".zshrc"), "setopt autocd\n" + old + "export FOO=1\n")
+        code, out, err = self.box.install()
+        self.assertEqual((code, err), (0, ""), out)
+        for rc, kept in ((".bashrc", "alias ll='ls -l'\n"), (".zshrc", "setopt autocd\nexport FOO=1\n")):
+            text = read(os.path.join(home, rc)).decode()
+            self.assertTrue(text.startswith(kept + "if [ -f "), text)
+            self.assertTrue(text.endswith(MARK + "\n"), text)
+            self.assertEqual(text.count(MARK), 1, text)
+        code, out, err = self.box.install("--uninstall")
+        self.assertEqual((code, err), (0, ""), out)
+        self.assertEqual(read(os.path.join(home, ".bashrc")), b"alias ll='ls -l'\n")
+        self.assertEqual(read(os.path.join(home, ".zshrc")), b"setopt autocd\nexport FOO=1\n")
+
+    def test_start_files_that_cannot_be_changed(self):
+        # A dangling link (its target's folder is gone) and a link to a file
+        # that cannot be written, not even by root: the other shells are set
+        # up, each of the two is named with its line, and the status is 1.
+        home = self.box.home
+        os.symlink(os.path.join(home, "dotfiles/borrado/bashrc"), os.path.join(home, ".bashrc"))
+        if os.geteuid() == 0:
+            os.symlink("/proc/version", os.path.join(home, ".zshrc"))
+        else:
+            write(self.box.path("solo-lectura"), "setopt autocd\n")
+            os.chmod(self.box.path("solo-lectura"), 0o444)
+            os.symlink(self.box.path("solo-lectura"), os.path.join(home, ".zshrc"))
+        code, out, err = self.box.install()
+        self.assertEqual(code, 1, out + err)
+        for rc in (".bashrc", ".zshrc"):
+            self.assertIn("error: no se pudo cambiar %s; añade a mano esta línea:\n  if [ -f "
+                          % os.path.join(home, rc), err)
+        self.assertIn(MARK, read(os.path.join(home, ".config/fish/conf.d/quelvo.fish")).decode())
+        self.assertTrue(os.path.exists(os.path.join(home, ".local/bin/quelvo")))
+        self.assertFalse(os.path.exists(os.path.join(home, "dotfiles")))
+        self.assertIn("falta lo indicado arriba", out)
+        code, out, err = self.box.install("--uninstall")
+        self.assertEqual((code, err), (0, ""), out)
+        self.assertFalse(os.path.exists(os.path.join(home, ".config")))
+
+    def test_zsh_start_file_in_zdotdir_set_by_zshenv(self):
+        if not shutil.which("zsh"):
+            self.skipTest("zsh is not installed")
+        home = self.box.home
+        write(os.path.join(home, ".zshenv"), 'echo "hola desde zshenv"\nZDOTDIR=$HOME/.config/zsh\n')
+        os.makedirs(os.path.join(home, ".config/zsh"))
+        code, out, err = self.box.install()
+        self.assertEqual((code, err), (0, ""), out)
+        self.assertFalse(os.path.exists(os.path.join(home, ".zshrc")))
+        self.assertIn(MARK, read(os.path.join(home, ".config/zsh/.zshrc")).decode())
+        # zsh itself loads qcd and qv from there.
+        proc = subprocess.run(["zsh", "-i", "-c", "whence -w qcd qv"], env=self.box.env(),
+                              capture_output=True, timeout=30, stdin=subprocess.DEVNULL)
+        self.assertIn(b"qcd: function\nqv: function\n", proc.stdout, proc.stderr)
+        code, out, err = self.box.install("--uninstall")
+        self.assertEqual((code, err), (0, ""), out)
+        self.assertFalse(os.path.exists(os.path.join(home, ".config/zsh/.zshrc")))
+        self.assertTrue(os.path.isdir(os.path.join(home, ".config/zsh")))
+
+    def test_uninstall_keeps_folders_it_did_not_create(self):
+        # ~/.local/bin and fish's folder were there, empty; ~/.local/share
+        # and conf.d were made by the installer.
+        home = self.box.home
+        for d in (".local/bin", ".config/fish"):
+            os.makedirs(os.path.join(home, d))
+        code, out, err = self.box.install()
+        self.assertEqual((code, err), (0, ""), out)
+        code, out, err = self.box.install("--uninstall")
+        self.assertEqual((code, err), (0, ""), out)
+        self.assertEqual(sorted(snapshot(home)), [".config", ".config/fish", ".local", ".local/bin"])
+
+    def test_prefix_with_a_tilde_and_uninstall_without_tmpdir(self):
+        write(os.path.join(self.box.home, ".bashrc"), "alias x=y\n")
+        code, out, err = self.box.install("--prefix=~/apps", cwd=self.box.root)
+        self.assertEqual((code, err), (0, ""), out)
+        self.assertTrue(os.path.exists(os.path.join(self.box.home, "apps/bin/quelvo")))
+        self.assertFalse(os.path.exists(self.box.path("~")))
+        code, out, err = self.box.install("--prefix=~/apps", "--uninstall", cwd=self.box.root,
+                                          env={"TMPDIR": self.box.path("no-existe")})
+        self.assertEqual((code, err), (0, ""), out)
+        self.assertEqual(read(os.path.join(self.box.home, ".bashrc")), b"alias x=y\n")
+        self.assertFalse(os.path.exists(os.path.join(self.box.home, "apps")))
 
     def test_start_files_it_created_are_removed_again(self):
         code, out, _ = self.box.install("--prefix", self.box.path("pre fijo 'x'"))
@@ -167,14 +260,27 @@ class Installer(unittest.TestCase):
         self.assertEqual(read(self.box.path("p/bin/quelvo")), read(STANDIN))
 
     def test_errors(self):
+        home_with_break = self.box.path("casa\nrota")
+        os.makedirs(home_with_break)
+        cases = [(["--no-such"], {}, "opción desconocida: --no-such"),
+                 (["--prefix"], {}, "falta la carpeta de --prefix"),
+                 (["--prefix=~otro/apps"], {}, "--prefix no admite ~usuario"),
+                 (["--prefix", self.box.path("con\nsalto")], {},
+                  "la carpeta de --prefix contiene un salto de línea"),
+                 ([], {"HOME": home_with_break}, "la carpeta personal (HOME) contiene un salto de línea"),
+                 ([], {}, "no se encuentra el programa quelvo")]
         os.remove(os.path.join(self.box.pkg, "quelvo"))
-        for args, message in [(["--no-such"], "opción desconocida: --no-such"),
-                              (["--prefix"], "falta la carpeta de --prefix"),
-                              ([], "no se encuentra el programa quelvo")]:
-            code, out, err = self.box.install(*args)
-            self.assertEqual(code, 2, args)
-            self.assertIn(message, err)
+        for args, env, message in cases:
+            with self.subTest(args=args, env=env):
+                code, out, err = self.box.install(*args, env=env)
+                self.assertEqual(code, 2, err)
+                self.assertIn(message, err)
+                if env:
+                    code, out, err = self.box.install("--uninstall", env=env)
+                    self.assertEqual(code, 2, err)
         self.assertEqual(os.listdir(self.box.home), [])
+        self.assertEqual(os.listdir(home_with_break), [])
+        self.assertFalse(os.path.exists(self.box.path("con\nsalto")))
 
 
 class Session:
@@ -227,12 +333,15 @@ class ShellWrappers:
     command's exit status."""
 
     SHELL = STATUS = None
+    START_FILES = {}  # files of the home folder made before the installer runs
 
     @classmethod
     def setUpClass(cls):
         if not shutil.which(cls.SHELL):
             raise unittest.SkipTest(cls.SHELL + " is not installed")
         cls.box = Sandbox()
+        for rel, text in cls.START_FILES.items():
+            write(os.path.join(cls.box.home, rel), text)
         code, out, err = cls.box.install()
         assert code == 0, out + err
         cls.session = Session(cls.box, cls.SHELL)
@@ -309,6 +418,9 @@ class ShellWrappers:
 
 class Bash(ShellWrappers, unittest.TestCase):
     SHELL, STATUS = "bash", "$?"
+    # A cd of the user's that lists the folder: quelvo.sh must not take its
+    # output for the folder it looks for (qv then finds no program).
+    START_FILES = {".bashrc": 'cd() { builtin cd "$@" && ls; }\n'}
 
     def test_callers_interrupt_trap_comes_back(self):
         self.session.run("trap 'echo x' INT", self.STATUS)
@@ -325,6 +437,12 @@ class Zsh(ShellWrappers, unittest.TestCase):
 
 class Fish(ShellWrappers, unittest.TestCase):
     SHELL, STATUS = "fish", "$status"
+    # Only fish 3.5 and later have the `path` builtin (Ubuntu 22.04 has 3.3,
+    # Debian 11 3.1): a function of that name that fails, read before
+    # quelvo's file, stands for its absence. Older fish itself cannot be had
+    # here, so that quelvo.fish needs nothing else newer than 3.1 is untested.
+    START_FILES = {".config/fish/conf.d/00-sin-path.fish":
+                   "function path; echo 'fish < 3.5: no hay path' >&2; return 127; end\n"}
 
 
 if __name__ == "__main__":

@@ -2,6 +2,7 @@
  * standin/quelvo: does what the file named by QLV_STANDIN says.
  *   write   copy the bytes of %QLV_STANDIN%.path to the --cd-file, exit 0
  *   exit N  leave the --cd-file alone and exit with N
+ *   sleep N keep running for N seconds (a program in use), then exit 0
  * and records its arguments, UTF-8 and NUL-separated, in %QLV_STANDIN%.args.
  * `--pwd FILE` instead appends the current folder and a line break to FILE. */
 #include <stdio.h>
@@ -48,6 +49,10 @@ int wmain(int argc, wchar_t **argv) {
   if (!in || fscanf(in, "%63s %d", action, &code) < 1) return 96;
   fclose(in);
   if (strcmp(action, "exit") == 0) return code;
+  if (strcmp(action, "sleep") == 0) {
+    Sleep((DWORD)code * 1000);
+    return 0;
+  }
   if (strcmp(action, "write") != 0 || argc < 3) return 95;
   FILE *from = open_with(plan, L".path", L"rb");
   FILE *to = _wfopen(argv[2], L"wb");
