@@ -191,11 +191,11 @@ TEST_F(ConfigFile, DeeplyNestedFilesAreOnlyAWarning) {
   // 100,000 levels in 200 KB: no preferences file is that large.
   EXPECT_EQ(failure(repeat("a.", 100000) + "a = 1\n"), "el archivo supera el tamaño máximo de 65536 bytes");
 
-  // The first cases again on a thread with the 1 MB stack of Windows'
-  // threads: the reader must never get to recurse that deep.
+  // The refused files and the deepest keys and headers allowed, again on a
+  // thread with the 1 MB stack of Windows' threads: the reader never gets
+  // to recurse deeper than the bound.
   base::Thread small([&] {
-    for (int i = 0; i < 9; ++i) EXPECT_EQ(failure(cases[i].content), cases[i].want) << i;
-    for (int i = 9; i < 12; ++i) EXPECT_TRUE(failure(cases[i].content).starts_with("clave desconocida")) << i;
+    for (int i = 0; i < 11; ++i) EXPECT_EQ(failure(cases[i].content), cases[i].want) << i;
   }, 1u << 20);
   small.join();
 }
