@@ -101,6 +101,19 @@ TEST(TrimSpace, AsciiAndUnicodeSpaces) {
   EXPECT_EQ(TrimSpace("\u200b x"), "\u200b x");  // zero-width space is a format character
 }
 
+TEST(FoldCase, SimpleFoldingCharacterByCharacter) {
+  struct Case {
+    std::string in, want;
+  } cases[] = {
+      {"ÁRBOL Canción", "árbol canción"},
+      {"\xC5\xBF" "S\xE2\x84\xAA", "ssk"},     // long s, S, Kelvin sign
+      {"\xE1\xBA\x9E\xC3\x9F", "\xC3\x9F\xC3\x9F"},  // capital sharp s folds to ß, ß stays
+      {"\xCE\xA3\xCF\x82", "\xCF\x83\xCF\x83"},  // Σ and final ς fold to σ
+      {"A\xFF" "B", "a\xFF" "b"},                // an invalid byte stays
+  };
+  for (const auto& c : cases) EXPECT_EQ(FoldCase(c.in), c.want) << c.in;
+}
+
 TEST(ToSystemPath, PrefixesOnlyLongAbsolutePaths) {
   const std::string tail(250, 'x');
   struct Case {

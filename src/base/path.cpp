@@ -1,5 +1,7 @@
 #include "base/path.h"
 
+#include "base/text.h"
+
 namespace base::path {
 
 namespace {
@@ -76,5 +78,20 @@ std::string_view Parent(std::string_view p) noexcept {
   while (end > root && IsSeparator(p[end - 1])) --end;   // its separators
   return p.substr(0, end);
 }
+
+std::string CaseKey(std::string_view path) {
+#ifdef _WIN32
+  return FoldCase(path);
+#else
+  return std::string(path);
+#endif
+}
+
+std::string FolderKey(std::string_view path) {
+  while (!path.empty() && IsSeparator(path.back())) path.remove_suffix(1);
+  return CaseKey(path);
+}
+
+bool SameFolder(std::string_view a, std::string_view b) { return FolderKey(a) == FolderKey(b); }
 
 }  // namespace base::path

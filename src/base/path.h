@@ -1,8 +1,9 @@
 // Paths as text: the separator of the platform, joining a folder and a name,
-// and taking a path apart into its folder and its last name. Lexical only:
-// nothing here asks the file system. On Windows both '\' and '/' separate
-// names; on Linux only '/' does, so a backslash is an ordinary character of a
-// name there.
+// taking a path apart into its folder and its last name, and when two paths
+// name the same folder. Lexical only: nothing here asks the file system. On
+// Windows both '\' and '/' separate names and letter case does not count; on
+// Linux only '/' separates, so a backslash is an ordinary character of a name
+// there, and names that differ in case are different names.
 #pragma once
 
 #include <cstddef>
@@ -36,5 +37,19 @@ std::string_view BaseName(std::string_view path) noexcept;
 // root ("/a" gives "/", "C:\a" gives "C:\"); a root gives itself; a single
 // relative name gives "".
 std::string_view Parent(std::string_view path) noexcept;
+
+// `path` under the platform's rule for letter case: folded (FoldCase) on
+// Windows, where the file systems ignore case; unchanged on Linux. Two paths
+// with the same key are spelt alike for the system.
+std::string CaseKey(std::string_view path);
+
+// The key that names one folder once: CaseKey of `path` without its trailing
+// separators ("C:\Users\Ana\" and "c:\users\ana" share one on Windows;
+// "/datos/Work" and "/datos/work" do not on Linux). A root loses its
+// separator too: "/" gives "", "C:\" gives "c:".
+std::string FolderKey(std::string_view path);
+
+// Whether `a` and `b` name the same folder by FolderKey.
+bool SameFolder(std::string_view a, std::string_view b);
 
 }  // namespace base::path

@@ -50,5 +50,45 @@ TEST(Path, JoinAddsOneSeparatorOnlyWhereNeeded) {
 #endif
 }
 
+// One rule decides when two paths are the same folder: letter case counts
+// on Linux and not on Windows; trailing separators never count.
+TEST(Path, SameFolderByThePlatformsRule) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool windows, linux;
+  };
+  const Case cases[] = {
+      {"/datos/Work", "/datos/work", true, false},
+      {"/datos/work", "/datos/work//", true, true},
+      {"C:\\Users\\Ana", "c:\\users\\ana\\", true, false},
+      {"D:\\Música", "d:\\MÚSICA", true, false},
+      {"/x/stra\xC5\xBF" "se", "/x/STRASSE", true, false},  // the long s folds to s
+      {"/x/Stra\xC3\x9F" "e", "/x/strasse", false, false},  // no full folding
+      {"C:\\", "c:", true, false},
+      {"/", "", true, true},
+      {"/home/ana", "/home/ana/Docs", false, false},
+      {"/x/a\\", "/x/a", true, false},  // a backslash ends a name only on Windows
+      {"/x/bad\xFF", "/x/bad\xFE", false, false},
+      {"/x/BAD\xFF", "/x/bad\xFF", true, false},
+  };
+  for (const Case& c : cases) {
+#ifdef _WIN32
+    const bool want = c.windows;
+#else
+    const bool want = c.linux;
+#endif
+    EXPECT_EQ(SameFolder(c.a, c.b), want) << c.a << " | " << c.b;
+    EXPECT_EQ(FolderKey(c.a) == FolderKey(c.b), want) << c.a << " | " << c.b;
+  }
+#ifdef _WIN32
+  EXPECT_EQ(FolderKey("C:\\Users\\ÁNA\\\\"), "c:\\users\\ána");
+  EXPECT_EQ(CaseKey("C:\\A\\"), "c:\\a\\");
+#else
+  EXPECT_EQ(FolderKey("/home/Ana/Tesis/"), "/home/Ana/Tesis");
+  EXPECT_EQ(CaseKey("/A/"), "/A/");
+#endif
+}
+
 }  // namespace
 }  // namespace base::path

@@ -1,5 +1,7 @@
 #include "base/text.h"
 
+#include <utf8proc.h>
+
 #include "base/utf8.h"
 
 namespace base {
@@ -29,6 +31,31 @@ std::string_view TrimSpace(std::string_view s) noexcept {
     if (!r.valid || !IsSpace(r.cp)) end = i;
   }
   return s.substr(begin, end - begin);
+}
+
+char32_t FoldRune(char32_t cp) noexcept {
+  // Lowering the upper case joins the forms that only meet in upper case
+  // (the long s, the Kelvin sign) as the folding tables do.
+  const auto up = utf8proc_toupper(static_cast<utf8proc_int32_t>(cp));
+  return static_cast<char32_t>(utf8proc_tolower(up));
+}
+
+std::string FoldCase(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    const Rune r = DecodeRune(s, i);
+    if (!r.valid) {
+      out += s[i];
+    } else if (r.cp < 0x80) {
+      const char c = s[i];
+      out += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    } else {
+      AppendRune(out, FoldRune(r.cp));
+    }
+    i += r.size;
+  }
+  return out;
 }
 
 }  // namespace base

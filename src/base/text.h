@@ -1,6 +1,7 @@
 // Small text helpers shared by every module.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace base {
@@ -12,5 +13,13 @@ bool IsSpace(char32_t cp) noexcept;
 // `s` without leading and trailing white space. Bytes that are not UTF-8 are
 // never white space.
 std::string_view TrimSpace(std::string_view s) noexcept;
+
+// `cp` under simple case folding (one character for one: "ſ", "s" and "S"
+// fold alike; "ß" stays itself).
+char32_t FoldRune(char32_t cp) noexcept;
+
+// `s` with every character folded by FoldRune. Bytes that are not UTF-8 stay
+// as they are, so two texts fold alike only when those bytes match exactly.
+std::string FoldCase(std::string_view s);
 
 }  // namespace base

@@ -71,11 +71,149 @@ std::int64_t Config::RecentLimit() const {
 namespace {
 
 // The template is under 2 KB; a file far beyond this is no preferences file
-// (or names a device by mistake), and the cap also bounds how deep a file's
-// keys can nest for the TOML reader.
+// (or names a device by mistake).
 constexpr std::size_t kMaxFileBytes = 64 * 1024;
 
 constexpr std::array<std::string_view, 4> kTerminals = {"wt", "pwsh", "powershell", "cmd"};
+
+// How deep a preferences file may nest: its own keys need three levels
+// ([[ubicaciones]], one of its tables, a key), and the TOML reader recurses
+// once per level while it builds, finishes and frees the tree, so a file of
+// thousands of levels (30,000 fit in the size cap) would exhaust a 1 MB
+// stack, the default on Windows, before any check of ours could run.
+constexpr std::size_t kMaxNesting = 64;
+
+// The line where `text` first nests deeper than kMaxNesting, or 0 when it
+// never does. A cheap scan that knows only what nests in TOML: the names of
+// a table header, the names of a dotted key (inside inline tables too), and
+// each inline table or array that a value opens. Strings and comments are
+// skipped whole, so their dots and brackets count for nothing. It may count
+// a level more than the reader builds, never one less; syntax is the
+// reader's job.
+std::size_t tooDeepAt(std::string_view text) {
+  struct Open {
+    char kind;          // '[' or '{'
+    std::size_t level;  // the level outside it
+  };
+  std::vector<Open> open;
+  std::size_t header = 0;  // the levels of the current table header
+  std::size_t level = 0;
+  std::size_t line = 1;
+  bool lineStart = true;  // only blanks so far on a line outside any value
+  bool inKey = true;      // reading a key, whose dots are levels
+  std::size_t i = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;  // a byte-order mark
+
+  auto tripleAt = [&](std::size_t at, char q) {
+    return text.size() - at >= 3 && text[at] == q && text[at + 1] == q && text[at + 2] == q;
+  };
+  // Skips the string that starts at text[i], a multi-line one included.
+  auto skipString = [&] {
+    const char q = text[i];
+    const bool triple = tripleAt(i, q);
+    i += triple ? 3 : 1;
+    while (i < text.size()) {
+      const char c = text[i];
+      if (c == '\\' && q == '"') {
+        if (i + 1 < text.size() && text[i + 1] == '\n') ++line;
+        i += 2;
+      } else if (c == q && (!triple || tripleAt(i, q))) {
+        i += triple ? 3 : 1;
+        // Up to two more quotes still belong to a multi-line string.
+        for (int extra = 0; triple && extra < 2 && i < text.size() && text[i] == q; ++extra) ++i;
+        return;
+      } else if (c == '\n') {
+        if (!triple) return;  // an unclosed string ends with its line
+        ++line;
+        ++i;
+      } else {
+        ++i;
+      }
+    }
+  };
+  auto deeper = [&] { return ++level > kMaxNesting; };
+
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == '"' || c == '\'') {
+      lineStart = false;
+      skipString();
+      continue;
+    }
+    if (c == '#') {
+      while (i < text.size() && text[i] != '\n') ++i;
+      continue;
+    }
+    ++i;
+    switch (c) {
+      case '\n':
+        ++line;
+        if (open.empty()) {
+          level = header;
+          lineStart = inKey = true;
+        }
+        break;
+      case ' ':
+      case '\t':
+      case '\r':
+        break;
+      case '[':
+        if (lineStart) {
+          // A table header: one level per name, one more for [[an array]].
+          header = 1;
+          if (i < text.size() && text[i] == '[') {
+            ++header;
+            ++i;
+          }
+          while (i < text.size() && text[i] != ']' && text[i] != '\n') {
+            if (text[i] == '"' || text[i] == '\'') {
+              skipString();
+            } else {
+              header += text[i] == '.';
+              ++i;
+            }
+          }
+          if (header > kMaxNesting) return line;
+          level = header;
+          lineStart = inKey = false;
+          break;
+        }
+        [[fallthrough]];
+      case '{':
+        open.push_back({c, level});
+        if (deeper()) return line;
+        lineStart = false;
+        inKey = c == '{';
+        break;
+      case ']':
+      case '}':
+        if (!open.empty()) {
+          level = open.back().level;
+          open.pop_back();
+        }
+        inKey = false;
+        break;
+      case ',':
+        if (!open.empty()) {
+          level = open.back().level + 1;
+          inKey = open.back().kind == '{';
+        }
+        break;
+      case '.':
+        if (inKey && deeper()) return line;
+        break;
+      case '=':
+        if (inKey) {
+          inKey = false;
+          if (deeper()) return line;
+        }
+        break;
+      default:
+        lineStart = false;
+        break;
+    }
+  }
+  return 0;
+}
 
 std::string lower(std::string_view s) {
   std::string out(s);
@@ -345,6 +483,10 @@ base::Result<Config> LoadFile(const std::string& path) {
   base::Result<std::string> content = pathutil::sys::readFile(path, kMaxFileBytes);
   if (!content) return fail(content.error());
 
+  if (const std::size_t line = tooDeepAt(*content); line != 0) {
+    return fail(base::Error("línea " + std::to_string(line) + ": más de " + std::to_string(kMaxNesting) +
+                            " niveles anidados"));
+  }
   toml::parse_result parsed = toml::parse(*content, path);
   if (!parsed) {
     const toml::parse_error& err = parsed.error();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/thread.h"
 #include "pathutil/testenv.h"
 #include "test_util.h"
 
@@ -147,19 +148,56 @@ TEST_F(ConfigFile, Messages) {
   for (const auto& c : cases) EXPECT_EQ(failure(c.content), c.want) << c.content;
 }
 
-TEST_F(ConfigFile, DeeplyNestedKeysAreOnlyAWarning) {
-  auto nested = [](int levels) {
-    std::string s;
-    for (int i = 0; i < levels; ++i) s += "a.";
-    return s + "a = 1\n";
+TEST_F(ConfigFile, DeeplyNestedFilesAreOnlyAWarning) {
+  auto repeat = [](std::string_view s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
   };
-  // 30,000 levels in 60 KB: an unknown key like any other, without
-  // exhausting the stack or taking memory in the square of the depth.
-  EXPECT_EQ(failure(nested(30000)), "clave desconocida \"a\"");
-  EXPECT_EQ(failure("[[ubicaciones]]\nnombre = 'a'\nruta = 'b'\n" + nested(30000)),
-            "clave desconocida \"ubicaciones.a\"");
+  const std::string tooDeep = "más de 64 niveles anidados";
+  std::string tables;  // 62 levels each
+  for (int i = 0; i < 50; ++i) {
+    tables.append("[").append(repeat("t.", 50)).append("t").append(std::to_string(i)).append("]\n");
+    tables.append(repeat("k.", 10)).append("k = 1\n");
+  }
+  struct {
+    std::string content;
+    std::string want;
+  } cases[] = {
+      // Dotted keys, table headers, inline arrays and tables, and all of
+      // them together: refused before the TOML reader recurses into them.
+      {repeat("a.", 30000) + "a = 1\n", "línea 1: " + tooDeep},
+      {"ocultas = true\n\n" + repeat("a.", 64) + "a = 1\n", "línea 3: " + tooDeep},
+      {"[" + repeat("a.", 64) + "a]\n", "línea 1: " + tooDeep},
+      {"[[" + repeat("\"a\".", 63) + "a]]\n", "línea 1: " + tooDeep},
+      {"a = " + repeat("[", 65) + repeat("]", 65) + "\n", "línea 1: " + tooDeep},
+      {"a = [\n" + repeat("[\n", 64) + "]\n", "línea 64: " + tooDeep},
+      {"a = " + repeat("{b.c = ", 33) + "1" + repeat("}", 33) + "\n", "línea 1: " + tooDeep},
+      {"[" + repeat("a.", 29) + "a]\n" + repeat("b.", 20) + "b = " + repeat("[", 15) + "\n", "línea 2: " + tooDeep},
+      {"\xEF\xBB\xBF[" + repeat("a.", 64) + "a]\n", "línea 1: " + tooDeep},
+      // As deep as allowed: an unknown key like any other.
+      {repeat("a.", 63) + "a = 1\n", "clave desconocida \"a\""},
+      {"[" + repeat("a.", 63) + "a]\n", "clave desconocida \"a\""},
+      {"[[ubicaciones]]\nnombre = 'a'\nruta = 'b'\nx = " + repeat("[", 61) + repeat("]", 61) + "\n",
+       "clave desconocida \"ubicaciones.x\""},
+      // Dots and brackets in strings, comments, numbers and dates are no
+      // levels; each line and each header starts afresh.
+      {"excluir = [\"" + repeat("a.[{", 100) + "\", '" + repeat(".[", 100) + "']\n# " + repeat("a.[", 100) +
+           "\neditor = \"\"\"\n" + repeat("x.[\n", 100) + "\"\"\"\" # " + repeat("[", 100) + "\nterminal = '''" +
+           repeat("'.[", 100) + "'''\nx = [" + repeat("1.5, 1979-05-27T07:32:00.25Z, ", 100) + "]\n" + tables,
+       "clave desconocida \"x\""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(failure(c.content), c.want) << c.content.substr(0, 60);
   // 100,000 levels in 200 KB: no preferences file is that large.
-  EXPECT_EQ(failure(nested(100000)), "el archivo supera el tamaño máximo de 65536 bytes");
+  EXPECT_EQ(failure(repeat("a.", 100000) + "a = 1\n"), "el archivo supera el tamaño máximo de 65536 bytes");
+
+  // The refused files and the deepest keys and headers allowed, again on a
+  // thread with the 1 MB stack of Windows' threads: the reader never gets
+  // to recurse deeper than the bound.
+  base::Thread small([&] {
+    for (int i = 0; i < 11; ++i) EXPECT_EQ(failure(cases[i].content), cases[i].want) << i;
+  }, 1u << 20);
+  small.join();
 }
 
 TEST_F(ConfigFile, SyntaxErrorsCarryThePathAndPosition) {

@@ -9,6 +9,7 @@
 #include "base/utf16.h"
 #include "config/config.h"
 #include "config/sys.h"
+#include "pathutil/rename_windows.h"
 #include "pathutil/sys.h"
 
 namespace config {
@@ -55,8 +56,8 @@ base::Result<bool> Create(const std::string& path) {
     return base::Fail(pathutil::sys::systemError(code));
   }
   // Without MOVEFILE_REPLACE_EXISTING the move fails when the name is taken.
-  if (!MoveFileExW(tmp.c_str(), wpath.c_str(), MOVEFILE_WRITE_THROUGH)) {
-    code = GetLastError();
+  code = pathutil::sys::moveFileRetrying(tmp.c_str(), wpath.c_str(), MOVEFILE_WRITE_THROUGH);
+  if (code != ERROR_SUCCESS) {
     DeleteFileW(tmp.c_str());
     if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS) return false;
     return base::Fail(pathutil::sys::systemError(code));

@@ -22,3 +22,41 @@ TEST(ConfigPathWindows, AppData) {
 
 }  // namespace
 }  // namespace config
+
+#include <windows.h>
+
+#include "pathutil/rename_windows.h"
+#include "test_util.h"
+
+namespace config {
+namespace {
+
+// An antivirus scanning the template just written holds it without delete
+// sharing for a moment (Wine never does): the file is created all the same.
+int heldFor = 0;
+BOOL WINAPI heldMove(LPCWSTR from, LPCWSTR to, DWORD flags) {
+  if (heldFor > 0) {
+    --heldFor;
+    SetLastError(ERROR_SHARING_VIOLATION);
+    return FALSE;
+  }
+  return MoveFileExW(from, to, flags);
+}
+
+TEST(ConfigCreateWindows, WaitsForABriefHoldOnTheNewFile) {
+  struct Restore {
+    ~Restore() { pathutil::sys::moveFileEx = MoveFileExW; }
+  } restore;
+  pathutil::sys::moveFileEx = heldMove;
+  heldFor = 3;
+  testutil::TempDir tmp;
+  auto created = Create(tmp.at("quelvo/config.toml"));
+  ASSERT_TRUE(created.has_value()) << created.error().message();
+  EXPECT_TRUE(*created);
+  EXPECT_EQ(heldFor, 0);
+  auto loaded = LoadFile(tmp.at("quelvo/config.toml"));
+  EXPECT_TRUE(loaded.has_value());
+}
+
+}  // namespace
+}  // namespace config

@@ -1,7 +1,6 @@
 #include "config/recent.h"
 
 #include <nlohmann/json.hpp>
-#include <utf8proc.h>
 
 #include "base/path.h"
 #include "base/utf8.h"
@@ -15,30 +14,73 @@ namespace {
 // bigger file is not ours and is ignored rather than read.
 constexpr std::size_t kRecentFileLimit = 4 << 20;
 
-bool equalRune(char32_t a, char32_t b) {
-  if (a == b) return true;
-  const auto la = utf8proc_tolower(static_cast<utf8proc_int32_t>(a));
-  const auto lb = utf8proc_tolower(static_cast<utf8proc_int32_t>(b));
-  if (la == lb) return true;
-  // Forms that only meet in upper case (the long s and s, for instance).
-  return utf8proc_toupper(static_cast<utf8proc_int32_t>(a)) == utf8proc_toupper(static_cast<utf8proc_int32_t>(b));
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
 }
 
-// Equal under simple case folding, character by character; bytes that are
-// not UTF-8 must match exactly.
-bool equalFold(std::string_view a, std::string_view b) {
-  std::size_t i = 0, j = 0;
-  while (i < a.size() && j < b.size()) {
-    const base::Rune ra = base::DecodeRune(a, i), rb = base::DecodeRune(b, j);
-    if (!ra.valid || !rb.valid) {
-      if (ra.valid != rb.valid || a[i] != b[j]) return false;
-    } else if (!equalRune(ra.cp, rb.cp)) {
-      return false;
-    }
-    i += ra.size;
-    j += rb.size;
+// The code unit of a "\uXXXX" escape at text[i], or -1 when there is none.
+long escapedUnit(std::string_view text, std::size_t i) {
+  if (i + 6 > text.size() || text[i] != '\\' || text[i + 1] != 'u') return -1;
+  long unit = 0;
+  for (std::size_t k = i + 2; k < i + 6; ++k) {
+    const int h = hexValue(text[k]);
+    if (h < 0) return -1;
+    unit = unit * 16 + h;
   }
-  return i == a.size() && j == b.size();
+  return unit;
+}
+
+// `text` with what the JSON parser would refuse, although the list is
+// readable, replaced by U+FFFD: bytes that are not UTF-8 (a path edited by
+// hand in a legacy code page) and escapes of lone surrogates. One such entry
+// must not cost the user the whole list. Everything else is left to the
+// parser, which still rejects a text that is not an array of strings.
+std::string sanitise(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 16);
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size();) {
+    const base::Rune r = base::DecodeRune(text, i);
+    if (!r.valid) {
+      out += kReplacement;
+      i += r.size;
+      continue;
+    }
+    const char c = text[i];
+    if (c == '"') inString = !inString;
+    if (!inString || c != '\\') {
+      out.append(text, i, r.size);
+      i += r.size;
+      continue;
+    }
+    const long unit = escapedUnit(text, i);
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+      const long low = escapedUnit(text, i + 6);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        out.append(text, i, 12);
+        i += 12;
+      } else {
+        out += "\\ufffd";
+        i += 6;
+      }
+    } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+      out += "\\ufffd";
+      i += 6;
+    } else {
+      // Any other escape goes through whole, so that an escaped quote or
+      // backslash never ends the string here.
+      std::size_t n = 6;
+      if (unit < 0) n = i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0x80 ? 2 : 1;
+      out.append(text, i, n);
+      i += n;
+    }
+  }
+  return out;
 }
 
 std::vector<std::string> readRecent() {
@@ -79,7 +121,7 @@ std::string encodeRecent(const std::vector<std::string>& paths) {
 }
 
 std::vector<std::string> decodeRecent(const std::string& text) {
-  const nlohmann::json doc = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+  const nlohmann::json doc = nlohmann::json::parse(sanitise(text), nullptr, /*allow_exceptions=*/false);
   if (!doc.is_array()) return {};
   std::vector<std::string> out;
   out.reserve(doc.size());
@@ -112,10 +154,13 @@ std::vector<std::string> LoadRecent(std::int64_t limit) {
 base::Error AddRecent(const std::string& path) {
   auto file = RecentPath();
   if (!file) return file.error();
+  // The same folder by the platform's rule for letter case; a trailing
+  // separator or a slash for a backslash still makes another entry.
+  const std::string key = base::path::CaseKey(path);
   std::vector<std::string> list{path};
   for (std::string& old : readRecent()) {
     if (list.size() >= kRecentMax) break;
-    if (!equalFold(old, path)) list.push_back(std::move(old));
+    if (base::path::CaseKey(old) != key) list.push_back(std::move(old));
   }
   const std::string_view dir = base::path::Parent(*file);
   if (!dir.empty()) {

@@ -26,7 +26,8 @@ base::Result<std::string> RecentPath();
 std::vector<std::string> LoadRecent(std::int64_t limit);
 
 // Puts `path` at the front of the list, unchanged, dropping any entry equal
-// to it without regard to case, and keeps the first 20. The path is stored
+// to it by the platform's rule (base::path::CaseKey: without regard to case
+// on Windows, exactly on Linux), and keeps the first 20. The path is stored
 // whether or not it exists. Creates the file's folder when needed.
 base::Error AddRecent(const std::string& path);
 
@@ -35,7 +36,9 @@ base::Error AddRecent(const std::string& path);
 // feed.
 std::string encodeRecent(const std::vector<std::string>& paths);
 
-// The list stored in `text`, empty unless it is a JSON array of strings.
+// The list stored in `text`, empty unless it is a JSON array of strings (in
+// any layout, with any escapes). Bytes that are not UTF-8 and escapes of lone
+// surrogates read as U+FFFD, so the other entries are never lost to them.
 std::vector<std::string> decodeRecent(const std::string& text);
 
 }  // namespace config

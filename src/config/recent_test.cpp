@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/utf8.h"
 #include "pathutil/testenv.h"
 #include "test_util.h"
 
@@ -92,20 +93,48 @@ TEST(RecentDecoding, AcceptsAnyArrayOfStringsAndNothingElse) {
       {"", {}},
       {"\"a\"", {}},
       {std::string(100000, '['), {}},
+      // What the parser alone would refuse reads as U+FFFD: a byte that is
+      // not UTF-8, a lone surrogate escape of either half; a pair is one
+      // character, and an escaped backslash before "ud800" is no escape.
+      {"[\"a\", \"b\xE9\", \"c\"]", {"a", "b\xEF\xBF\xBD", "c"}},
+      {R"(["\ud800x", "\udc00", "\ud800\ud800\udc00"])",
+       {"\xEF\xBF\xBDx", "\xEF\xBF\xBD", "\xEF\xBF\xBD\xF0\x90\x80\x80"}},
+      {R"(["\\ud800", "q\"\ud83d\ude00"])", {"\\ud800", "q\"\xF0\x9F\x98\x80"}},
+      {"[\"a\"]\xFF", {}},       // still only an array
+      {"[\"a\", \xFF]", {}},
   };
   for (const auto& c : cases) EXPECT_EQ(decodeRecent(c.text), c.want) << c.text.substr(0, 40);
 }
 
-TEST_F(Recent, AddingMovesToTheFrontIgnoringCaseAndKeepsTwenty) {
+TEST_F(Recent, AddingMovesToTheFrontAndKeepsTwenty) {
   ASSERT_TRUE(AddRecent("C:\\Users\\Ana\\Música").empty());
   ASSERT_TRUE(AddRecent("C:\\Otro").empty());
-  // Another spelling of the first one replaces it at the front.
+  // Another spelling of the first one: the same folder on Windows, replaced
+  // at the front; another folder on Linux.
   ASSERT_TRUE(AddRecent("c:\\users\\ANA\\MÚSICA").empty());
+#ifdef _WIN32
   EXPECT_EQ(decodeRecent(stored()), (List{"c:\\users\\ANA\\MÚSICA", "C:\\Otro"}));
+#else
+  EXPECT_EQ(decodeRecent(stored()), (List{"c:\\users\\ANA\\MÚSICA", "C:\\Otro", "C:\\Users\\Ana\\Música"}));
+  ASSERT_TRUE(AddRecent("/datos/Work").empty());
+  ASSERT_TRUE(AddRecent("/datos/work").empty());
+  ASSERT_TRUE(AddRecent("/datos/Work").empty());
+  EXPECT_EQ(decodeRecent(stored()), (List{"/datos/Work", "/datos/work", "c:\\users\\ANA\\MÚSICA", "C:\\Otro",
+                                          "C:\\Users\\Ana\\Música"}));
+  store("[]");
+  ASSERT_TRUE(AddRecent("C:\\Otro").empty());
+#endif
   // A trailing separator or a slash makes another entry.
   ASSERT_TRUE(AddRecent("C:\\Otro\\").empty());
   ASSERT_TRUE(AddRecent("C:/Otro").empty());
-  EXPECT_EQ(decodeRecent(stored()), (List{"C:/Otro", "C:\\Otro\\", "c:\\users\\ANA\\MÚSICA", "C:\\Otro"}));
+  EXPECT_EQ(decodeRecent(stored()).front(), "C:/Otro");
+  EXPECT_EQ(decodeRecent(stored()).size(),
+#ifdef _WIN32
+            4u
+#else
+            3u
+#endif
+  );
 
   List many;
   for (int i = 0; i < 20; ++i) many.push_back("/d/" + std::to_string(i));
@@ -115,11 +144,30 @@ TEST_F(Recent, AddingMovesToTheFrontIgnoringCaseAndKeepsTwenty) {
   want.insert(want.end(), many.begin(), many.begin() + 19);
   EXPECT_EQ(decodeRecent(stored()), want);
   // Re-adding one from the middle does not lose the last.
-  ASSERT_TRUE(AddRecent("/D/5").empty());
+  ASSERT_TRUE(AddRecent("/d/5").empty());
   List got = decodeRecent(stored());
   ASSERT_EQ(got.size(), 20u);
-  EXPECT_EQ(got[0], "/D/5");
+  EXPECT_EQ(got[0], "/d/5");
   EXPECT_EQ(got[19], "/d/18");
+}
+
+// A hand edit in a legacy code page or a lone surrogate escape damages one
+// entry, never the list: the valid folders are offered and kept when the
+// next folder is chosen.
+TEST_F(Recent, DamagedEntriesCostNothingElse) {
+  const std::string a = tmp.mkdir("uno"), b = tmp.mkdir("dos"), c = tmp.mkdir("tres");
+  auto escaped = [](std::string p) {
+    std::string out;
+    for (char ch : p) out += ch == '\\' ? std::string("\\\\") : std::string(1, ch);
+    return out;
+  };
+  store("[\n  \"" + escaped(a) + "\",\n  \"D:\\\\Fotos\\\\Espa\xF1" "a\",\n  \"" + escaped(b) +
+        "\",\n  \"D:\\\\x\\ud83d\",\n  \"" + escaped(c) + "\"\n]\n");
+  EXPECT_EQ(LoadRecent(5), (List{a, b, c}));
+  const std::string d = tmp.mkdir("cuatro");
+  ASSERT_TRUE(AddRecent(d).empty());
+  EXPECT_EQ(decodeRecent(stored()), (List{d, a, "D:\\Fotos\\Espa\xEF\xBF\xBD" "a", b, "D:\\x\xEF\xBF\xBD", c}));
+  EXPECT_TRUE(base::IsValidUtf8(stored()));
 }
 
 TEST_F(Recent, ForeignContentLoadsEmptyAndIsReplaced) {

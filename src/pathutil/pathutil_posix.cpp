@@ -179,18 +179,18 @@ base::Error writeFileAtomic(const std::string& path, std::string_view data, unsi
   for (int attempt = 0; fd < 0; ++attempt) {
     tmp = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
     fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, static_cast<mode_t>(mode));
-    if (fd < 0 && (errno != EEXIST || attempt > 100)) return errorAt(tmp, errno);
+    if (fd < 0 && (errno != EEXIST || attempt > 100)) return errorAt(path, errno);
   }
   if (!writeAll(fd, data) || ::fsync(fd) != 0) {
     const int code = errno;
     ::close(fd);
     ::unlink(tmp.c_str());
-    return errorAt(tmp, code);
+    return errorAt(path, code);
   }
   if (::close(fd) != 0) {
     const int code = errno;
     ::unlink(tmp.c_str());
-    return errorAt(tmp, code);
+    return errorAt(path, code);
   }
   if (::rename(tmp.c_str(), path.c_str()) != 0) {
     const int code = errno;

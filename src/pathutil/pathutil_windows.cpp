@@ -7,6 +7,7 @@
 
 #include "base/utf16.h"
 #include "pathutil/pathutil.h"
+#include "pathutil/rename_windows.h"
 #include "pathutil/sys.h"
 
 namespace pathutil::sys {
@@ -230,7 +231,7 @@ base::Error writeFileAtomic(const std::string& path, std::string_view data, unsi
     h = CreateFileW(wtmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
       const DWORD code = GetLastError();
-      if ((code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) || attempt > 100) return errorAt(tmp, code);
+      if ((code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) || attempt > 100) return errorAt(path, code);
     }
   }
   DWORD code = ERROR_SUCCESS;
@@ -247,15 +248,43 @@ base::Error writeFileAtomic(const std::string& path, std::string_view data, unsi
   if (!CloseHandle(h) && code == ERROR_SUCCESS) code = GetLastError();
   if (code != ERROR_SUCCESS) {
     DeleteFileW(wtmp.c_str());
-    return errorAt(tmp, code);
+    return errorAt(path, code);
   }
   const std::wstring wpath = base::ToSystemPath(path);
-  if (!MoveFileExW(wtmp.c_str(), wpath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    code = GetLastError();
+  code = moveFileRetrying(wtmp.c_str(), wpath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  if (code != ERROR_SUCCESS) {
     DeleteFileW(wtmp.c_str());
     return errorAt(path, code);
   }
   return {};
+}
+
+MoveFileFn moveFileEx = MoveFileExW;
+
+bool transientRenameError(DWORD code) {
+  return code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION || code == ERROR_ACCESS_DENIED;
+}
+
+DWORD moveFileRetrying(const wchar_t* from, const wchar_t* to, DWORD flags) {
+  constexpr ULONGLONG kPatienceMs = 1000;
+  const ULONGLONG start = GetTickCount64();
+  DWORD pause = 5;
+  for (;;) {
+    if (moveFileEx(from, to, flags)) return ERROR_SUCCESS;
+    const DWORD code = GetLastError();
+    if (!transientRenameError(code)) return code;
+    // Access is denied for good, not for a moment, when the target is a
+    // folder or read-only.
+    if (code == ERROR_ACCESS_DENIED) {
+      const DWORD attrs = GetFileAttributesW(to);
+      if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) {
+        return code;
+      }
+    }
+    if (GetTickCount64() - start >= kPatienceMs) return code;
+    Sleep(pause);
+    pause = std::min<DWORD>(pause * 2, 100);
+  }
 }
 
 QuietDrives::QuietDrives() : old_(GetThreadErrorMode()) {

@@ -74,7 +74,10 @@ base::Error makeDirs(const std::string& dir);
 // target, are flushed to the disk, and the temporary file is then renamed
 // over the target. `mode` is the new file's permission where the file system
 // has them (before the umask). On any failure the temporary file is removed
-// and the old file is left as it was. The folder must exist.
+// and the old file is left as it was; the error names `path` as given, never
+// the temporary file, which the user has never heard of. The folder must
+// exist. On Windows a rename refused for a moment (another program holding
+// either file) is tried again for about a second (rename_windows.h).
 base::Error writeFileAtomic(const std::string& path, std::string_view data, unsigned mode = 0644);
 
 // While one lives, looking up a path on a drive without a medium (an empty

@@ -12,6 +12,7 @@
 #endif
 
 #include "pathutil/sys.h"
+#include "pathutil/testenv.h"
 #include "test_util.h"
 
 namespace pathutil::sys {
@@ -65,6 +66,31 @@ TEST(WriteFileAtomic, AFailureLeavesNothingBehind) {
   // No folder to put it in.
   err = writeFileAtomic(tmp.at("falta/x.txt"), "nuevo");
   EXPECT_FALSE(err.empty());
+  EXPECT_EQ(names(tmp.path()), std::vector<std::string>{"ocupado"});
+}
+
+// The user knows the path they gave (--cd-file cd.txt), never the temporary
+// file beside it: every failure names the target, as given.
+TEST(WriteFileAtomic, ErrorsNameTheTargetNotTheTemporaryFile) {
+  TempDir tmp;
+  tmp.mkdir("ocupado");
+  pathutil::testing::ScopedCwd cwd(tmp.path());
+  struct {
+    std::string path;
+    const char* failing;
+  } cases[] = {
+      {tmp.at("falta/cd.txt"), "creating the temporary file"},
+      {"falta/cd.txt", "creating it, by a relative path"},
+      {tmp.at("ocupado"), "the rename onto a folder"},
+      {"ocupado", "the rename, by a relative path"},
+  };
+  for (const auto& c : cases) {
+    const base::Error err = writeFileAtomic(c.path, "/home/ana");
+    ASSERT_FALSE(err.empty()) << c.failing;
+    EXPECT_TRUE(err.message().starts_with(c.path + ": ")) << c.failing << ": " << err.message();
+    EXPECT_EQ(err.message().find(".tmp"), std::string::npos) << c.failing << ": " << err.message();
+    EXPECT_GT(err.message().size(), c.path.size() + 2) << c.failing;
+  }
   EXPECT_EQ(names(tmp.path()), std::vector<std::string>{"ocupado"});
 }
 

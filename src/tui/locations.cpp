@@ -2,10 +2,7 @@
 
 #include <unordered_set>
 
-#include <utf8proc.h>
-
 #include "base/path.h"
-#include "base/utf8.h"
 #include "pathutil/pathutil.h"
 #include "pathutil/sys.h"
 
@@ -22,22 +19,6 @@ std::string recentLabel(std::string_view path) {
   return "Reciente: " + std::string(name);
 }
 
-std::string pathKey(std::string_view path) {
-  while (!path.empty() && (path.back() == '\\' || path.back() == '/')) path.remove_suffix(1);
-  std::string key;
-  key.reserve(path.size());
-  for (std::size_t i = 0; i < path.size();) {
-    const base::Rune r = base::DecodeRune(path, i);
-    if (!r.valid) {
-      key += path[i];  // a byte that is not UTF-8 stays as it is
-    } else {
-      base::AppendRune(key, static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(r.cp))));
-    }
-    i += r.size;
-  }
-  return key;
-}
-
 std::vector<location> buildLocations(const std::vector<config::Location>& configured,
                                      const std::vector<std::string>& recent, const locationProbes& probes) {
   platformLists platform = probes.platform();
@@ -51,12 +32,14 @@ std::vector<location> buildLocations(const std::vector<config::Location>& config
   candidates.insert(candidates.end(), platform.system.begin(), platform.system.end());
 
   // The first occurrence of a folder wins: a configured location hides the
-  // standard folder or drive it names, under the user's own label.
+  // standard folder or drive it names, under the user's own label. Folders
+  // are the same by the platform's rule (FolderKey): on Linux, names that
+  // differ in case are different folders.
   std::vector<location> out;
   std::unordered_set<std::string> taken;
   for (location& c : candidates) {
     if (c.Path.empty()) continue;
-    std::string key = pathKey(c.Path);
+    std::string key = base::path::FolderKey(c.Path);
     if (taken.contains(key) || !probes.isFolder(c.Path)) continue;
     taken.insert(std::move(key));
     out.push_back(std::move(c));

@@ -55,10 +55,6 @@ std::vector<location> buildLocations(const std::vector<config::Location>& config
 // path for a root such as C:\ or /.
 std::string recentLabel(std::string_view path);
 
-// The key under which a folder is listed once: the path without trailing
-// separators, in lower case.
-std::string pathKey(std::string_view path);
-
 #ifdef _WIN32
 // The drive entries for the logical-drive bit mask `mask`, asking `driveType`
 // (GetDriveTypeW's answer for a root such as "D:\") about each letter.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/path.h"
 #include "pathutil/testenv.h"
 #include "test_util.h"
 
@@ -18,13 +19,6 @@ void PrintTo(const location& l, std::ostream* os) { *os << "{" << l.Label << ", 
 namespace {
 
 using List = std::vector<location>;
-
-// Only Windows separates names with a backslash.
-#ifdef _WIN32
-const std::string kTesisLabel = "Reciente: Tesis";
-#else
-const std::string kTesisLabel = "Reciente: D:\\Trabajo\\Tesis";
-#endif
 
 // A file system of the given folders and a fixed platform.
 struct Fake {
@@ -51,50 +45,80 @@ struct Fake {
   }
 };
 
+// Slashes separate names on both platforms, so one fixture serves both;
+// letter case is left to SameFolderByThePlatformsRule.
 TEST(Locations, OrderLabelsAndOneEntryPerFolder) {
   Fake f;
-  f.platform.user = {{"Perfil de usuario", "C:\\Users\\Ana"},
-                     {"Escritorio", "C:\\Users\\Ana\\Desktop"},
+  f.platform.user = {{"Perfil de usuario", "/home/ana"},
+                     {"Escritorio", "/home/ana/Desktop"},
                      {},  // a known folder that could not be found
-                     {"Descargas", "C:\\Users\\Ana\\Downloads"}};
-  f.platform.system = {{"AppData (Roaming)", "C:\\Users\\Ana\\AppData\\Roaming"},
-                       {"Unidad C:", "C:\\"},
-                       {"Unidad E:", "E:\\"},  // no medium: the look-up fails
-                       {"Unidad F:", "F:\\"}};
-  f.cwd = "c:\\users\\ana\\desktop";  // listed already, under its own name
-  f.resolves = {{"%DEV%", "D:\\dev"}, {"~\\Downloads", "C:\\USERS\\ANA\\DOWNLOADS\\"}};
-  f.folders = {"C:\\Users\\Ana",  "C:\\Users\\Ana\\Desktop", "c:\\users\\ana\\desktop", "C:\\Users\\Ana\\Downloads",
-               "C:\\USERS\\ANA\\DOWNLOADS\\", "C:\\Users\\Ana\\AppData\\Roaming", "C:\\", "F:\\", "D:\\dev",
-               "D:\\Trabajo\\Tesis", "f:\\"};
+                     {"Descargas", "/home/ana/Downloads"}};
+  f.platform.system = {{"AppData (Roaming)", "/home/ana/.config"},
+                       {"Unidad /", "/"},
+                       {"Unidad /media/e", "/media/e"},  // no medium: the look-up fails
+                       {"Unidad /media/f", "/media/f"}};
+  f.cwd = "/home/ana/Desktop/";  // listed already, under its own name
+  f.resolves = {{"%DEV%", "/srv/dev"}, {"~/Downloads", "/home/ana/Downloads/"}};
+  f.folders = {"/home/ana", "/home/ana/Desktop", "/home/ana/Desktop/", "/home/ana/Downloads",
+               "/home/ana/Downloads/", "/home/ana/.config", "/", "/media/f", "/srv/dev",
+               "/srv/Trabajo/Tesis", "/media/f/"};
   const std::vector<config::Location> configured = {
       {"Proyectos", "%DEV%"},
-      {"Roto", "%NO_DEFINIDA%\\x"},         // does not resolve: left out
-      {"Bajadas", "~\\Downloads"},          // hides the known folder
+      {"Roto", "%NO_DEFINIDA%/x"},  // does not resolve: left out
+      {"Bajadas", "~/Downloads"},   // hides the known folder
   };
   const std::vector<std::string> recent = {
-      "C:\\",                 // a drive root: the whole path is the label
-      "D:\\Trabajo\\Tesis",
-      "G:\\Borrada",          // gone: left out
-      "d:\\dev\\\\",          // the configured location again
-      "f:\\",                 // takes the drive's place, under its own label
+      "/",                   // a root: the whole path is the label
+      "/srv/Trabajo/Tesis",
+      "/media/g/Borrada",    // gone: left out
+      "/srv/dev//",          // the configured location again
+      "/media/f/",           // takes the drive's place, under its own label
   };
   const List got = buildLocations(configured, recent, f.probes());
   const List want = {
-      {"Proyectos", "D:\\dev"},
-      {"Bajadas", "C:\\USERS\\ANA\\DOWNLOADS\\"},
-      {"Perfil de usuario", "C:\\Users\\Ana"},
-      {"Escritorio", "C:\\Users\\Ana\\Desktop"},
-      {"Reciente: C:\\", "C:\\"},
-      {kTesisLabel, "D:\\Trabajo\\Tesis"},
-      {"Reciente: f:\\", "f:\\"},
-      {"AppData (Roaming)", "C:\\Users\\Ana\\AppData\\Roaming"},
+      {"Proyectos", "/srv/dev"},
+      {"Bajadas", "/home/ana/Downloads/"},
+      {"Perfil de usuario", "/home/ana"},
+      {"Escritorio", "/home/ana/Desktop"},
+      {"Reciente: /", "/"},
+      {"Reciente: Tesis", "/srv/Trabajo/Tesis"},
+      {"Reciente: f", "/media/f/"},
+      {"AppData (Roaming)", "/home/ana/.config"},
   };
   EXPECT_EQ(got, want);
   // A folder already taken is not looked up again; a missing one takes no
   // key, so a later entry for it is still asked about.
-  for (const std::string& p : {"c:\\users\\ana\\desktop", "C:\\Users\\Ana\\Downloads", "C:\\"}) {
-    EXPECT_EQ(std::count(f.looked.begin(), f.looked.end(), p), p == std::string("C:\\") ? 1 : 0) << p;
+  for (const std::string p : {"/home/ana/Desktop/", "/home/ana/Downloads", "/"}) {
+    EXPECT_EQ(std::count(f.looked.begin(), f.looked.end(), p), p == std::string("/") ? 1 : 0) << p;
   }
+}
+
+// Letter case: one folder on Windows, three on Linux, where a recent folder
+// and a standard folder that differ only in case are different folders.
+TEST(Locations, SameFolderByThePlatformsRule) {
+  Fake f;
+  f.platform.user = {{"Documentos", "/datos/Work"}};
+  f.cwd = "/datos/WORK/";
+  f.folders = {"/datos/Work", "/datos/work", "/datos/WORK/"};
+  const List got = buildLocations({}, {"/datos/work"}, f.probes());
+#ifdef _WIN32
+  EXPECT_EQ(got, (List{{"Documentos", "/datos/Work"}}));
+#else
+  EXPECT_EQ(got, (List{{"Documentos", "/datos/Work"},
+                       {"Carpeta actual", "/datos/WORK/"},
+                       {"Reciente: work", "/datos/work"}}));
+#endif
+  // A drive letter in other capitals and with its separator is the same
+  // drive on Windows.
+  f = Fake{};
+  f.platform.system = {{"Unidad C:", "C:\\"}};
+  f.folders = {"c:", "C:\\"};
+  const List drives = buildLocations({}, {"c:"}, f.probes());
+#ifdef _WIN32
+  EXPECT_EQ(drives, (List{{"Reciente: c:", "c:"}}));
+#else
+  EXPECT_EQ(drives.size(), 2u);
+#endif
 }
 
 TEST(Locations, MissingWorkingFolderAndEmptyPlatform) {
@@ -107,30 +131,24 @@ TEST(Locations, MissingWorkingFolderAndEmptyPlatform) {
   EXPECT_EQ(buildLocations({}, {}, f.probes()), (List{{"Unidad /srv/x", "/srv/x/"}}));
 }
 
-TEST(Locations, KeysAndRecentLabels) {
+TEST(Locations, RecentLabels) {
   struct {
-    std::string path, key, label;
+    std::string path, label;
   } cases[] = {
-      {"C:\\Users\\ÁNA\\\\", "c:\\users\\ána", "Reciente: " + std::string(
+      {"/home/Ana/Tesis/", "Reciente: Tesis"},
+      {"/", "Reciente: /"},
+      {"C:\\", "Reciente: C:\\"},
 #ifdef _WIN32
-                                                                    "ÁNA"
+      {"C:\\Users\\ÁNA\\\\", "Reciente: ÁNA"},
+      {"D:\\Trabajo\\Tesis", "Reciente: Tesis"},
+      {"D:", "Reciente: D:"},
+      {"\\\\srv\\datos\\", "Reciente: \\\\srv\\datos\\"},
 #else
-                                                                    "C:\\Users\\ÁNA\\\\"
-#endif
-                                                                    )},
-      {"/home/Ana/Tesis/", "/home/ana/tesis", "Reciente: Tesis"},
-      {"/", "", "Reciente: /"},
-      {"C:\\", "c:", "Reciente: C:\\"},
-#ifdef _WIN32
-      {"D:\\Trabajo\\Tesis", "d:\\trabajo\\tesis", "Reciente: Tesis"},
-      {"D:", "d:", "Reciente: D:"},
-      {"\\\\srv\\datos\\", "\\\\srv\\datos", "Reciente: \\\\srv\\datos\\"},
+      // A backslash is part of a name on Linux.
+      {"D:\\Trabajo\\Tesis", "Reciente: D:\\Trabajo\\Tesis"},
 #endif
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(pathKey(c.path), c.key) << c.path;
-    EXPECT_EQ(recentLabel(c.path), c.label) << c.path;
-  }
+  for (const auto& c : cases) EXPECT_EQ(recentLabel(c.path), c.label) << c.path;
 }
 
 // The real system: a configured location that is also the home folder is
@@ -151,7 +169,7 @@ TEST(Locations, DefaultLocationsOnThisSystem) {
     EXPECT_FALSE(l.Label.empty());
     EXPECT_NE(l.Label, "Nada");
     EXPECT_NE(l.Path, tmp.at("borrada"));
-    EXPECT_TRUE(keys.insert(pathKey(l.Path)).second) << l.Path;
+    EXPECT_TRUE(keys.insert(base::path::FolderKey(l.Path)).second) << l.Path;
   }
   EXPECT_EQ(std::count(got.begin(), got.end(), location{"Carpeta actual", work}), 1);
   EXPECT_EQ(std::count_if(got.begin(), got.end(), [](const location& l) { return l.Label.starts_with("Reciente: "); }),

@@ -231,8 +231,9 @@ TEST(Choose, AFailedWriteIsReportedAndTheProgramGoesOn) {
   auto [next, cmd] = m.Update(key("enter"));
   EXPECT_FALSE(cmd);
   EXPECT_FALSE(cancelled);
-  EXPECT_EQ(next.status.rfind("No se pudo guardar la carpeta elegida: ", 0), 0u) << next.status;
-  EXPECT_GT(next.status.size(), std::string("No se pudo guardar la carpeta elegida: ").size());
+  // The file named is the one the user gave, not a temporary one beside it.
+  EXPECT_TRUE(next.status.starts_with("No se pudo guardar la carpeta elegida: " + m.cdFile + ": ")) << next.status;
+  EXPECT_EQ(next.status.find(".tmp"), std::string::npos) << next.status;
   EXPECT_TRUE(next.statusErr);
   EXPECT_FALSE(std::filesystem::exists(testutil::U8Path(m.cdFile)));
 

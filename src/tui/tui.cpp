@@ -1,11 +1,9 @@
 // Start-up, the first model and the dispatch of messages.
 #include "tui/tui.h"
 
-#include <utf8proc.h>
-
 #include <algorithm>
 
-#include "base/utf8.h"
+#include "base/path.h"
 #include "config/recent.h"
 #include "launch/launch.h"
 
@@ -27,11 +25,6 @@ const std::vector<dateOption> defaultDates = {
 
 namespace {
 
-std::string_view trimSeparators(std::string_view s) {
-  while (!s.empty() && (s.back() == '\\' || s.back() == '/')) s.remove_suffix(1);
-  return s;
-}
-
 std::string lowerAscii(std::string s) {
   for (char& c : s)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -49,26 +42,6 @@ termui::Spinner model::newSpinner() {
 }
 
 std::string keyName(const termui::KeyMsg& key) { return key.Name(); }
-
-bool samePath(std::string_view a, std::string_view b) {
-  a = trimSeparators(a);
-  b = trimSeparators(b);
-  std::size_t i = 0, j = 0;
-  while (i < a.size() && j < b.size()) {
-    const base::Rune ra = base::DecodeRune(a, i), rb = base::DecodeRune(b, j);
-    if (ra.valid != rb.valid) return false;
-    if (!ra.valid) {
-      // Invalid bytes compare as bytes.
-      if (a[i] != b[j]) return false;
-    } else if (ra.cp != rb.cp && utf8proc_tolower(static_cast<utf8proc_int32_t>(ra.cp)) !=
-                                     utf8proc_tolower(static_cast<utf8proc_int32_t>(rb.cp))) {
-      return false;
-    }
-    i += ra.size;
-    j += rb.size;
-  }
-  return i == a.size() && j == b.size();
-}
 
 actions actionsFor(const config::Config& prefs) {
   actions a;
@@ -115,7 +88,7 @@ model model::apply(const StartOptions& opts) const {
   }
   if (!opts.Root.empty()) {
     auto it = std::find_if(m.locations.begin(), m.locations.end(),
-                           [&](const location& l) { return samePath(l.Path, opts.Root); });
+                           [&](const location& l) { return base::path::SameFolder(l.Path, opts.Root); });
     if (it != m.locations.end()) {
       m.locIndex = static_cast<int>(it - m.locations.begin());
     } else {

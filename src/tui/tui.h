@@ -198,10 +198,6 @@ struct model {
 
 model newModel(const std::string& version, std::vector<location> locations, actions acts);
 
-// Whether two paths name the same folder: trailing separators and letter case
-// do not count.
-bool samePath(std::string_view a, std::string_view b);
-
 // The command that runs the application search with `filter` on its own task.
 Cmd findApps(std::function<base::Result<std::vector<apps::App>>(const apps::NameFilter&)> find,
              apps::NameFilter filter, std::int64_t gen);

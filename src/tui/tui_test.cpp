@@ -18,33 +18,15 @@ using testing::settle;
 
 std::vector<location> places() { return {{"Perfil de usuario", "C:\\Users\\Ana"}, {"Documentos", "/home/ana/Docs"}}; }
 
-TEST(SamePath, IgnoresCaseAndTrailingSeparators) {
-  struct Case {
-    const char* a;
-    const char* b;
-    bool same;
-  };
-  const Case cases[] = {
-      {"C:\\Users\\Ana", "c:\\users\\ana\\", true},
-      {"/home/ana/Docs", "/home/ana/Docs//", true},
-      {"D:\\Música", "d:\\MÚSICA", true},
-      {"C:\\", "c:", true},
-      {"C:\\Users\\Ana", "C:\\Users\\Anabel", false},
-      {"/home/ana", "/home/ana/Docs", false},
-      {"", "/", true},
-  };
-  for (const Case& c : cases) EXPECT_EQ(samePath(c.a, c.b), c.same) << c.a << " | " << c.b;
-}
-
 TEST(Apply, PresetsTheFormWithoutSearching) {
   StartOptions o;
-  o.Root = "c:\\users\\ana\\";  // the listed location, other case and a trailing separator
+  o.Root = "/home/ana/Docs//";  // the listed location with trailing separators
   o.Hidden = true;
   o.Exclude = {"node_modules"};
   o.CdFile = "/tmp/cd";
   model m = newModel("1.4.0", places(), {}).apply(o);
   EXPECT_EQ(m.locations.size(), 2u);
-  EXPECT_EQ(m.locIndex, 0);
+  EXPECT_EQ(m.locIndex, 1);
   EXPECT_TRUE(m.hidden);
   EXPECT_EQ(m.exclude, std::vector<std::string>{"node_modules"});
   EXPECT_EQ(m.cdFile, "/tmp/cd");
@@ -52,16 +34,23 @@ TEST(Apply, PresetsTheFormWithoutSearching) {
   EXPECT_FALSE(m.initCmd);
   EXPECT_EQ(m.gen, 0);
 
+  // Letter case counts on Linux only.
+  o.Root = "/home/ana/docs";
+  m = newModel("1.4.0", places(), {}).apply(o);
+#ifdef _WIN32
+  EXPECT_EQ(m.locations.size(), 2u);
+  EXPECT_EQ(m.locIndex, 1);
+#else
+  ASSERT_EQ(m.locations.size(), 3u);
+  EXPECT_EQ(m.locations[0].Path, "/home/ana/docs");
+#endif
+
   o.Root = "/srv/datos";
   m = newModel("1.4.0", places(), {}).apply(o);
   ASSERT_EQ(m.locations.size(), 3u);
   EXPECT_EQ(m.locations[0].Label, "Carpeta elegida");
   EXPECT_EQ(m.locations[0].Path, "/srv/datos");
   EXPECT_EQ(m.locIndex, 0);
-
-  o.Root = "/home/ana/docs";
-  m = newModel("1.4.0", places(), {}).apply(o);
-  EXPECT_EQ(m.locIndex, 1);
 }
 
 TEST(Apply, PeriodsSelectOrAddADateEntry) {

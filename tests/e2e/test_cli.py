@@ -13,6 +13,7 @@ import json
 import os
 import pty
 import re
+import resource
 import select
 import shutil
 import signal
@@ -37,10 +38,10 @@ def linux_only(reason):
     return unittest.skipIf(WINE, reason)
 
 
-def run_program(args, env, timeout):
+def run_program(args, env, timeout, preexec_fn=None):
     """(exit code, stdout, stderr) of one run of the program under test."""
     proc = subprocess.run(EMULATOR + [BINARY] + list(args), stdin=subprocess.DEVNULL,
-                          capture_output=True, env=env, timeout=timeout)
+                          capture_output=True, env=env, timeout=timeout, preexec_fn=preexec_fn)
     err = proc.stderr.decode("utf-8")
     # Under Wine a crashed process may still end with code 0.
     if "wine: Unhandled" in err:
@@ -103,8 +104,8 @@ class CliTest(unittest.TestCase):
         if not WINE:
             self.env.update(HOME=self.home, XDG_CONFIG_HOME=self.tree.path("home/.config"))
 
-    def run_cli(self, *args, env=None, timeout=60):
-        return run_program(args, env or self.env, timeout)
+    def run_cli(self, *args, env=None, timeout=60, preexec_fn=None):
+        return run_program(args, env or self.env, timeout, preexec_fn)
 
     def assertUsageError(self, args, message):
         code, out, err = self.run_cli(*args)
@@ -332,6 +333,23 @@ class Preferences(CliTest):
         self.assertEqual(code, 1)
         self.assertTrue(err.startswith("aviso: se ignora la configuración: "), err)
         self.assertIn("sin coincidencias", out)
+
+    def test_deep_nesting_is_only_a_warning(self):
+        # 30,000 levels of keys fit in the size cap, and the TOML reader
+        # recurses once per level. On Linux the run gets a stack of 1 MB, the
+        # size of a Windows thread's (ulimit -s 1024); the Windows build sets
+        # its own main thread's stack, which Wine honours whatever the limit.
+        self.write_config("ocultas = true\n" + "a." * 30000 + "a = 1\n")
+
+        def small_stack():
+            resource.setrlimit(resource.RLIMIT_STACK, (1 << 20, resource.getrlimit(resource.RLIMIT_STACK)[1]))
+
+        code, out, err = self.run_cli("tesis", "--json", "-p", native(self.tree.path("pref")),
+                                      preexec_fn=None if WINE else small_stack)
+        self.assertEqual(code, 0, err)
+        self.assertEqual(err, "aviso: se ignora la configuración: %s: línea 2: más de 64 niveles anidados\n"
+                         % native(self.config))
+        self.assertEqual(self.names(out), ["tesis-final"])  # the preferences were ignored whole
 
     @linux_only("FIFOs and /dev/zero are the Linux side; Windows reads only regular files the same way")
     def test_special_files_as_configuration_are_only_a_warning(self):
