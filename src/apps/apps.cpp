@@ -7,7 +7,6 @@
 #include <charconv>
 #include <cstdint>
 #include <unordered_set>
-#include <utf8proc.h>
 
 #include "apps/apps_internal.h"
 #include "base/path.h"
@@ -65,28 +64,10 @@ std::size_t runeCount(std::string_view s) {
 
 std::string trimSpace(std::string_view s) { return std::string(base::TrimSpace(s)); }
 
-std::string lower(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size();) {
-    const auto r = base::DecodeRune(s, i);
-    if (r.cp < 0x80) {
-      const char c = s[i];
-      out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
-    } else if (!r.valid) {
-      out.push_back(s[i]);  // keep undecodable bytes as they are
-    } else {
-      base::AppendRune(out, static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(r.cp))));
-    }
-    i += r.size;
-  }
-  return out;
-}
-
 std::string pathKey(std::string_view path) {
   std::string s(path);
   std::replace(s.begin(), s.end(), '\\', '/');
-  return lower(s);
+  return base::FoldCase(s);
 }
 
 bool isAbsolute(std::string_view p) {
@@ -118,11 +99,11 @@ bool isFile(const Probe& probe, const std::string& path) { return usable(path) &
 bool isExe(std::string_view path) {
   const std::string_view name = path.substr(nameStart(path));
   const auto dot = name.rfind('.');
-  return dot != std::string_view::npos && lower(name.substr(dot)) == ".exe";
+  return dot != std::string_view::npos && base::FoldCase(name.substr(dot)) == ".exe";
 }
 
 bool isUninstaller(std::string_view path) {
-  const std::string name = lower(path.substr(nameStart(path)));
+  const std::string name = base::FoldCase(path.substr(nameStart(path)));
   return name.starts_with("unins") || name.find("uninstall") != std::string::npos;
 }
 
@@ -285,7 +266,7 @@ std::vector<App> finish(std::vector<App> list, const NameFilter& filter) {
   std::vector<keyed> kept;
   std::unordered_set<std::string> identities;
   for (auto& app : list) {
-    std::string name = lower(app.Name);
+    std::string name = base::FoldCase(app.Name);
     std::string dir = pathKey(app.Dir);
     std::string identity = name + "|" + dir;
     if (identities.contains(identity) || !accepts(app, filter)) continue;

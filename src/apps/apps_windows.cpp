@@ -7,6 +7,7 @@
 #include <cwchar>
 
 #include "apps/lnk.h"
+#include "base/text.h"
 #include "base/utf16.h"
 #include "pathutil/pathutil.h"
 #include "pathutil/sys.h"
@@ -76,7 +77,7 @@ bool isDefined(const std::wstring& name) {
 
 bool hasLnkExtension(std::string_view name) {
   const auto dot = name.rfind('.');
-  return dot != std::string_view::npos && lower(name.substr(dot)) == ".lnk";
+  return dot != std::string_view::npos && base::FoldCase(name.substr(dot)) == ".lnk";
 }
 
 // The whole file when it holds at most kMaxLnkSize bytes.

@@ -114,6 +114,58 @@ TEST(FoldCase, SimpleFoldingCharacterByCharacter) {
   for (const auto& c : cases) EXPECT_EQ(FoldCase(c.in), c.want) << c.in;
 }
 
+TEST(EqualFold, FoldsLikeFoldCaseWithoutBuilding) {
+  struct {
+    std::string a, b;
+    bool equal;
+  } cases[] = {
+      {"Ubicacion", "uBICACION", true},
+      {"Canción", "CANCIÓN", true},
+      {"\xC5\xBF", "S", true},       // the long s folds like s
+      {"stra\xC3\x9F" "e", "STRASSE", false},  // one character for one
+      {"a\xFF", "A\xFF", true},      // an invalid byte equals the same byte
+      {"a\xFF", "a\xFE", false},
+      {"a\xFF", "a\xEF\xBF\xBD", false},  // and never U+FFFD
+      {"ab", "a", false},
+      {"", "", true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(EqualFold(c.a, c.b), c.equal) << c.a << " | " << c.b;
+    EXPECT_EQ(EqualFold(c.a, c.b), FoldCase(c.a) == FoldCase(c.b)) << c.a << " | " << c.b;
+  }
+}
+
+TEST(Utf8, SequenceLengthOfEveryLeadByte) {
+  for (int b = 0; b < 256; ++b) {
+    const std::size_t want = b < 0x80 ? 1 : b < 0xC2 ? 0 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : b < 0xF5 ? 4 : 0;
+    EXPECT_EQ(SequenceLength(static_cast<unsigned char>(b)), want) << b;
+  }
+}
+
+TEST(JsonString, EscapesLikeTheScriptsExpect) {
+  struct Case {
+    std::string in, want;
+  } cases[] = {
+      {"plain", R"("plain")"},
+      {"a\"b\\c", R"("a\"b\\c")"},
+      {"<b>&", R"("\u003cb\u003e\u0026")"},
+      {"\b\f\n\r\t", R"("\b\f\n\r\t")"},
+      {std::string("\x00\x01\x1b\x1f", 4), R"("\u0000\u0001\u001b\u001f")"},
+      {"\x7f", "\"\x7f\""},                          // DEL is legal in JSON strings
+      {"Canción 日本 😀", "\"Canción 日本 😀\""},
+      {"\xe2\x80\xa8|\xe2\x80\xa9", R"("\u2028|\u2029")"},
+      {"a\xff" "b", R"("a\ufffdb")"},                  // invalid byte
+      {"\xe2\x82", R"("\ufffd\ufffd")"},               // cut sequence: one per byte
+      {"\xed\xa0\x80", R"("\ufffd\ufffd\ufffd")"},     // encoded surrogate
+      {"\xef\xbf\xbd", "\"\xef\xbf\xbd\""},            // a real U+FFFD stays as it is
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    AppendJsonString(out, c.in);
+    EXPECT_EQ(out, c.want) << c.in;
+  }
+}
+
 TEST(ToSystemPath, PrefixesOnlyLongAbsolutePaths) {
   const std::string tail(250, 'x');
   struct Case {

@@ -32,20 +32,28 @@ void appendHex(std::string& out, unsigned long v, int digits) {
   for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out.push_back(kHex[(v >> shift) & 0xF]);
 }
 
+// The letter of the short escape of a control character (\n for a line
+// feed), or 0 when it has none.
+char shortEscape(char32_t cp) {
+  switch (cp) {
+    case '\a': return 'a';
+    case '\b': return 'b';
+    case '\f': return 'f';
+    case '\n': return 'n';
+    case '\r': return 'r';
+    case '\t': return 't';
+    case '\v': return 'v';
+    default: return 0;
+  }
+}
+
 }  // namespace
 
 void AppendEscape(std::string& out, char32_t cp) {
-  switch (cp) {
-    case '\a': out += "\\a"; return;
-    case '\b': out += "\\b"; return;
-    case '\f': out += "\\f"; return;
-    case '\n': out += "\\n"; return;
-    case '\r': out += "\\r"; return;
-    case '\t': out += "\\t"; return;
-    case '\v': out += "\\v"; return;
-    default: break;
-  }
-  if (cp < 0x20 || cp == 0x7F) {
+  if (const char letter = shortEscape(cp)) {
+    out.push_back('\\');
+    out.push_back(letter);
+  } else if (cp < 0x20 || cp == 0x7F) {
     out += "\\x";
     appendHex(out, cp, 2);
   } else if (cp < 0x10000) {
@@ -55,6 +63,50 @@ void AppendEscape(std::string& out, char32_t cp) {
     out += "\\U";
     appendHex(out, cp, 8);
   }
+}
+
+void AppendJsonString(std::string& out, std::string_view s) {
+  out.push_back('"');
+  std::size_t start = 0;  // first byte not yet copied
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) {
+      if (b >= 0x20 && b != '"' && b != '\\' && b != '<' && b != '>' && b != '&') {
+        ++i;
+        continue;
+      }
+      out.append(s.substr(start, i - start));
+      const char letter = shortEscape(b);
+      if (b == '"' || b == '\\') {
+        out.push_back('\\');
+        out.push_back(static_cast<char>(b));
+      } else if (letter != 0 && letter != 'a' && letter != 'v') {  // JSON has no \a or \v
+        out.push_back('\\');
+        out.push_back(letter);
+      } else {  // the other controls and the HTML-sensitive < > &
+        out += "\\u00";
+        appendHex(out, b, 2);
+      }
+      start = ++i;
+      continue;
+    }
+    const Rune r = DecodeRune(s, i);
+    if (!r.valid) {
+      out.append(s.substr(start, i - start));
+      out += "\\ufffd";
+      start = ++i;
+      continue;
+    }
+    if (r.cp == 0x2028 || r.cp == 0x2029) {
+      out.append(s.substr(start, i - start));
+      out += r.cp == 0x2028 ? "\\u2028" : "\\u2029";
+      start = i + r.size;
+    }
+    i += r.size;
+  }
+  out.append(s.substr(start));
+  out.push_back('"');
 }
 
 bool UnsafeRune(char32_t cp) noexcept {

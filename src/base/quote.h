@@ -1,7 +1,8 @@
-// Quoting of texts for messages, the "%q" of the message formats: double
+// Quoting of texts: for messages, the "%q" of the message formats (double
 // quotes around the text, a backslash before `"` and `\`, and escapes for
-// everything that cannot be printed (so a hostile name cannot hide inside a
-// message or drive the terminal).
+// everything that cannot be printed, so a hostile name cannot hide inside a
+// message or drive the terminal); for terminals, TerminalSafe; and JSON
+// strings, for scripts and for the program's own files.
 #pragma once
 
 #include <string>
@@ -28,6 +29,11 @@ std::string TerminalSafe(std::string_view s);
 // The code points TerminalSafe escapes: those that make a terminal do
 // something instead of showing a glyph, or that reorder or break the line.
 bool UnsafeRune(char32_t cp) noexcept;
+
+// Appends `s` as a JSON string: quotes, the JSON escapes (\b \f \n \r \t,
+// \u00XX for the other controls), and in addition "<", ">", "&", U+2028 and
+// U+2029 as \u escapes; every byte that is not UTF-8 becomes \ufffd.
+void AppendJsonString(std::string& out, std::string_view s);
 
 // Whether cp is a printable character: a letter, mark, number, punctuation,
 // symbol or the ASCII space.

@@ -42,7 +42,19 @@ char32_t FoldRune(char32_t cp) noexcept {
 
 std::string FoldCase(std::string_view s) {
   std::string out;
+  FoldCaseInto(s, out);
+  return out;
+}
+
+void FoldCaseInto(std::string_view s, std::string& out) {
+  out.clear();
   out.reserve(s.size());
+  std::size_t ascii = 0;  // most names are ASCII: no decoding for those
+  while (ascii < s.size() && static_cast<unsigned char>(s[ascii]) < 0x80) ++ascii;
+  if (ascii == s.size()) {
+    for (const char c : s) out += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    return;
+  }
   for (std::size_t i = 0; i < s.size();) {
     const Rune r = DecodeRune(s, i);
     if (!r.valid) {
@@ -55,7 +67,22 @@ std::string FoldCase(std::string_view s) {
     }
     i += r.size;
   }
-  return out;
+}
+
+bool EqualFold(std::string_view a, std::string_view b) noexcept {
+  std::size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    const Rune ra = DecodeRune(a, i), rb = DecodeRune(b, j);
+    if (!ra.valid || !rb.valid) {
+      // A byte that is not UTF-8 equals only the same byte.
+      if (ra.valid != rb.valid || a[i] != b[j]) return false;
+    } else if (ra.cp != rb.cp && FoldRune(ra.cp) != FoldRune(rb.cp)) {
+      return false;
+    }
+    i += ra.size;
+    j += rb.size;
+  }
+  return i == a.size() && j == b.size();
 }
 
 }  // namespace base

@@ -18,8 +18,16 @@ std::string_view TrimSpace(std::string_view s) noexcept;
 // fold alike; "ß" stays itself).
 char32_t FoldRune(char32_t cp) noexcept;
 
-// `s` with every character folded by FoldRune. Bytes that are not UTF-8 stay
-// as they are, so two texts fold alike only when those bytes match exactly.
+// `s` with every character folded by FoldRune: the one lower case of the
+// program, for comparing names, keys and typed words. Bytes that are not
+// UTF-8 stay as they are, so two texts fold alike only when those bytes
+// match exactly.
 std::string FoldCase(std::string_view s);
+// The same into `out` (cleared first), so that hot paths reuse one buffer.
+void FoldCaseInto(std::string_view s, std::string& out);
+
+// Whether `a` and `b` are equal without regard to case: FoldCase(a) ==
+// FoldCase(b), without building either.
+bool EqualFold(std::string_view a, std::string_view b) noexcept;
 
 }  // namespace base

@@ -23,4 +23,9 @@ void AppendRune(std::string& out, char32_t cp);
 
 bool IsValidUtf8(std::string_view s) noexcept;
 
+// The bytes of the UTF-8 sequence that `lead` starts: 1 for ASCII, 2 to 4
+// for a valid lead byte, 0 for a byte that starts none (a continuation byte,
+// C0, C1, F5 to FF).
+std::size_t SequenceLength(unsigned char lead) noexcept;
+
 }  // namespace base

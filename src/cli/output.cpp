@@ -14,35 +14,6 @@ namespace cli {
 
 namespace {
 
-constexpr char kHex[] = "0123456789abcdef";
-
-void appendHex(std::string& out, unsigned long v, int digits) {
-  for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out.push_back(kHex[(v >> shift) & 0xF]);
-}
-
-// Bytes in the UTF-8 sequence that `lead` starts; 0 for a continuation byte.
-std::size_t sequenceLength(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if (lead < 0xC0) return 0;
-  if (lead < 0xE0) return 2;
-  if (lead < 0xF0) return 3;
-  return 4;
-}
-
-// Padding counts display cells as the terminal UI does (accents, wide and
-// combining characters), and never cuts: a wider text is kept whole.
-std::string padRight(std::string_view s, int width) {
-  std::string out(s);
-  out.append(static_cast<std::size_t>(std::max(0, width - termui::Width(s))), ' ');
-  return out;
-}
-
-std::string padLeft(std::string_view s, int width) {
-  std::string out(static_cast<std::size_t>(std::max(0, width - termui::Width(s))), ' ');
-  out.append(s);
-  return out;
-}
-
 std::string bracketed(std::int64_t number) { return "[" + std::to_string(number) + "]"; }
 
 }  // namespace
@@ -70,8 +41,9 @@ void BufferedStream::writeFull() {
   std::size_t lead = used_;
   while (lead > 0 && used_ - lead < 4) {
     --lead;
-    const std::size_t len = sequenceLength(static_cast<unsigned char>(buf_[lead]));
-    if (len == 0) continue;
+    const auto b = static_cast<unsigned char>(buf_[lead]);
+    if ((b & 0xC0) == 0x80) continue;  // a continuation byte: its lead is further back
+    const std::size_t len = std::max<std::size_t>(base::SequenceLength(b), 1);
     if (lead + len > used_) cut = lead;
     break;
   }
@@ -87,64 +59,19 @@ void BufferedStream::Flush() {
   used_ = 0;
 }
 
-// ---- Escaping ----
-
-void appendJSONString(std::string& out, std::string_view s) {
-  out.push_back('"');
-  std::size_t start = 0;  // first byte not yet copied
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    if (b < 0x80) {
-      if (b >= 0x20 && b != '"' && b != '\\' && b != '<' && b != '>' && b != '&') {
-        ++i;
-        continue;
-      }
-      out.append(s.substr(start, i - start));
-      switch (b) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:  // the other controls and the HTML-sensitive < > &
-          out += "\\u00";
-          appendHex(out, b, 2);
-      }
-      start = ++i;
-      continue;
-    }
-    const base::Rune r = base::DecodeRune(s, i);
-    if (!r.valid) {
-      out.append(s.substr(start, i - start));
-      out += "\\ufffd";
-      start = ++i;
-      continue;
-    }
-    if (r.cp == 0x2028 || r.cp == 0x2029) {
-      out.append(s.substr(start, i - start));
-      out += r.cp == 0x2028 ? "\\u2028" : "\\u2029";
-      start = i + r.size;
-    }
-    i += r.size;
-  }
-  out.append(s.substr(start));
-  out.push_back('"');
-}
+// ---- JSON ----
 
 namespace {
 
 void appendKey(std::string& out, std::string_view key) {
   if (out.size() > 1) out.push_back(',');
-  appendJSONString(out, key);
+  base::AppendJsonString(out, key);
   out.push_back(':');
 }
 
 void appendStringField(std::string& out, std::string_view key, std::string_view value) {
   appendKey(out, key);
-  appendJSONString(out, value);
+  base::AppendJsonString(out, value);
 }
 
 void appendIntField(std::string& out, std::string_view key, std::int64_t value) {
@@ -191,17 +118,13 @@ printer newPrinter(Stream& s, bool json) {
   return printer(std::make_unique<BufferedStream>(s, kOutputBufferBytes), color, json);
 }
 
-std::string printer::paint(std::string_view text, std::initializer_list<Style> styles) const {
+std::string printer::paint(std::string_view text, std::initializer_list<Sgr> styles) const {
   if (!color_ || text.empty()) return std::string(text);
   std::string out;
   out.reserve(text.size() + 5 * styles.size() + 4);
-  for (Style st : styles) {
-    out += "\x1b[";
-    out += std::to_string(static_cast<int>(st));
-    out.push_back('m');
-  }
+  for (Sgr st : styles) out += termui::SgrSequence().Add(static_cast<int>(st)).str();
   out.append(text);
-  out += "\x1b[0m";
+  out += termui::kSgrReset;
   return out;
 }
 
@@ -212,7 +135,7 @@ std::string printer::path(std::string_view p) const {
   const std::size_t at = static_cast<std::size_t>(name.data() - p.data());
   std::string scratch;
   std::string out(base::TerminalSafe(p.substr(0, at), scratch));
-  out += paint(base::TerminalSafe(name, scratch), {Style::Bold, Style::Green});
+  out += paint(base::TerminalSafe(name, scratch), {Sgr::Bold, Sgr::Green});
   out += base::TerminalSafe(p.substr(at + name.size()), scratch);
   return out;
 }
@@ -220,19 +143,19 @@ std::string printer::path(std::string_view p) const {
 std::string printer::tag(std::string_view label) const {
   if (label.empty()) return {};
   std::string scratch;
-  return "  " + paint("(" + std::string(base::TerminalSafe(label, scratch)) + ")", {Style::Cyan});
+  return "  " + paint("(" + std::string(base::TerminalSafe(label, scratch)) + ")", {Sgr::Cyan});
 }
 
 void printer::header(std::string_view description, std::string_view root, bool hidden) {
   if (json_) return;
   std::string s1, s2;
-  std::string line = paint("Buscando", {Style::Bold, Style::Cyan});
+  std::string line = paint("Buscando", {Sgr::Bold, Sgr::Cyan});
   line += ' ';
-  line += paint(base::TerminalSafe(description, s1), {Style::Bold});
+  line += paint(base::TerminalSafe(description, s1), {Sgr::Bold});
   line += " en ";
   line += base::TerminalSafe(root, s2);
   line += ' ';
-  line += paint(hidden ? "(ocultas/sistema: incluidas)" : "(ocultas/sistema: excluidas)", {Style::Dim});
+  line += paint(hidden ? "(ocultas/sistema: incluidas)" : "(ocultas/sistema: excluidas)", {Sgr::Dim});
   line += "\n\n";
   out_->Write(line);
 }
@@ -240,9 +163,9 @@ void printer::header(std::string_view description, std::string_view root, bool h
 void printer::appsHeader(std::string_view description) {
   if (json_) return;
   std::string scratch;
-  std::string line = paint("Buscando", {Style::Bold, Style::Cyan});
+  std::string line = paint("Buscando", {Sgr::Bold, Sgr::Cyan});
   line += ' ';
-  line += paint(base::TerminalSafe(description, scratch), {Style::Bold});
+  line += paint(base::TerminalSafe(description, scratch), {Sgr::Bold});
   line += " entre los programas instalados\n\n";
   out_->Write(line);
 }
@@ -253,7 +176,7 @@ void printer::match(std::int64_t number, std::string_view p, std::string_view pr
     return;
   }
   std::string line = "  ";
-  line += paint(bracketed(number), {Style::Green});
+  line += paint(bracketed(number), {Sgr::Green});
   line += ' ';
   line += path(p);
   line += tag(project);
@@ -268,7 +191,7 @@ void printer::sizes(const std::vector<sized>& list) {
       continue;
     }
     std::string line = "  ";
-    line += paint(padLeft(humanize::Bytes(s.Bytes), 10), {Style::Bold, Style::Cyan});
+    line += paint(termui::PadLeft(humanize::Bytes(s.Bytes), 10), {Sgr::Bold, Sgr::Cyan});
     line += "  ";
     line += path(s.Path);
     line += tag(s.Project);
@@ -284,9 +207,9 @@ void printer::app(std::int64_t number, const apps::App& a) {
   }
   std::string s1, s2;
   std::string line = "  ";
-  line += paint(bracketed(number), {Style::Green});
+  line += paint(bracketed(number), {Sgr::Green});
   line += ' ';
-  line += paint(base::TerminalSafe(a.Name, s1), {Style::Bold, Style::Green});
+  line += paint(base::TerminalSafe(a.Name, s1), {Sgr::Bold, Sgr::Green});
   line += "  ";
   line += base::TerminalSafe(a.Dir, s2);
   line += tag(a.Version);
@@ -295,7 +218,7 @@ void printer::app(std::int64_t number, const apps::App& a) {
 }
 
 void printer::field(std::string_view label, std::string_view value) {
-  std::string line = paint(padRight(label, 11) + ":", {Style::Dim});
+  std::string line = paint(termui::PadRight(label, 11) + ":", {Sgr::Dim});
   line += ' ';
   line += value;
   line += '\n';
@@ -308,26 +231,26 @@ void printer::summary(const outcome& o) {
 
   std::string rule;
   for (int i = 0; i < 64; ++i) rule += color_ ? "\u2500" : "-";
-  out_->Write(paint(rule, {Style::Dim}) + "\n");
+  out_->Write(paint(rule, {Sgr::Dim}) + "\n");
 
-  field("Resultados", o.count > 0 ? paint(o.query.Found(o.count), {Style::Bold, Style::Green})
-                                  : paint("sin coincidencias", {Style::Yellow}));
+  field("Resultados", o.count > 0 ? paint(o.query.Found(o.count), {Sgr::Bold, Sgr::Green})
+                                  : paint("sin coincidencias", {Sgr::Yellow}));
   if (o.sized) {
-    field("Tamaño", paint(humanize::Bytes(o.totalBytes) + " en total", {Style::Bold}) + " (" +
+    field("Tamaño", paint(humanize::Bytes(o.totalBytes) + " en total", {Sgr::Bold}) + " (" +
                         humanize::Count(o.totalFiles, "archivo", "archivos") + ")");
   }
   if (o.query.kind != query::KindApps) {
     std::string value = humanize::Count(o.scanned, "carpeta", "carpetas");
-    if (o.denied > 0) value += paint(" (" + humanize::Int(o.denied) + " sin acceso, omitidas)", {Style::Dim});
+    if (o.denied > 0) value += paint(" (" + humanize::Int(o.denied) + " sin acceso, omitidas)", {Sgr::Dim});
     field("Analizadas", value);
   }
   if (!o.opened.empty() && o.openErr.empty()) {
     std::string scratch;
     field("Explorador", base::TerminalSafe(o.opened, scratch));
   }
-  if (o.interrupted) field("Estado", paint("búsqueda interrumpida (resultados parciales)", {Style::Yellow}));
+  if (o.interrupted) field("Estado", paint("búsqueda interrumpida (resultados parciales)", {Sgr::Yellow}));
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(o.elapsed).count();
-  field("Tiempo", paint(humanize::Int(ms) + " ms", {Style::Bold, Style::Cyan}));
+  field("Tiempo", paint(humanize::Int(ms) + " ms", {Sgr::Bold, Sgr::Cyan}));
 }
 
 void printer::jsonLine(const jsonFolder& f) { out_->Write(encodeJSON(f) + "\n"); }

@@ -5,7 +5,7 @@
 //
 // Folder names are untrusted: every name or path printed as text goes through
 // base::TerminalSafe, so a hostile name cannot drive the terminal. JSON strings are
-// escaped by the JSON rules instead.
+// escaped by the JSON rules instead (base::AppendJsonString).
 #pragma once
 
 #include <chrono>
@@ -55,8 +55,8 @@ class BufferedStream final : public Stream {
   std::size_t used_ = 0;
 };
 
-// Select Graphic Rendition numbers.
-enum class Style : int { Reset = 0, Bold = 1, Dim = 2, Green = 32, Yellow = 33, Cyan = 36 };
+// The SGR numbers of the report's styles.
+enum class Sgr : int { Reset = 0, Bold = 1, Dim = 2, Green = 32, Yellow = 33, Cyan = 36 };
 
 // One result with its size, as the table of sizes receives it.
 struct sized : search::Result, search::SizeInfo {};
@@ -95,10 +95,6 @@ struct jsonApp {
   std::string version;
 };
 
-// Appends `s` as a JSON string: quotes, the JSON escapes, and in addition
-// "<", ">", "&", U+2028 and U+2029 as \u escapes; bytes that are not UTF-8
-// become \ufffd.
-void appendJSONString(std::string& out, std::string_view s);
 std::string encodeJSON(const jsonFolder& f);
 std::string encodeJSON(const jsonApp& a);
 
@@ -125,7 +121,7 @@ class printer {
   std::string tag(std::string_view label) const;
   // The text between one SGR sequence per style and the reset; unchanged
   // without colour or for an empty text.
-  std::string paint(std::string_view text, std::initializer_list<Style> styles) const;
+  std::string paint(std::string_view text, std::initializer_list<Sgr> styles) const;
 
   void jsonLine(const jsonFolder& f);
   void jsonLine(const jsonApp& a);

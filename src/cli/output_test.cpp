@@ -88,9 +88,9 @@ TEST(OutputBuffer, NewPrinterReusesABufferAndWrapsAnyOtherStream) {
 
 TEST(OutputPaint, OneSequencePerStyleAndNothingWithoutColour) {
   Report on(true, false), off(false, false);
-  EXPECT_EQ(on.p.paint("Buscando", {Style::Bold, Style::Cyan}), "\x1b[1m\x1b[36mBuscando\x1b[0m");
-  EXPECT_EQ(on.p.paint("", {Style::Bold}), "");
-  EXPECT_EQ(off.p.paint("Buscando", {Style::Bold, Style::Cyan}), "Buscando");
+  EXPECT_EQ(on.p.paint("Buscando", {Sgr::Bold, Sgr::Cyan}), "\x1b[1m\x1b[36mBuscando\x1b[0m");
+  EXPECT_EQ(on.p.paint("", {Sgr::Bold}), "");
+  EXPECT_EQ(off.p.paint("Buscando", {Sgr::Bold, Sgr::Cyan}), "Buscando");
   EXPECT_EQ(on.p.tag(""), "");
   EXPECT_EQ(on.p.tag("Go"), "  \x1b[36m(Go)\x1b[0m");
   EXPECT_EQ(off.p.tag("Git, Node.js"), "  (Git, Node.js)");
@@ -295,30 +295,6 @@ TEST(OutputJSON, OnlyObjectsWithTheirKeysInOrder) {
             "{\"path\":\"" + d + "f\",\"name\":\"f\",\"project\":\"Go\",\"bytes\":2048,\"files\":3}\n"
             R"({"name":"Chromium","dir":"C:\\Chromium"})" "\n"
             R"({"name":"A","dir":"C:\\A","exe":"C:\\A\\a.exe","publisher":"Pub","version":"1.0"})" "\n");
-}
-
-TEST(OutputJSON, StringsEscapeLikeTheScriptsExpect) {
-  struct Case {
-    std::string in, want;
-  } cases[] = {
-      {"plain", R"("plain")"},
-      {"a\"b\\c", R"("a\"b\\c")"},
-      {"<b>&", R"("\u003cb\u003e\u0026")"},
-      {"\b\f\n\r\t", R"("\b\f\n\r\t")"},
-      {std::string("\x00\x01\x1b\x1f", 4), R"("\u0000\u0001\u001b\u001f")"},
-      {"\x7f", "\"\x7f\""},                          // DEL is legal in JSON strings
-      {"Canción 日本 😀", "\"Canción 日本 😀\""},
-      {"\xe2\x80\xa8|\xe2\x80\xa9", R"("\u2028|\u2029")"},
-      {"a\xff" "b", R"("a\ufffdb")"},                  // invalid byte
-      {"\xe2\x82", R"("\ufffd\ufffd")"},               // cut sequence: one per byte
-      {"\xed\xa0\x80", R"("\ufffd\ufffd\ufffd")"},     // encoded surrogate
-      {"\xef\xbf\xbd", "\"\xef\xbf\xbd\""},            // a real U+FFFD stays as it is
-  };
-  for (const Case& c : cases) {
-    std::string out;
-    appendJSONString(out, c.in);
-    EXPECT_EQ(out, c.want) << c.in;
-  }
 }
 
 TEST(OutputSafety, NamesCannotDriveTheTerminal) {

@@ -215,14 +215,6 @@ std::size_t tooDeepAt(std::string_view text) {
   return 0;
 }
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
-bool equalFold(std::string_view a, std::string_view b) { return a.size() == b.size() && lower(a) == lower(b); }
-
 // One key of the file: its name and position, the key that holds it and
 // whether it filled a field. The dotted path is built only for the key that
 // gets reported: a file of deeply nested dotted keys must not cost memory in
@@ -336,7 +328,7 @@ class Decoder {
     for (const auto& [k, v] : t) {
       if (k.str() == f.key) {
         exact = &v;
-      } else if (equalFold(k.str(), f.key)) {
+      } else if (base::EqualFold(k.str(), f.key)) {
         loose.emplace_back(&k, &v);
       }
     }
@@ -445,7 +437,7 @@ class Decoder {
 base::Error validate(const Config& cfg, const std::optional<std::string>& undecoded) {
   if (undecoded) return base::Error("clave desconocida " + base::Quote(*undecoded));
   if (!cfg.Terminal.empty() &&
-      std::find(kTerminals.begin(), kTerminals.end(), lower(cfg.Terminal)) == kTerminals.end()) {
+      std::find(kTerminals.begin(), kTerminals.end(), base::FoldCase(cfg.Terminal)) == kTerminals.end()) {
     std::string names;
     for (std::string_view t : kTerminals) names += (names.empty() ? "" : ", ") + std::string(t);
     return base::Error("terminal " + base::Quote(cfg.Terminal) + " no válida: usa " + names);
@@ -498,7 +490,7 @@ base::Result<Config> LoadFile(const std::string& path) {
   Decoder dec(root);
   if (base::Error e = dec.decode(root, cfg); !e.empty()) return fail(e);
   if (base::Error e = validate(cfg, dec.firstUndecoded()); !e.empty()) return fail(e);
-  cfg.Terminal = lower(cfg.Terminal);
+  cfg.Terminal = base::FoldCase(cfg.Terminal);
   return cfg;
 }
 

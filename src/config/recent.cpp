@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/path.h"
+#include "base/quote.h"
 #include "base/utf8.h"
 #include "config/config.h"
 #include "pathutil/sys.h"
@@ -94,29 +95,15 @@ std::vector<std::string> readRecent() {
 }  // namespace
 
 std::string encodeRecent(const std::vector<std::string>& paths) {
-  const nlohmann::json list = paths;
-  // Outside the strings the indented text holds only brackets, commas,
-  // spaces and line feeds, so these characters can be escaped afterwards.
-  const std::string plain = list.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
-  std::string out;
-  out.reserve(plain.size() + 16);
-  for (std::size_t i = 0; i < plain.size(); ++i) {
-    const char c = plain[i];
-    if (c == '&') {
-      out += "\\u0026";
-    } else if (c == '<') {
-      out += "\\u003c";
-    } else if (c == '>') {
-      out += "\\u003e";
-    } else if (c == '\xE2' && i + 2 < plain.size() && plain[i + 1] == '\x80' &&
-               (plain[i + 2] == '\xA8' || plain[i + 2] == '\xA9')) {
-      out += plain[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
-      i += 2;
-    } else {
-      out += c;
-    }
+  // The indented layout of a JSON encoder: one string a line.
+  if (paths.empty()) return "[]\n";
+  std::string out = "[\n";
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    out += "  ";
+    base::AppendJsonString(out, paths[i]);
+    out += i + 1 < paths.size() ? ",\n" : "\n";
   }
-  out += '\n';
+  out += "]\n";
   return out;
 }
 

@@ -31,9 +31,9 @@ std::vector<std::string> LoadRecent(std::int64_t limit);
 // whether or not it exists. Creates the file's folder when needed.
 base::Error AddRecent(const std::string& path);
 
-// The file's text for `paths`: a two-space indented JSON array with "&", "<",
-// ">", U+2028 and U+2029 escaped, invalid UTF-8 as U+FFFD, and a final line
-// feed.
+// The file's text for `paths`: a two-space indented JSON array of strings
+// written by base::AppendJsonString ("&", "<", ">", U+2028 and U+2029
+// escaped, each byte that is not UTF-8 as \ufffd), and a final line feed.
 std::string encodeRecent(const std::vector<std::string>& paths);
 
 // The list stored in `text`, empty unless it is a JSON array of strings (in

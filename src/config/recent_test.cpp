@@ -67,7 +67,7 @@ TEST(RecentEncoding, EscapesAndRoundTrips) {
       {"x\xE2\x80\xA8y\xE2\x80\xA9z", R"("x\u2028y\u2029z")", "x\xE2\x80\xA8y\xE2\x80\xA9z"},
       {"q\"\\\n\t", R"("q\"\\\n\t")", "q\"\\\n\t"},
       {"Canción", "\"Canción\"", "Canción"},
-      {"bad\xFFname", "\"bad\xEF\xBF\xBDname\"", "bad\xEF\xBF\xBDname"},
+      {"bad\xFFname", R"("bad\ufffdname")", "bad\xEF\xBF\xBDname"},
   };
   for (const auto& c : cases) {
     const std::string text = encodeRecent({c.path});

@@ -8,6 +8,7 @@
 
 #include "base/path.h"
 #include "base/quote.h"
+#include "base/text.h"
 #include "launch/launch_internal.h"
 #include "pathutil/pathutil.h"
 #include "pathutil/sys.h"
@@ -142,16 +143,7 @@ base::Result<std::string> absPath(const std::string& path) {
 
 namespace {
 
-bool isCode(const std::string& editor) {
-  static constexpr std::string_view code = "code";
-  if (editor.size() != code.size()) return false;
-  for (std::size_t i = 0; i < code.size(); ++i) {
-    char c = editor[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != code[i]) return false;
-  }
-  return true;
-}
+bool isCode(const std::string& editor) { return base::EqualFold(editor, "code"); }
 
 bool hasSeparator(std::string_view s) {
   for (char c : s)

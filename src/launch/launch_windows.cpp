@@ -13,6 +13,7 @@
 
 #include "base/path.h"
 #include "base/quote.h"
+#include "base/text.h"
 #include "base/utf16.h"
 #include "launch/launch.h"
 #include "launch/launch_internal.h"
@@ -74,8 +75,7 @@ std::vector<std::string> pathExts() {
     std::string e = list.substr(from, end - from);
     from = end + 1;
     if (e.empty()) continue;
-    for (char& c : e)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    e = base::FoldCase(e);
     if (e[0] != '.') e.insert(e.begin(), '.');
     exts.push_back(std::move(e));
   }

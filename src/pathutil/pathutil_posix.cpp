@@ -10,33 +10,14 @@
 #include <string>
 #include <system_error>
 
-#include <utf8proc.h>
-
 #include "base/path.h"
-#include "base/utf8.h"
+#include "base/text.h"
 #include "pathutil/pathutil.h"
 #include "pathutil/sys.h"
 
 extern char** environ;
 
 namespace pathutil::sys {
-namespace {
-
-bool equalFold(std::string_view a, std::string_view b) {
-  std::size_t i = 0, j = 0;
-  while (i < a.size() && j < b.size()) {
-    base::Rune ra = base::DecodeRune(a, i), rb = base::DecodeRune(b, j);
-    if (ra.cp != rb.cp && utf8proc_tolower(static_cast<utf8proc_int32_t>(ra.cp)) !=
-                              utf8proc_tolower(static_cast<utf8proc_int32_t>(rb.cp))) {
-      return false;
-    }
-    i += ra.size;
-    j += rb.size;
-  }
-  return i == a.size() && j == b.size();
-}
-
-}  // namespace
 
 base::Error systemError(unsigned long code) {
   // Lower case like the rest of the messages ("no such file or directory").
@@ -58,7 +39,7 @@ std::optional<std::string> getEnvFold(std::string_view name) {
     std::string_view entry(*e);
     std::size_t eq = entry.find('=');
     if (eq == std::string_view::npos) continue;
-    if (equalFold(entry.substr(0, eq), name)) return std::string(entry.substr(eq + 1));
+    if (base::EqualFold(entry.substr(0, eq), name)) return std::string(entry.substr(eq + 1));
   }
   return std::nullopt;
 }

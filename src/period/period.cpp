@@ -1,13 +1,10 @@
 #include "period/period.h"
 
-#include <utf8proc.h>
-
 #include <charconv>
 #include <chrono>
 
 #include "base/quote.h"
 #include "base/text.h"
-#include "base/utf8.h"
 
 namespace period {
 
@@ -83,23 +80,9 @@ std::int64_t toSeconds(base::Time t) {
 
 base::Time midnightOf(std::int64_t day, Zone zone) { return toTime(midnight(pinDay(day), zone)); }
 
-// Trimmed of surrounding white space and lower-cased; bytes that are not
-// UTF-8 are kept as they are.
-std::string normalize(std::string_view text) {
-  const std::string_view trimmed = base::TrimSpace(text);
-  std::string out;
-  out.reserve(trimmed.size());
-  for (std::size_t i = 0; i < trimmed.size();) {
-    const base::Rune r = base::DecodeRune(trimmed, i);
-    if (r.valid) {
-      base::AppendRune(out, static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(r.cp))));
-    } else {
-      out.append(trimmed.substr(i, r.size));
-    }
-    i += r.size;
-  }
-  return out;
-}
+// Trimmed of surrounding white space and folded (base::FoldCase); bytes that
+// are not UTF-8 are kept as they are.
+std::string normalize(std::string_view text) { return base::FoldCase(base::TrimSpace(text)); }
 
 // A decimal integer with an optional sign, within the signed 64-bit range.
 bool parseInt(std::string_view s, std::int64_t& n) {

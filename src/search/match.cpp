@@ -1,7 +1,5 @@
 #include "search/match.h"
 
-#include <utf8proc.h>
-
 #include "base/quote.h"
 #include "base/text.h"
 #include "base/utf8.h"
@@ -163,7 +161,7 @@ void foldInto(std::string_view text, std::string& out) {
     if (!r.valid) {
       out.push_back(text[i]);  // not UTF-8: kept as it is
     } else {
-      const char32_t cp = static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(r.cp)));
+      const char32_t cp = base::FoldRune(r.cp);
       if (cp >= 0xE0 && cp <= 0xFF && kFoldTable[cp - 0xE0] != 0) {
         out.push_back(kFoldTable[cp - 0xE0]);
       } else if (cp < 0x300 || cp > 0x36F) {  // combining diacritical marks are dropped

@@ -1,9 +1,9 @@
 // Accent- and case-insensitive name matching.
 //
 // `fold` maps a text to the form in which every name comparison happens:
-// Unicode simple lower case, combining diacritical marks dropped, and the
-// accented Latin-1 letters replaced by their base letter ("Canción" and
-// "CANCIÓN" both fold to "cancion"). A Matcher holds a folded term: a plain
+// the program's case folding (base::FoldCase), combining diacritical marks
+// dropped, and the accented Latin-1 letters replaced by their base letter
+// ("Canción" and "CANCIÓN" both fold to "cancion"). A Matcher holds a folded term: a plain
 // term matches any part of a name, a term with `*`, `?` or `[` is a wildcard
 // pattern that must cover the whole name.
 #pragma once

@@ -1,11 +1,9 @@
 #include "search/projects.h"
 
-#include <utf8proc.h>
-
 #include <array>
 #include <cstdint>
 
-#include "base/utf8.h"
+#include "base/text.h"
 
 namespace search {
 
@@ -29,26 +27,6 @@ constexpr Marker kMarkerNames[] = {
 
 constexpr Marker kMarkerExtensions[] = {{".sln", 4}, {".csproj", 4}, {".vcxproj", 5}};
 
-// Lower-cases a name by the Unicode simple mapping; accents stay.
-void lowerInto(std::string_view name, std::string& out) {
-  out.clear();
-  bool ascii = true;
-  for (char c : name) ascii &= static_cast<unsigned char>(c) < 0x80;
-  if (ascii) {
-    for (char c : name) out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
-    return;
-  }
-  for (std::size_t i = 0; i < name.size();) {
-    const base::Rune r = base::DecodeRune(name, i);
-    if (r.valid) {
-      base::AppendRune(out, static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(r.cp))));
-    } else {
-      out.push_back(name[i]);  // keep undecodable bytes as they are
-    }
-    i += r.size;
-  }
-}
-
 }  // namespace
 
 int markerKind(std::string_view n) {
@@ -65,7 +43,7 @@ int markerKind(std::string_view n) {
 std::string detectProject(const Listing& listing, std::string& scratch) {
   std::uint32_t mask = 0;
   for (const DirEntry& e : listing.entries) {
-    lowerInto(listing.name(e), scratch);
+    base::FoldCaseInto(listing.name(e), scratch);  // accents stay
     const int kind = markerKind(scratch);
     if (kind >= 0) mask |= 1u << kind;
   }

@@ -10,8 +10,9 @@
 
 namespace search {
 
-// Kind index (0..12) of a lower-cased entry name, or -1 for no marker.
-int markerKind(std::string_view lowerName);
+// Kind index (0..12) of an entry name folded by base::FoldCase, or -1 for no
+// marker.
+int markerKind(std::string_view foldedName);
 
 // The folder's project label, or empty when the listing holds no marker.
 std::string detectProject(const Listing& listing, std::string& scratch);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/utf16.h"
+#include "base/utf8.h"
 #include "termui/console.h"
 #include "termui/console_api_windows.h"
 
@@ -38,7 +39,7 @@ std::size_t incompleteTail(std::string_view s) {
   for (std::size_t back = 1; back <= 3 && back <= n; ++back) {
     const unsigned char c = static_cast<unsigned char>(s[n - back]);
     if ((c & 0xC0) == 0x80) continue;  // a continuation byte: look further back
-    const std::size_t need = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    const std::size_t need = base::SequenceLength(c);  // 0 for a byte that starts nothing: sent on
     return need > back ? back : 0;
   }
   return 0;

@@ -1,5 +1,6 @@
 #include "termui/keys.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "base/utf8.h"
@@ -92,13 +93,9 @@ KeyMsg controlKey(unsigned char c) {
   return key(KeyType::Other);
 }
 
-// Bytes a UTF-8 sequence starting with `lead` needs in all.
-std::size_t utf8Length(unsigned char lead) {
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  return 1;
-}
+// Bytes a UTF-8 sequence starting with `lead` needs in all; a byte that
+// starts none stands alone.
+std::size_t utf8Length(unsigned char lead) { return std::max<std::size_t>(base::SequenceLength(lead), 1); }
 
 }  // namespace
 

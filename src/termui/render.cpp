@@ -2,6 +2,7 @@
 
 #include "base/utf8.h"
 #include "termui/scan.h"
+#include "termui/style.h"
 
 namespace termui::detail {
 
@@ -101,21 +102,16 @@ Grid Grid::FromText(std::string_view styled, int width, int height) {
 }
 
 std::string Sgr(const CellStyle& s) {
-  std::string out = "\x1b[0";
-  if (s.bold) out += ";1";
-  if (s.faint) out += ";2";
-  if (s.italic) out += ";3";
-  if (s.underline) out += ";4";
-  if (s.reverse) out += ";7";
-  auto colour = [&out](int c, int base, int bright) {
-    if (c < 0) return;
-    if (c < 8) out += ";" + std::to_string(base + c);
-    else if (c < 16) out += ";" + std::to_string(bright + c - 8);
-    else out += ";" + std::to_string(base + 8) + ";5;" + std::to_string(c);
-  };
-  colour(s.fg, 30, 90);
-  colour(s.bg, 40, 100);
-  return out + "m";
+  SgrSequence seq;
+  seq.Add(0);
+  if (s.bold) seq.Add(1);
+  if (s.faint) seq.Add(2);
+  if (s.italic) seq.Add(3);
+  if (s.underline) seq.Add(4);
+  if (s.reverse) seq.Add(7);
+  if (s.fg >= 0) seq.Colour(s.fg);
+  if (s.bg >= 0) seq.Colour(s.bg, true);
+  return seq.str();
 }
 
 std::string DiffVT(const Grid* prev, const Grid& next) {
@@ -148,7 +144,7 @@ std::string DiffVT(const Grid* prev, const Grid& next) {
       if (cx >= next.width()) cx = -1;  // the terminal's pending wrap: position again
     }
   }
-  if (styled) out += "\x1b[0m";
+  if (styled) out += kSgrReset;
   return out;
 }
 

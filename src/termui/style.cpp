@@ -1,5 +1,6 @@
 #include "termui/style.h"
 
+#include <algorithm>
 #include <string>
 
 #include "termui/scan.h"
@@ -32,17 +33,28 @@ Style& Style::PaddingX(int left, int right) {
   return *this;
 }
 
+SgrSequence& SgrSequence::Add(int param) {
+  if (!params_.empty()) params_ += ';';
+  params_ += std::to_string(param);
+  return *this;
+}
+
+SgrSequence& SgrSequence::Colour(int colour, bool background) {
+  const int normal = background ? 40 : 30, bright = background ? 100 : 90;
+  if (colour < 8) return Add(normal + colour);
+  if (colour < 16) return Add(bright + colour - 8);
+  return Add(normal + 8).Add(5).Add(colour);
+}
+
+std::string SgrSequence::str() const { return params_.empty() ? std::string() : "\x1b[" + params_ + "m"; }
+
 std::string Style::Render(std::string_view text) const {
-  std::string sgr;
-  auto add = [&sgr](int code) {
-    sgr += sgr.empty() ? "\x1b[" : ";";
-    sgr += std::to_string(code);
-  };
-  if (bold_) add(1);
-  if (reverse_) add(7);
-  if (fg_ != kNoColor) add(fg_ < 8 ? 30 + fg_ : 90 + fg_ - 8);
-  if (bg_ != kNoColor) add(bg_ < 8 ? 40 + bg_ : 100 + bg_ - 8);
-  if (!sgr.empty()) sgr += 'm';
+  SgrSequence seq;
+  if (bold_) seq.Add(1);
+  if (reverse_) seq.Add(7);
+  if (fg_ != kNoColor) seq.Colour(fg_);
+  if (bg_ != kNoColor) seq.Colour(bg_, true);
+  const std::string sgr = seq.str();
 
   std::string out;
   for (;;) {
@@ -52,7 +64,7 @@ std::string Style::Render(std::string_view text) const {
     out.append(static_cast<std::size_t>(padLeft_), ' ');
     out += line;
     out.append(static_cast<std::size_t>(padRight_), ' ');
-    if (!sgr.empty()) out += "\x1b[0m";
+    if (!sgr.empty()) out += kSgrReset;
     if (nl == std::string_view::npos) break;
     out += '\n';
     text.remove_prefix(nl + 1);
@@ -96,9 +108,14 @@ std::string Truncate(std::string_view styled, int width, std::string_view tail) 
 }
 
 std::string PadRight(std::string_view styled, int width) {
-  std::string out = Truncate(styled, width);
-  const int w = Width(out);
-  if (w < width) out.append(static_cast<std::size_t>(width - w), ' ');
+  std::string out(styled);
+  out.append(static_cast<std::size_t>(std::max(0, width - Width(styled))), ' ');
+  return out;
+}
+
+std::string PadLeft(std::string_view styled, int width) {
+  std::string out(static_cast<std::size_t>(std::max(0, width - Width(styled))), ' ');
+  out.append(styled);
   return out;
 }
 

@@ -1,6 +1,7 @@
-// Styles, display widths and cutting styled text. Styled text is UTF-8 with
-// SGR escape sequences; widths are counted by grapheme cluster (wide = 2,
-// combining = 0, escape sequences = 0).
+// Styles, display widths, padding and cutting styled text. Styled text is
+// UTF-8 with SGR escape sequences; widths are counted by grapheme cluster
+// (wide = 2, combining = 0, escape sequences = 0). Every SGR sequence the
+// program writes is built by SgrSequence.
 #pragma once
 
 #include <string>
@@ -12,6 +13,26 @@ namespace termui {
 // 3 yellow, 4 blue, 5 magenta, 6 cyan, 7 white, 8-15 their bright forms), or
 // kNoColor.
 inline constexpr int kNoColor = -1;
+
+// An SGR (select graphic rendition) sequence, such as "\x1b[1;36m", built
+// one parameter at a time: 0 reset, 1 bold, 2 faint, 3 italic, 4 underline,
+// 7 reverse, 30-37 and 90-97 foreground colours, 40-47 and 100-107
+// background colours.
+class SgrSequence {
+ public:
+  SgrSequence& Add(int param);
+  // One of the 16 basic colours (0-15) or of the 256-colour palette.
+  SgrSequence& Colour(int colour, bool background = false);
+  bool empty() const { return params_.empty(); }
+  // The sequence; "" without parameters.
+  std::string str() const;
+
+ private:
+  std::string params_;
+};
+
+// The sequence that ends every style.
+inline constexpr std::string_view kSgrReset = "\x1b[0m";
 
 class Style {
  public:
@@ -42,9 +63,10 @@ int Width(std::string_view styled);
 // "...") is appended and counted in the width.
 std::string Truncate(std::string_view styled, int width, std::string_view tail = {});
 
-// `styled` padded on the right with spaces to `width` cells (cut first when
-// wider).
+// `styled` padded with spaces on the right (PadRight) or on the left
+// (PadLeft) to `width` cells; a wider text is kept whole (Truncate cuts).
 std::string PadRight(std::string_view styled, int width);
+std::string PadLeft(std::string_view styled, int width);
 
 // `text` without its escape sequences.
 std::string StripStyles(std::string_view styled);

@@ -48,11 +48,15 @@ TEST(TermuiStyle, TruncateKeepsEscapesAndWholeClusters) {
   EXPECT_EQ(Truncate("abcdef", 0, "..."), "");
 }
 
-TEST(TermuiStyle, PadRightAndStrip) {
+TEST(TermuiStyle, PadAndStrip) {
   EXPECT_EQ(PadRight("ñu", 4), "ñu  ");
   EXPECT_EQ(PadRight("\x1b[1mab\x1b[0m", 3), "\x1b[1mab\x1b[0m ");
-  EXPECT_EQ(PadRight("abcdef", 3), "abc");
-  EXPECT_EQ(PadRight("日本", 3), "日 ");
+  // A wider text is kept whole: cutting is Truncate's.
+  EXPECT_EQ(PadRight("abcdef", 3), "abcdef");
+  EXPECT_EQ(PadRight("日本", 3), "日本");
+  EXPECT_EQ(PadRight("日本", 5), "日本 ");
+  EXPECT_EQ(PadLeft("1,5 MB", 8), "  1,5 MB");
+  EXPECT_EQ(PadLeft("largo", 3), "largo");
   EXPECT_EQ(StripStyles("\x1b[1;31mrojo\x1b[0m y \x1b]0;t\x1b\\azul"), "rojo y azul");
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "base/path.h"
+#include "base/text.h"
 #include "config/recent.h"
 #include "launch/launch.h"
 
@@ -24,12 +25,6 @@ const std::vector<dateOption> defaultDates = {
 };
 
 namespace {
-
-std::string lowerAscii(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
 
 // The input's display width for a window width.
 int inputWidth(int width) { return std::max(width - 20, 10); }
@@ -97,7 +92,7 @@ model model::apply(const StartOptions& opts) const {
     }
   }
   if (!opts.Modified.empty()) {
-    const std::string wanted = lowerAscii(opts.Modified);
+    const std::string wanted = base::FoldCase(opts.Modified);
     auto it = std::find_if(m.dates.begin(), m.dates.end(), [&](const dateOption& d) { return d.value == wanted; });
     if (it != m.dates.end()) {
       m.dateIndex = static_cast<int>(it - m.dates.begin());

@@ -225,7 +225,6 @@ int nameWidth(int width);
 
 // `s` cut from the left to `k` columns behind "..."; empty when k < 4.
 std::string truncateLeft(const std::string& s, int k);
-std::string padRight(const std::string& s, int k);
 std::string capitalize(const std::string& s);
 
 // A selector's value framed by its arrows (active) or by spaces, padded to `w`.

@@ -32,11 +32,6 @@ std::string truncateLeft(const std::string& s, int k) {
   return "..." + s.substr(i);
 }
 
-std::string padRight(const std::string& s, int k) {
-  const int w = termui::Width(s);
-  return w >= k ? s : s + std::string(static_cast<std::size_t>(k - w), ' ');
-}
-
 std::string capitalize(const std::string& s) {
   if (s.empty()) return s;
   const base::Rune r = base::DecodeRune(s, 0);
@@ -60,7 +55,7 @@ std::string model::resultLine(int i, int w) const {
   std::string tag = parts.tag;
   if (!tag.empty()) tag += "  ";
   const std::string dir = truncateLeft(parts.dir, width - w - termui::Width(tag) - 6);
-  if (i == cursor) return p.selectedStyle.Render(padRight(" ► " + left + "  " + tag + dir, width));
+  if (i == cursor) return p.selectedStyle.Render(termui::PadRight(" ► " + left + "  " + tag + dir, width));
   const std::string styledTag = tag.empty() ? "" : p.okStyle.Render(tag);
   return line("   " + p.boldStyle.Render(left) + "  " + styledTag + p.mutedStyle.Render(dir));
 }

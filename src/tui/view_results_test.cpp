@@ -58,8 +58,8 @@ TEST(ResultsLayout, ColumnsAndCuts) {
     EXPECT_EQ(truncateLeft(c.s, c.k), c.want) << c.s << " " << c.k;
     EXPECT_LE(termui::Width(truncateLeft(c.s, c.k)), std::max(c.k, 0));
   }
-  EXPECT_EQ(padRight("año", 5), "año  ");
-  EXPECT_EQ(padRight("largo", 3), "largo");
+  EXPECT_EQ(termui::PadRight("año", 5), "año  ");
+  EXPECT_EQ(termui::PadRight("largo", 3), "largo");
   EXPECT_EQ(capitalize(""), "");
   EXPECT_EQ(capitalize("proyectos en"), "Proyectos en");
   EXPECT_EQ(capitalize("ñu"), "Ñu");
