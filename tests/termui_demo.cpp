@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "termui/console.h"
+#include "platform/console.h"
 #include "termui/spinner.h"
 #include "termui/style.h"
 #include "termui/termui.h"
@@ -105,6 +105,6 @@ int main(int argc, char** argv) {
     return 2;
   }
   // The console layer writes UTF-16 to a Windows console, whatever its code page.
-  termui::StdOut().Write("final: [" + final.input.Value() + "]\n");
+  platform::StdOut().Write("final: [" + final.input.Value() + "]\n");
   return 0;
 }

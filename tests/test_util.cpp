@@ -3,8 +3,11 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <system_error>
+
+#include "platform/env.h"
 
 namespace fs = std::filesystem;
 
@@ -30,6 +33,22 @@ TempDir::TempDir() {
 }
 
 TempDir::~TempDir() { RemoveTree(path_); }
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream f(U8Path(path), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+ScopedEnv::ScopedEnv(std::string name, std::optional<std::string> value)
+    : name_(std::move(name)), old_(platform::GetEnv(name_)) {
+  SetEnv(name_, value);
+}
+
+ScopedEnv::~ScopedEnv() { SetEnv(name_, old_); }
+
+ScopedCwd::ScopedCwd(const std::string& dir) : old_(fs::current_path()) { fs::current_path(U8Path(dir)); }
+
+ScopedCwd::~ScopedCwd() { fs::current_path(old_); }
 
 std::string TempDir::at(std::string_view rel) const {
   std::string out = path_;
@@ -63,11 +82,12 @@ std::string TempDir::write(std::string_view rel, std::string_view content) const
 #include <cstring>
 
 #include "base/utf16.h"
+#include "platform/files_windows.h"
 
 namespace testutil {
 
 void RemoveTree(const std::string& path) {
-  const std::wstring dir = base::ToSystemPath(path);
+  const std::wstring dir = platform::SystemPath(path);
   WIN32_FIND_DATAW d;
   HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &d);
   if (h != INVALID_HANDLE_VALUE) {
@@ -75,7 +95,7 @@ void RemoveTree(const std::string& path) {
       const std::wstring n = d.cFileName;
       if (n == L"." || n == L"..") continue;
       const std::string child = path + "\\" + base::ToUtf8(n);
-      const std::wstring w = base::ToSystemPath(child);
+      const std::wstring w = platform::SystemPath(child);
       SetFileAttributesW(w.c_str(), FILE_ATTRIBUTE_NORMAL | (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY));
       if ((d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(d.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
         RemoveTree(child);
@@ -155,10 +175,14 @@ std::string MakeDeepTree(const std::string& root, int depth, const std::string& 
   std::string p = root;
   for (int i = 0; i < depth; ++i) {
     p += "\\" + name;
-    if (!CreateDirectoryW(base::ToSystemPath(p).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+    if (!CreateDirectoryW(platform::SystemPath(p).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
       throw std::runtime_error("cannot create deep folder");
   }
   return p;
+}
+
+void SetEnv(const std::string& name, const std::optional<std::string>& value) {
+  SetEnvironmentVariableW(base::ToUtf16(name).c_str(), value ? base::ToUtf16(*value).c_str() : nullptr);
 }
 
 int ThreadCount() {
@@ -183,6 +207,7 @@ int ThreadCount() {
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 namespace testutil {
 
@@ -261,6 +286,14 @@ std::string MakeDeepTree(const std::string& root, int depth, const std::string& 
   }
   close(fd);
   return p;
+}
+
+void SetEnv(const std::string& name, const std::optional<std::string>& value) {
+  if (value) {
+    ::setenv(name.c_str(), value->c_str(), 1);
+  } else {
+    ::unsetenv(name.c_str());
+  }
 }
 
 int ThreadCount() {

@@ -1,10 +1,12 @@
-// Helpers for tests that need real files: a temporary folder that removes
-// itself, and small builders for fixture trees. Paths are UTF-8 strings, as
-// everywhere in quelvo.
+// Helpers for tests that need real files or a changed environment: a
+// temporary folder that removes itself, small builders for fixture trees,
+// and guards that put back the environment and the current folder. Paths are
+// UTF-8 strings, as everywhere in quelvo.
 #pragma once
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -42,6 +44,9 @@ class TempDir {
   std::string path_;
 };
 
+// The whole content of a file; empty when it cannot be read.
+std::string ReadAll(const std::string& path);
+
 // Removes a folder and everything below it, however deep.
 void RemoveTree(const std::string& path);
 
@@ -69,5 +74,42 @@ std::string MakeDeepTree(const std::string& root, int depth, const std::string& 
 
 // Threads of this process right now (-1 when the platform cannot tell).
 int ThreadCount();
+
+// Sets (or, with nullopt, removes) one environment variable.
+void SetEnv(const std::string& name, const std::optional<std::string>& value);
+
+// Sets (or, with nullopt, removes) one variable for the guard's lifetime.
+class ScopedEnv {
+ public:
+  ScopedEnv(std::string name, std::optional<std::string> value);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> old_;
+};
+
+// Makes `dir` the current folder for the guard's lifetime.
+class ScopedCwd {
+ public:
+  explicit ScopedCwd(const std::string& dir);
+  ~ScopedCwd();
+  ScopedCwd(const ScopedCwd&) = delete;
+  ScopedCwd& operator=(const ScopedCwd&) = delete;
+
+ private:
+  std::filesystem::path old_;
+};
+
+// The name of the variable that holds the home folder on this platform.
+inline const char* HomeVar() {
+#ifdef _WIN32
+  return "USERPROFILE";
+#else
+  return "HOME";
+#endif
+}
 
 }  // namespace testutil

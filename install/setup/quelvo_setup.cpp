@@ -31,25 +31,14 @@
 #include <string_view>
 #include <vector>
 
+#include "base/utf16.h"
+#include "platform/console.h"
+#include "platform/env_windows.h"
+#include "platform/files.h"
+
 namespace {
 
 // ---------------------------------------------------------------- text
-
-std::string utf8(std::wstring_view w) {
-  if (w.empty()) return {};
-  int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), int(w.size()), nullptr, 0, nullptr, nullptr);
-  std::string s(size_t(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, w.data(), int(w.size()), s.data(), n, nullptr, nullptr);
-  return s;
-}
-
-std::wstring wide(std::string_view s) {
-  if (s.empty()) return {};
-  int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), nullptr, 0);
-  std::wstring w(size_t(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), w.data(), n);
-  return w;
-}
 
 bool sameText(std::wstring_view a, std::wstring_view b) {
   return CompareStringOrdinal(a.data(), int(a.size()), b.data(), int(b.size()), TRUE) == CSTR_EQUAL;
@@ -59,30 +48,15 @@ std::wstring inQuotes(std::wstring_view path) { return L"\"" + std::wstring(path
 
 // ---------------------------------------------------------------- output
 
-// A console gets UTF-16 through WriteConsoleW; pipes and files get UTF-8.
-void put(DWORD which, std::wstring_view text) {
-  HANDLE h = GetStdHandle(which);
-  if (h == nullptr || h == INVALID_HANDLE_VALUE) return;
-  DWORD mode, done;
-  if (GetConsoleMode(h, &mode)) {
-    WriteConsoleW(h, text.data(), DWORD(text.size()), &done, nullptr);
-  } else {
-    std::string bytes = utf8(text);
-    WriteFile(h, bytes.data(), DWORD(bytes.size()), &done, nullptr);
-  }
-}
-
-void say(std::wstring_view line) { put(STD_OUTPUT_HANDLE, std::wstring(line) + L"\r\n"); }
-void tell(std::wstring_view line) { put(STD_ERROR_HANDLE, std::wstring(line) + L"\r\n"); }
+// The program's own console streams: a console gets UTF-16 through
+// WriteConsoleW, pipes and files get UTF-8.
+void say(std::wstring_view line) { platform::StdOut().Write(base::ToUtf8(line) + "\r\n"); }
+void tell(std::wstring_view line) { platform::StdErr().Write(base::ToUtf8(line) + "\r\n"); }
 
 // Windows' own words for an error code, in the user's language.
 std::wstring systemMessage(DWORD code) {
-  wchar_t *buf = nullptr;
-  DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                               FORMAT_MESSAGE_IGNORE_INSERTS,
-                           nullptr, code, 0, reinterpret_cast<wchar_t *>(&buf), 0, nullptr);
-  std::wstring text = n ? std::wstring(buf, n) : L"error " + std::to_wstring(code);
-  if (buf) LocalFree(buf);
+  std::wstring text = base::ToUtf16(platform::SystemMessage(code));
+  if (text.empty()) text = L"error " + std::to_wstring(code);
   while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ' ||
                            text.back() == L'.'))
     text.pop_back();
@@ -274,16 +248,6 @@ std::vector<Span> pathEntries(std::wstring_view value) {
   return out;
 }
 
-std::wstring expanded(const std::wstring &text) {
-  if (text.find(L'%') == std::wstring::npos) return text;
-  DWORD n = ExpandEnvironmentStringsW(text.c_str(), nullptr, 0);
-  if (n == 0) return text;
-  std::wstring out(n, L'\0');
-  n = ExpandEnvironmentStringsW(text.c_str(), out.data(), n);
-  out.resize(n ? n - 1 : 0);
-  return out;
-}
-
 // Whether a PATH entry names the folder, as written or once its %VARS% are
 // expanded, with or without quotes and a closing backslash.
 bool namesFolder(std::wstring_view entry, std::wstring_view folder) {
@@ -295,7 +259,7 @@ bool namesFolder(std::wstring_view entry, std::wstring_view folder) {
   std::wstring want = bare(std::wstring(folder));
   std::wstring raw = bare(std::wstring(entry));
   if (raw.empty()) return false;
-  return sameText(raw, want) || sameText(bare(expanded(raw)), want);
+  return sameText(raw, want) || sameText(bare(platform::ExpandEnvironment(raw)), want);
 }
 
 // The value with the folder appended, or nullopt when it is there already.
@@ -441,7 +405,7 @@ std::optional<std::wstring> configPolicy(const std::wstring &file) {
   if (!doc.is_object()) return std::nullopt;
   auto it = doc.find("Microsoft.PowerShell:ExecutionPolicy");
   if (it == doc.end() || !it->is_string()) return std::nullopt;
-  return wide(it->get<std::string>());
+  return base::ToUtf16(it->get<std::string>());
 }
 
 // The folders of the installed PowerShell 7 versions (each one's $PSHOME).
@@ -502,7 +466,7 @@ bool isUtf16(std::string_view bytes) {
 bool hasUtf16Mark(std::string_view bytes) {
   std::wstring text(bytes.size() / 2, L'\0');
   if (!text.empty()) memcpy(text.data(), bytes.data(), text.size() * 2);
-  return text.find(wide(kMark)) != std::wstring::npos;
+  return text.find(base::ToUtf16(kMark)) != std::wstring::npos;
 }
 
 // The profile's text without its marked lines. A marked line goes with its
@@ -553,7 +517,7 @@ DWORD saveProfile(const std::wstring &path, std::string_view text) {
 
 void manualLine(const std::wstring &path, std::wstring_view why) {
   tell(L"aviso: " + inQuotes(path) + L" " + std::wstring(why) + L"; añade a mano esta línea:");
-  tell(L"  " + wide(kProfileLine));
+  tell(L"  " + base::ToUtf16(kProfileLine));
 }
 
 bool addProfileLine(const std::wstring &path) {

@@ -12,7 +12,7 @@
 #include "apps/apps_internal.h"
 #include "apps/desktop.h"
 #include "base/path.h"
-#include "pathutil/sys.h"
+#include "platform/files.h"
 
 namespace apps {
 
@@ -131,7 +131,7 @@ std::vector<App> desktopApps(const std::vector<std::string>& dirs, const std::st
     for (const auto& f : files) {
       if (!ids.insert(f.id).second) continue;
       // Never blocks on a FIFO or device named *.desktop; an unreadable entry is skipped.
-      const auto text = pathutil::sys::readFile(f.path, kMaxDesktopFile);
+      const auto text = platform::ReadBounded(f.path, kMaxDesktopFile);
       if (!text) continue;
       const auto entry = parseDesktopEntry(*text);
       if (!entry) continue;

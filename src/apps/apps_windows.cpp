@@ -10,7 +10,8 @@
 #include "base/text.h"
 #include "base/utf16.h"
 #include "pathutil/pathutil.h"
-#include "pathutil/sys.h"
+#include "platform/env_windows.h"
+#include "platform/files.h"
 
 namespace apps {
 
@@ -54,16 +55,6 @@ constexpr const wchar_t* kUninstall = L"SOFTWARE\\Microsoft\\Windows\\CurrentVer
 constexpr const wchar_t* kUninstall32 = L"SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 constexpr const wchar_t* kAppPaths = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths";
 constexpr const wchar_t* kAppPaths32 = L"SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\App Paths";
-
-std::wstring expand(const std::wstring& s) {
-  const DWORD need = ExpandEnvironmentStringsW(s.c_str(), nullptr, 0);
-  if (need == 0) return s;
-  std::wstring out(need, L'\0');
-  const DWORD got = ExpandEnvironmentStringsW(s.c_str(), out.data(), need);
-  if (got == 0 || got > need) return s;
-  out.resize(got - 1);
-  return out;
-}
 
 bool equalsNoCase(std::wstring_view a, const wchar_t* b) {
   return a.size() == std::wcslen(b) &&
@@ -249,7 +240,7 @@ std::string stringValue(HKEY key, const wchar_t* name, bool view32) {
     const auto end = buf.find(L'\0');
     if (end != std::wstring::npos) buf.resize(end);
     if (type == REG_SZ) return base::ToUtf8(buf);
-    return base::ToUtf8(expand(view32 ? for32BitView(buf) : buf));
+    return base::ToUtf8(platform::ExpandEnvironment(view32 ? for32BitView(buf) : buf));
   }
   return {};
 }
@@ -283,7 +274,7 @@ bool readEntry(HKEY root, const std::wstring& path, entry& out, bool view32) {
 base::Result<std::vector<std::wstring>> subKeys(HKEY root, const std::wstring& path) {
   Key key;
   if (const LSTATUS rc = key.open(root, path, KEY_ENUMERATE_SUB_KEYS); rc != ERROR_SUCCESS) {
-    return base::Fail(pathutil::sys::systemError(static_cast<DWORD>(rc)));
+    return base::Fail(platform::SystemError(static_cast<DWORD>(rc)));
   }
   std::vector<std::wstring> names;
   wchar_t name[256];  // a key name has at most 255 characters
@@ -291,7 +282,7 @@ base::Result<std::vector<std::wstring>> subKeys(HKEY root, const std::wstring& p
     DWORD len = static_cast<DWORD>(std::size(name));
     const LSTATUS rc = RegEnumKeyExW(key.get(), i, name, &len, nullptr, nullptr, nullptr, nullptr);
     if (rc == ERROR_NO_MORE_ITEMS) break;
-    if (rc != ERROR_SUCCESS) return base::Fail(pathutil::sys::systemError(static_cast<DWORD>(rc)));
+    if (rc != ERROR_SUCCESS) return base::Fail(platform::SystemError(static_cast<DWORD>(rc)));
     names.emplace_back(name, len);
   }
   return names;

@@ -10,7 +10,6 @@
 #include "base/error.h"
 #include "base/quote.h"
 #include "base/text.h"
-#include "base/utf16.h"
 #include "base/utf8.h"
 
 namespace base {
@@ -164,22 +163,6 @@ TEST(JsonString, EscapesLikeTheScriptsExpect) {
     AppendJsonString(out, c.in);
     EXPECT_EQ(out, c.want) << c.in;
   }
-}
-
-TEST(ToSystemPath, PrefixesOnlyLongAbsolutePaths) {
-  const std::string tail(250, 'x');
-  struct Case {
-    std::string in;
-    std::wstring want;
-  } cases[] = {
-      {"C:\\Users", L"C:\\Users"},
-      {"C:/" + tail, L"\\\\?\\C:\\" + std::wstring(tail.begin(), tail.end())},
-      {"\\\\srv\\share\\" + tail, L"\\\\?\\UNC\\srv\\share\\" + std::wstring(tail.begin(), tail.end())},
-      {"\\\\?\\C:\\" + tail, L"\\\\?\\C:\\" + std::wstring(tail.begin(), tail.end())},
-      {"\\\\.\\C:\\" + tail, L"\\\\.\\C:\\" + std::wstring(tail.begin(), tail.end())},
-      {"rel\\" + tail, L"rel\\" + std::wstring(tail.begin(), tail.end())},
-  };
-  for (const Case& c : cases) EXPECT_TRUE(ToSystemPath(c.in) == c.want) << c.in;
 }
 
 TEST(Cancel, ACallbackRunsOnceAndNeverOnceDropped) {

@@ -16,6 +16,12 @@ const std::string& Error::message() const {
   return node_ ? node_->message : kEmpty;
 }
 
+Error Error::cause() const {
+  Error err;
+  if (node_) err.node_ = node_->cause;
+  return err;
+}
+
 bool is(const Error& err, const Error& target) {
   if (!target.node_) return false;
   for (const Error::Node* n = err.node_.get(); n; n = n->cause.get()) {

@@ -21,6 +21,8 @@ class Error {
 
   const std::string& message() const;
   bool empty() const { return node_ == nullptr; }
+  // The error this one wraps; empty when it wraps none.
+  Error cause() const;
 
   // True when `err` is `target` or wraps it somewhere in its cause chain.
   // Identity, not text: two errors with the same message are different.

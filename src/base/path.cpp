@@ -1,5 +1,7 @@
 #include "base/path.h"
 
+#include <vector>
+
 #include "base/text.h"
 
 namespace base::path {
@@ -77,6 +79,33 @@ std::string_view Parent(std::string_view p) noexcept {
   while (end > root && !IsSeparator(p[end - 1])) --end;  // the last name
   while (end > root && IsSeparator(p[end - 1])) --end;   // its separators
   return p.substr(0, end);
+}
+
+std::string Clean(std::string_view volume, std::string_view rest, std::string_view seps, char sep) {
+  bool rooted = !rest.empty() && seps.find(rest[0]) != std::string_view::npos;
+  std::vector<std::string_view> parts;
+  for (std::size_t i = 0; i < rest.size();) {
+    std::size_t j = rest.find_first_of(seps, i);
+    if (j == std::string_view::npos) j = rest.size();
+    std::string_view name = rest.substr(i, j - i);
+    i = j + 1;
+    if (name.empty() || name == ".") continue;
+    if (name != "..") {
+      parts.push_back(name);
+    } else if (!parts.empty() && parts.back() != "..") {
+      parts.pop_back();
+    } else if (!rooted) {
+      parts.push_back(name);
+    }
+  }
+  std::string out(volume);
+  if (rooted) out += sep;
+  for (std::size_t k = 0; k < parts.size(); ++k) {
+    if (k > 0) out += sep;
+    out += parts[k];
+  }
+  if (out.empty()) out = ".";
+  return out;
 }
 
 std::string CaseKey(std::string_view path) {

@@ -38,6 +38,12 @@ std::string_view BaseName(std::string_view path) noexcept;
 // relative name gives "".
 std::string_view Parent(std::string_view path) noexcept;
 
+// `volume` followed by `rest` cleaned lexically: empty and "." names dropped,
+// ".." taking back the name before it (at the root it is dropped), names
+// joined by `sep`. Any character of `seps` separates names in `rest`. An
+// empty result is ".".
+std::string Clean(std::string_view volume, std::string_view rest, std::string_view seps, char sep);
+
 // `path` under the platform's rule for letter case: folded (FoldCase) on
 // Windows, where the file systems ignore case; unchanged on Linux. Two paths
 // with the same key are spelt alike for the system.

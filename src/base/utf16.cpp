@@ -47,26 +47,4 @@ std::string ToUtf8(std::wstring_view w) {
   return out;
 }
 
-namespace {
-
-bool isSep(wchar_t c) { return c == L'\\' || c == L'/'; }
-
-// Paths from this length on need the prefix: a folder's own limit is
-// MAX_PATH less room for an 8.3 name.
-constexpr std::size_t kLongPath = 248;
-
-}  // namespace
-
-std::wstring ToSystemPath(std::string_view utf8) {
-  std::wstring w = ToUtf16(utf8);
-  if (w.size() < kLongPath) return w;
-  const bool hasNamespace = w.size() >= 4 && isSep(w[0]) && isSep(w[1]) && (w[2] == L'?' || w[2] == L'.') && isSep(w[3]);
-  if (hasNamespace) return w;
-  for (auto& c : w)
-    if (c == L'/') c = L'\\';
-  if (w.size() >= 3 && w[1] == L':' && w[2] == L'\\') return L"\\\\?\\" + w;
-  if (w[0] == L'\\' && w[1] == L'\\') return L"\\\\?\\UNC\\" + w.substr(2);
-  return w;
-}
-
 }  // namespace base

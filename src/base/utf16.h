@@ -14,10 +14,4 @@ std::wstring ToUtf16(std::string_view utf8);
 std::string ToUtf8(std::wstring_view utf16);
 void ToUtf8(std::wstring_view utf16, std::string& out);
 
-// A path in the form the Windows file API takes. A long absolute path gets
-// the \\?\ prefix (\\?\UNC\ for a share), with every '/' turned into '\\',
-// so it is not cut at MAX_PATH; short paths, relative paths and paths that
-// already name a namespace (\\?\, \\.\) are only converted.
-std::wstring ToSystemPath(std::string_view utf8);
-
 }  // namespace base

@@ -17,7 +17,7 @@
 #include "cli/cli_internal.h"
 #include "cli/output.h"
 #include "cli/roads.h"
-#include "cli/console.h"
+#include "platform/console.h"
 #include "launch/launch.h"
 #include "pathutil/pathutil.h"
 #include "search/size.h"
@@ -233,7 +233,7 @@ base::Error checkApps(const options& c) {
   return {};
 }
 
-::config::Config readPrefs(Stream& err) {
+::config::Config readPrefs(platform::Stream& err) {
   ::config::Config prefs;
   if (auto loaded = ops().loadPrefs()) {
     prefs = std::move(*loaded);
@@ -262,7 +262,7 @@ options withPrefs(options c, const ::config::Config& prefs) {
 
 // ---- Help -------------------------------------------------------------------
 
-void printUsage(Stream& s) {
+void printUsage(platform::Stream& s) {
   // Descriptions start at column 28; their continuation lines are indented
   // to the same column.
   s.Write(
@@ -323,14 +323,14 @@ void printUsage(Stream& s) {
       "130 = interrumpido con Ctrl+C.\n");
 }
 
-void writeLine(Stream& s, std::string_view prefix, std::string_view text) {
+void writeLine(platform::Stream& s, std::string_view prefix, std::string_view text) {
   std::string line(prefix);
   line += base::TerminalSafe(text);
   line += '\n';
   s.Write(line);
 }
 
-int usageError(Stream& err, const base::Error& e) {
+int usageError(platform::Stream& err, const base::Error& e) {
   writeLine(err, "error: ", e.message());
   err.Write("Ejecuta 'quelvo --help' para ver las opciones disponibles.\n");
   return 2;
@@ -338,8 +338,8 @@ int usageError(Stream& err, const base::Error& e) {
 
 // ---- Dispatch ---------------------------------------------------------------
 
-int Run(const std::vector<std::string>& args, Stream& out, Stream& err, const std::string& version) {
-  if (args.empty() && !isInteractive(out)) {
+int Run(const std::vector<std::string>& args, platform::Stream& out, platform::Stream& err, const std::string& version) {
+  if (args.empty() && !platform::isInteractive(out)) {
     printUsage(out);
     return 0;
   }
@@ -363,7 +363,7 @@ int Run(const std::vector<std::string>& args, Stream& out, Stream& err, const st
   if (!opt.cdFile.empty()) return runInteractive(out, err, version, opt);
   if (!q) {
     if (is(q.error(), query::ErrNothingToSearch)) {
-      if (isInteractive(out)) return runInteractive(out, err, version, opt);
+      if (platform::isInteractive(out)) return runInteractive(out, err, version, opt);
       printUsage(err);
       return 2;
     }
@@ -378,13 +378,13 @@ int Run(const std::vector<std::string>& args, Stream& out, Stream& err, const st
   base::CancelSource interrupt;
   // The capture lives until the search road returns: a second Ctrl+C during
   // the wrap-up must not end the process half-way through the report.
-  InterruptCapture capture([&interrupt] { interrupt.cancel(); });
+  platform::InterruptCapture capture([&interrupt] { interrupt.cancel(); });
   return runSearch(interrupt.token(), *root, out, err, opt, *q);
 }
 
 // ---- Roads of this file -----------------------------------------------------
 
-int runConfig(Stream& out, Stream& err) {
+int runConfig(platform::Stream& out, platform::Stream& err) {
   auto path = ::config::Path();
   if (!path) {
     writeLine(err, "error: ", path.error().message());
@@ -397,7 +397,7 @@ int runConfig(Stream& out, Stream& err) {
   }
   writeLine(out, *created ? "Configuración creada con la plantilla: " : "Configuración: ", *path);
   // A script gets the path and no window.
-  if (!isInteractive(out)) return 0;
+  if (!platform::isInteractive(out)) return 0;
 
   // A broken file still opens: the user is about to fix it.
   const ::config::Config prefs = ops().loadPrefs().value_or(::config::Config{});
@@ -406,7 +406,7 @@ int runConfig(Stream& out, Stream& err) {
   return 0;
 }
 
-int runApps(Stream& out, Stream& err, const options& opt, const query::Query& q) {
+int runApps(platform::Stream& out, platform::Stream& err, const options& opt, const query::Query& q) {
   const auto start = std::chrono::steady_clock::now();
   // Without a term the query matches every name.
   auto found = ops().findApps([&q](std::string_view name) { return q.Match(name); });

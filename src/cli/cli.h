@@ -8,7 +8,7 @@
 
 #include "base/cancel.h"
 #include "base/error.h"
-#include "cli/console.h"
+#include "platform/console.h"
 #include "config/config.h"
 #include "query/query.h"
 #include "search/size.h"
@@ -54,6 +54,6 @@ Operations& ops();
 
 // Runs the program with the arguments (without the program name) and returns
 // the exit code.
-int Run(const std::vector<std::string>& args, Stream& out, Stream& err, const std::string& version);
+int Run(const std::vector<std::string>& args, platform::Stream& out, platform::Stream& err, const std::string& version);
 
 }  // namespace cli

@@ -7,7 +7,7 @@
 
 #include "base/error.h"
 #include "cli/cli.h"
-#include "cli/console.h"
+#include "platform/console.h"
 #include "config/config.h"
 
 namespace cli {
@@ -32,7 +32,7 @@ base::Error translateFlagError(const base::Error& e);
 base::Error checkApps(const options& c);
 
 // The preferences through ops().loadPrefs, with warnings on `err`; never fails.
-::config::Config readPrefs(Stream& err);
+::config::Config readPrefs(platform::Stream& err);
 
 // `c` with the preferences stored and, unless it lists applications, merged.
 options withPrefs(options c, const ::config::Config& prefs);

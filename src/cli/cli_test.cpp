@@ -19,7 +19,6 @@
 #include "cli/cli_internal.h"
 #include "cli/roads.h"
 #include "pathutil/pathutil.h"
-#include "pathutil/testenv.h"
 #include "test_util.h"
 
 namespace cli {
@@ -201,7 +200,7 @@ std::size_t columns(std::string_view s) {
 }
 
 TEST(CliUsage, BlocksOptionColumnAndExactLines) {
-  MemoryStream s;
+  platform::MemoryStream s;
   printUsage(s);
   const std::string text = s.str();
   EXPECT_EQ(text.find('\x1b'), std::string::npos);
@@ -297,7 +296,7 @@ class CliRun : public ::testing::Test {
   }
 
   static std::string usage() {
-    MemoryStream s;
+    platform::MemoryStream s;
     printUsage(s);
     return s.str();
   }
@@ -305,7 +304,7 @@ class CliRun : public ::testing::Test {
   Operations saved_;
   base::Result<::config::Config> prefs_ = ::config::Config{};
   int loads_ = 0;
-  MemoryStream out_, err_;
+  platform::MemoryStream out_, err_;
 };
 
 TEST_F(CliRun, HelpVersionAndUsageErrors) {
@@ -492,7 +491,7 @@ TEST_F(CliRun, AppsFailures) {
 TEST_F(CliRun, ConfigCreatesOnceAndOpensNothingWithoutConsole) {
   testutil::TempDir tmp;
   const std::string file = tmp.at("sub/config.toml");
-  pathutil::testing::ScopedEnv env("QLV_CONFIG", file);
+  testutil::ScopedEnv env("QLV_CONFIG", file);
 
   // Other options have no effect on this road.
   EXPECT_EQ(run({"--config", "-m", "nunca", "x"}), 0);
@@ -509,7 +508,7 @@ TEST_F(CliRun, ConfigCreatesOnceAndOpensNothingWithoutConsole) {
 
   // A file that cannot be created: its folder is a file.
   tmp.write("blocked", "");
-  pathutil::testing::ScopedEnv env2("QLV_CONFIG", tmp.at("blocked/config.toml"));
+  testutil::ScopedEnv env2("QLV_CONFIG", tmp.at("blocked/config.toml"));
   EXPECT_EQ(run({"--config"}), 2);
   EXPECT_THAT(err_.str(), StartsWith("error: no se pudo crear " + tmp.at("blocked/config.toml") + ": "));
 }

@@ -2,15 +2,15 @@
 // and period, then the interactive program.
 #include "base/time.h"
 #include "cli/roads.h"
-#include "cli/console.h"
+#include "platform/console.h"
 #include "pathutil/pathutil.h"
 #include "period/period.h"
 #include "tui/tui.h"
 
 namespace cli {
 
-int runInteractive(Stream& out, Stream& err, const std::string& version, const options& cfg) {
-  if (!isInteractive(out)) return usageError(err, base::Error("el modo interactivo requiere una terminal"));
+int runInteractive(platform::Stream& out, platform::Stream& err, const std::string& version, const options& cfg) {
+  if (!platform::isInteractive(out)) return usageError(err, base::Error("el modo interactivo requiere una terminal"));
 
   tui::StartOptions opts;
   opts.Term = cfg.term;

@@ -6,7 +6,7 @@
 #include "base/path.h"
 #include "base/quote.h"
 #include "base/utf8.h"
-#include "cli/console.h"
+#include "platform/console.h"
 #include "humanize/humanize.h"
 #include "termui/style.h"
 
@@ -20,7 +20,7 @@ std::string bracketed(std::int64_t number) { return "[" + std::to_string(number)
 
 // ---- BufferedStream ----
 
-BufferedStream::BufferedStream(Stream& inner, std::size_t capacity)
+BufferedStream::BufferedStream(platform::Stream& inner, std::size_t capacity)
     : inner_(inner), capacity_(std::max<std::size_t>(capacity, 4)), buf_(new char[capacity_]) {}
 
 BufferedStream::~BufferedStream() { Flush(); }
@@ -110,8 +110,8 @@ printer::printer(BufferedStream& out, bool color, bool json) : out_(&out), color
 printer::printer(std::unique_ptr<BufferedStream> out, bool color, bool json)
     : owned_(std::move(out)), out_(owned_.get()), color_(color), json_(json) {}
 
-printer newPrinter(Stream& s, bool json) {
-  const bool color = !json && supportsColor(s);
+printer newPrinter(platform::Stream& s, bool json) {
+  const bool color = !json && platform::supportsColor(s);
   if (auto* b = dynamic_cast<BufferedStream*>(&s); b != nullptr && b->capacity() >= kOutputBufferBytes) {
     return printer(*b, color, json);
   }

@@ -19,7 +19,7 @@
 
 #include "apps/apps.h"
 #include "base/error.h"
-#include "cli/console.h"
+#include "platform/console.h"
 #include "query/query.h"
 #include "search/search.h"
 #include "search/size.h"
@@ -32,16 +32,16 @@ inline constexpr std::size_t kOutputBufferBytes = 4096;
 // at most `capacity` bytes, cut at a character boundary so that a console that
 // converts every write to UTF-16 never receives half a character; Flush writes
 // the rest. The owner decides when to flush; the destructor flushes what is left.
-class BufferedStream final : public Stream {
+class BufferedStream final : public platform::Stream {
  public:
-  explicit BufferedStream(Stream& inner, std::size_t capacity = kOutputBufferBytes);
+  explicit BufferedStream(platform::Stream& inner, std::size_t capacity = kOutputBufferBytes);
   ~BufferedStream() override;
   BufferedStream(const BufferedStream&) = delete;
   BufferedStream& operator=(const BufferedStream&) = delete;
 
   void Write(std::string_view utf8) override;
   void Flush();
-  StdFile file() const override { return inner_.file(); }
+  platform::StdFile file() const override { return inner_.file(); }
 
   std::size_t capacity() const { return capacity_; }
   std::size_t buffered() const { return used_; }
@@ -49,7 +49,7 @@ class BufferedStream final : public Stream {
  private:
   void writeFull();
 
-  Stream& inner_;
+  platform::Stream& inner_;
   const std::size_t capacity_;
   std::unique_ptr<char[]> buf_;
   std::size_t used_ = 0;
@@ -141,6 +141,6 @@ class printer {
 // A printer on `s`: a stream that already is a buffer of at least 4096 bytes
 // is written directly, any other is wrapped in one. Colour only when JSON is
 // off and supportsColor says the stream takes it.
-printer newPrinter(Stream& s, bool json);
+printer newPrinter(platform::Stream& s, bool json);
 
 }  // namespace cli

@@ -27,7 +27,7 @@ query::Query folderQuery(const std::string& term) {
 
 // A printer over a memory stream, colour and JSON as asked.
 struct Report {
-  MemoryStream mem;
+  platform::MemoryStream mem;
   BufferedStream buf{mem};
   printer p;
   Report(bool color, bool json) : p(buf, color, json) {}
@@ -38,7 +38,7 @@ struct Report {
 };
 
 // A stream that records every write separately.
-struct Writes final : Stream {
+struct Writes final : platform::Stream {
   std::vector<std::string> pieces;
   void Write(std::string_view s) override { pieces.emplace_back(s); }
 };
@@ -72,7 +72,7 @@ TEST(OutputBuffer, HoldsSmallWritesAndSendsBurstsInWholeCharacters) {
 }
 
 TEST(OutputBuffer, NewPrinterReusesABufferAndWrapsAnyOtherStream) {
-  MemoryStream mem;
+  platform::MemoryStream mem;
   BufferedStream buf(mem);
   printer direct = newPrinter(buf, false);
   EXPECT_EQ(&direct.out(), &buf);

@@ -6,32 +6,30 @@
 #include <functional>
 #include <string_view>
 
-#include "cli/console.h"
+#include "platform/console.h"
 
 namespace cli {
 
-// Writes `text` to `s`; false when the write showed that the reader of the
-// stream's file is gone. Always true for a stream that is no standard file.
-bool writeReachesReader(Stream& s, std::string_view text);
-
 // A stream in front of `inner` that calls `onGone` once, the first time a
-// write finds the reader gone, and drops every write from then on.
-class watchedStream final : public Stream {
+// write finds the reader gone (platform::writeReachesReader), and drops every
+// write from then on.
+class WatchedStream final : public platform::Stream {
  public:
-  watchedStream(Stream& inner, std::function<void()> onGone) : inner_(inner), onGone_(std::move(onGone)) {}
+  WatchedStream(platform::Stream& inner, std::function<void()> onGone)
+      : inner_(inner), onGone_(std::move(onGone)) {}
 
   void Write(std::string_view text) override {
     if (gone_) return;
-    if (!writeReachesReader(inner_, text)) {
+    if (!platform::writeReachesReader(inner_, text)) {
       gone_ = true;
       onGone_();
     }
   }
-  StdFile file() const override { return inner_.file(); }
+  platform::StdFile file() const override { return inner_.file(); }
   bool gone() const { return gone_; }
 
  private:
-  Stream& inner_;
+  platform::Stream& inner_;
   std::function<void()> onGone_;
   bool gone_ = false;
 };

@@ -6,30 +6,30 @@
 
 #include "base/cancel.h"
 #include "cli/cli.h"
-#include "cli/console.h"
+#include "platform/console.h"
 #include "query/query.h"
 
 namespace cli {
 
 // A folder or project search under an already resolved root: 0 found, 1 none, 130 interrupted.
-int runSearch(const base::CancelToken& token, const std::string& root, Stream& out, Stream& err,
+int runSearch(const base::CancelToken& token, const std::string& root, platform::Stream& out, platform::Stream& err,
               const options& opt, const query::Query& q);
 
 // --apps: 0 found, 1 none, 2 when the list cannot be read.
-int runApps(Stream& out, Stream& err, const options& opt, const query::Query& q);
+int runApps(platform::Stream& out, platform::Stream& err, const options& opt, const query::Query& q);
 
 // --config: create the file from the template when missing and open it.
-int runConfig(Stream& out, Stream& err);
+int runConfig(platform::Stream& out, platform::Stream& err);
 
 // The full-screen mode.
-int runInteractive(Stream& out, Stream& err, const std::string& version, const options& opt);
+int runInteractive(platform::Stream& out, platform::Stream& err, const std::string& version, const options& opt);
 
-void printUsage(Stream& s);
+void printUsage(platform::Stream& s);
 
 // `prefix` and `text` on one line; the text (a message that may quote a path,
 // a term or a name from outside) escaped like the results, so it cannot drive
 // the terminal.
-void writeLine(Stream& s, std::string_view prefix, std::string_view text);
-int usageError(Stream& err, const base::Error& e);
+void writeLine(platform::Stream& s, std::string_view prefix, std::string_view text);
+int usageError(platform::Stream& err, const base::Error& e);
 
 }  // namespace cli

@@ -101,7 +101,7 @@ int exitCode(bool interrupted, std::int64_t count) {
   return count == 0 ? 1 : 0;
 }
 
-int runSearch(const base::CancelToken& token, const std::string& root, Stream& out, Stream& err,
+int runSearch(const base::CancelToken& token, const std::string& root, platform::Stream& out, platform::Stream& err,
               const options& opt, const query::Query& q) {
   const auto start = std::chrono::steady_clock::now();
 
@@ -110,7 +110,7 @@ int runSearch(const base::CancelToken& token, const std::string& root, Stream& o
   // the results so far give.
   base::CancelSource stop;
   const base::OnCancel onInterrupt(token, [&stop] { stop.cancel(); });
-  watchedStream watched(out, [&stop] { stop.cancel(); });
+  WatchedStream watched(out, [&stop] { stop.cancel(); });
 
   // With sizes a folder inside a reported one would be counted twice: prune.
   const search::Walk walk = search::Start(

@@ -59,7 +59,7 @@ nextFunc fromList(std::vector<search::Result> list) {
 }
 
 // Calls `onWrite` after each write reaching it; stands for the console.
-struct Console final : Stream {
+struct Console final : platform::Stream {
   std::string text;
   int writes = 0;
   std::function<void()> onWrite;
@@ -110,7 +110,7 @@ TEST(SearchRunCollect, PrintsOrKeepsAndOpensOnlyTheFirstArrival) {
   const std::vector<search::Result> arrivals = {res("/r/small"), res("/r/big", "Go"), res("/r/mid")};
 
   {  // printed as they come, the first one opened at its arrival
-    MemoryStream mem;
+    platform::MemoryStream mem;
     printer p = newPrinter(mem, false);
     options opt;
     opt.open = true;
@@ -135,7 +135,7 @@ TEST(SearchRunCollect, PrintsOrKeepsAndOpensOnlyTheFirstArrival) {
   {  // with a sizer: nothing printed, every path measured, still the first opened
     opener.opened.clear();
     opener.fail = base::Error("no hay explorador");
-    MemoryStream mem;
+    platform::MemoryStream mem;
     printer p = newPrinter(mem, false);
     FakeSizer sizer;
     options opt;
@@ -153,7 +153,7 @@ TEST(SearchRunCollect, PrintsOrKeepsAndOpensOnlyTheFirstArrival) {
 
   {  // nothing found: nothing opened
     opener.opened.clear();
-    MemoryStream mem;
+    platform::MemoryStream mem;
     printer p = newPrinter(mem, false);
     options opt;
     opt.open = true;
@@ -174,7 +174,7 @@ TEST(SearchRunSized, LargestFirstEqualSizesInArrivalOrder) {
   EXPECT_EQ(list[3].Denied, 1);
   EXPECT_EQ(totals(list), (std::pair<std::int64_t, std::int64_t>{1020, 10}));
 
-  MemoryStream mem;
+  platform::MemoryStream mem;
   printer p = newPrinter(mem, true);
   base::CancelSource src;
   const sizedTotals t = showSized(src.token(), p, results, infos);
@@ -188,7 +188,7 @@ TEST(SearchRunSized, LargestFirstEqualSizesInArrivalOrder) {
                        "{\"path\":\"/c\",\"name\":\"c\",\"bytes\":10,\"files\":3}\n");
 
   // Ctrl+C before or during the measuring: no sizes, arrival order.
-  MemoryStream mem2;
+  platform::MemoryStream mem2;
   printer p2 = newPrinter(mem2, false);
   src.cancel();
   const sizedTotals t2 = showSized(src.token(), p2, results, infos);
@@ -226,7 +226,7 @@ class SearchRunWalk : public ::testing::Test {
   Run run(options opt, const base::CancelToken& token = {}) {
     auto q = query::New(opt.term, opt.kind(), opt.modified, base::Now());
     EXPECT_TRUE(q.has_value());
-    MemoryStream out, err;
+    platform::MemoryStream out, err;
     const int code = runSearch(token, tmp_.path(), out, err, opt, *q);
     return {code, out.str(), err.str()};
   }

@@ -20,9 +20,8 @@
 #include "base/path.h"
 #include "base/quote.h"
 #include "base/text.h"
-#include "config/sys.h"
-#include "pathutil/pathutil.h"
-#include "pathutil/sys.h"
+#include "platform/env.h"
+#include "platform/files.h"
 
 namespace config {
 
@@ -451,9 +450,27 @@ base::Error validate(const Config& cfg, const std::optional<std::string>& undeco
   return {};
 }
 
+namespace {
+
+// The user's configuration folder (APPDATA on Windows; XDG_CONFIG_HOME or
+// ~/.config elsewhere), or the reason it is unknown.
+base::Result<std::string> configDir() {
+#ifdef _WIN32
+  if (auto appdata = platform::GetEnv("APPDATA"); appdata && !appdata->empty()) return *appdata;
+  return base::Fail("%APPDATA% no está definida");
+#else
+  // XDG says a relative XDG_CONFIG_HOME is to be ignored.
+  if (auto xdg = platform::GetEnv("XDG_CONFIG_HOME"); xdg && !xdg->empty() && (*xdg)[0] == '/') return *xdg;
+  if (auto home = platform::GetEnv("HOME"); home && !home->empty()) return base::path::Join(*home, ".config");
+  return base::Fail("ni XDG_CONFIG_HOME ni HOME están definidas");
+#endif
+}
+
+}  // namespace
+
 base::Result<std::string> Path() {
-  if (auto v = pathutil::sys::getEnv("QLV_CONFIG"); v && !v->empty()) return *v;
-  base::Result<std::string> dir = sys::configDir();
+  if (auto v = platform::GetEnv("QLV_CONFIG"); v && !v->empty()) return *v;
+  base::Result<std::string> dir = configDir();
   if (!dir) {
     return base::Fail(base::Error::Wrap(
         "no se encontró la carpeta de configuración: " + dir.error().message(), dir.error()));
@@ -471,8 +488,8 @@ base::Result<Config> LoadFile(const std::string& path) {
   auto fail = [&path](const base::Error& cause) {
     return base::Fail(base::Error::Wrap(path + ": " + cause.message(), cause));
   };
-  if (pathutil::sys::stat(path).kind == pathutil::sys::Kind::Missing) return Config{};
-  base::Result<std::string> content = pathutil::sys::readFile(path, kMaxFileBytes);
+  if (platform::Stat(path).kind == platform::Kind::Missing) return Config{};
+  base::Result<std::string> content = platform::ReadBounded(path, kMaxFileBytes);
   if (!content) return fail(content.error());
 
   if (const std::size_t line = tooDeepAt(*content); line != 0) {
@@ -492,6 +509,24 @@ base::Result<Config> LoadFile(const std::string& path) {
   if (base::Error e = validate(cfg, dec.firstUndecoded()); !e.empty()) return fail(e);
   cfg.Terminal = base::FoldCase(cfg.Terminal);
   return cfg;
+}
+
+// The template goes to a temporary file beside the target, which then takes
+// the target's name only if that name is still free: the file is never seen
+// half-written and an existing one is never replaced.
+base::Result<bool> Create(const std::string& path) {
+  if (base::Error e = platform::PathError(path); !e.empty()) return base::Fail(e);
+  if (const std::string_view dir = base::path::Parent(path); dir.size() > base::path::RootLength(dir)) {
+    if (base::Error e = platform::MakeDirs(std::string(dir)); !e.empty()) return base::Fail(e);
+  }
+  if (const platform::Kind k = platform::Stat(path).kind; k == platform::Kind::Folder || k == platform::Kind::Other) {
+    return false;
+  }
+  const base::Error e = platform::WriteFileAtomic(path, kTemplate, 0644, platform::IfExists::Keep);
+  if (is(e, platform::ErrExists)) return false;
+  // The caller names the file already: only the system's reason.
+  if (!e.empty()) return base::Fail(e.cause().empty() ? e : e.cause());
+  return true;
 }
 
 }  // namespace config

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "config/config.h"
-#include "pathutil/testenv.h"
+#include "test_util.h"
 
 namespace config {
 namespace {
 
-using pathutil::testing::ScopedEnv;
+using testutil::ScopedEnv;
 
 TEST(ConfigPathPosix, XdgThenHome) {
   ScopedEnv none("QLV_CONFIG", "");

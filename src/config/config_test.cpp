@@ -9,14 +9,13 @@
 #include <vector>
 
 #include "base/thread.h"
-#include "pathutil/testenv.h"
 #include "test_util.h"
 
 namespace config {
 namespace {
 
-using pathutil::testing::ScopedCwd;
-using pathutil::testing::ScopedEnv;
+using testutil::ScopedCwd;
+using testutil::ScopedEnv;
 using testutil::TempDir;
 
 std::string readAll(const std::string& path) {

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "config/config.h"
-#include "pathutil/testenv.h"
+#include "test_util.h"
 
 namespace config {
 namespace {
 
-using pathutil::testing::ScopedEnv;
+using testutil::ScopedEnv;
 
 TEST(ConfigPathWindows, AppData) {
   ScopedEnv none("QLV_CONFIG", std::nullopt);
@@ -25,8 +25,7 @@ TEST(ConfigPathWindows, AppData) {
 
 #include <windows.h>
 
-#include "pathutil/rename_windows.h"
-#include "test_util.h"
+#include "platform/files_windows.h"
 
 namespace config {
 namespace {
@@ -45,9 +44,9 @@ BOOL WINAPI heldMove(LPCWSTR from, LPCWSTR to, DWORD flags) {
 
 TEST(ConfigCreateWindows, WaitsForABriefHoldOnTheNewFile) {
   struct Restore {
-    ~Restore() { pathutil::sys::moveFileEx = MoveFileExW; }
+    ~Restore() { platform::moveFileEx = MoveFileExW; }
   } restore;
-  pathutil::sys::moveFileEx = heldMove;
+  platform::moveFileEx = heldMove;
   heldFor = 3;
   testutil::TempDir tmp;
   auto created = Create(tmp.at("quelvo/config.toml"));

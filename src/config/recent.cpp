@@ -6,7 +6,7 @@
 #include "base/quote.h"
 #include "base/utf8.h"
 #include "config/config.h"
-#include "pathutil/sys.h"
+#include "platform/files.h"
 
 namespace config {
 namespace {
@@ -87,7 +87,7 @@ std::string sanitise(std::string_view text) {
 std::vector<std::string> readRecent() {
   auto path = RecentPath();
   if (!path) return {};
-  auto text = pathutil::sys::readFile(*path, kRecentFileLimit);
+  auto text = platform::ReadBounded(*path, kRecentFileLimit);
   if (!text) return {};
   return decodeRecent(*text);
 }
@@ -128,10 +128,10 @@ base::Result<std::string> RecentPath() {
 std::vector<std::string> LoadRecent(std::int64_t limit) {
   std::vector<std::string> out;
   if (limit <= 0) return out;
-  const pathutil::sys::QuietDrives quiet;  // a stored folder may be on an empty card reader
+  const platform::QuietDrives quiet;  // a stored folder may be on an empty card reader
   for (std::string& p : readRecent()) {
     // Folders that went away stay in the file; they are only not offered.
-    if (pathutil::sys::stat(p).kind != pathutil::sys::Kind::Folder) continue;
+    if (platform::Stat(p).kind != platform::Kind::Folder) continue;
     out.push_back(std::move(p));
     if (static_cast<std::int64_t>(out.size()) >= limit) break;
   }
@@ -151,9 +151,9 @@ base::Error AddRecent(const std::string& path) {
   }
   const std::string_view dir = base::path::Parent(*file);
   if (!dir.empty()) {
-    if (base::Error e = pathutil::sys::makeDirs(std::string(dir)); !e.empty()) return e;
+    if (base::Error e = platform::MakeDirs(std::string(dir)); !e.empty()) return e;
   }
-  return pathutil::sys::writeFileAtomic(*file, encodeRecent(list), 0644);
+  return platform::WriteFileAtomic(*file, encodeRecent(list));
 }
 
 }  // namespace config

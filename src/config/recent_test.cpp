@@ -9,13 +9,12 @@
 #include <vector>
 
 #include "base/utf8.h"
-#include "pathutil/testenv.h"
 #include "test_util.h"
 
 namespace config {
 namespace {
 
-using pathutil::testing::ScopedEnv;
+using testutil::ScopedEnv;
 using testutil::TempDir;
 using List = std::vector<std::string>;
 

@@ -11,7 +11,7 @@
 #include "base/text.h"
 #include "launch/launch_internal.h"
 #include "pathutil/pathutil.h"
-#include "pathutil/sys.h"
+#include "platform/files.h"
 
 namespace launch {
 
@@ -123,22 +123,12 @@ base::Result<std::string> batchCommandLine(const std::string& cmdExe, const std:
   return quoteArg(cmdExe) + " /d /e:on /v:off /s /c \"" + inner + "\"";
 }
 
-// The environment, metadata and full paths are read as pathutil reads them.
-
-std::optional<std::string> getEnv(const std::string& name) { return pathutil::sys::getEnv(name); }
-
 EntryKind entryKind(const std::string& path) {
-  switch (pathutil::sys::stat(path).kind) {
-    case pathutil::sys::Kind::Folder: return EntryKind::Folder;
-    case pathutil::sys::Kind::Other: return EntryKind::File;
+  switch (platform::Stat(path).kind) {
+    case platform::Kind::Folder: return EntryKind::Folder;
+    case platform::Kind::Other: return EntryKind::File;
     default: return EntryKind::Missing;
   }
-}
-
-base::Result<std::string> absPath(const std::string& path) {
-  base::Result<std::string> abs = pathutil::sys::absPath(path);
-  if (!abs) return base::Fail(base::Error::Wrap("ruta inválida " + base::Quote(path) + ": " + abs.error().message(), abs.error()));
-  return abs;
 }
 
 namespace {
@@ -175,8 +165,11 @@ base::Result<Command> editorCmd(const std::string& editor, const std::string& pa
   // A relative path is meant from where quelvo runs, not from the folder
   // being opened; a bare name is found on PATH when starting.
   if (!isAbsPath(program) && hasSeparator(program)) {
-    base::Result<std::string> abs = absPath(program);
-    if (!abs) return base::Fail(abs.error());
+    base::Result<std::string> abs = platform::AbsPath(program);
+    if (!abs) {
+      return base::Fail(
+          base::Error::Wrap("ruta inválida " + base::Quote(program) + ": " + abs.error().message(), abs.error()));
+    }
     program = *abs;
   }
   cmd.Program = std::move(program);

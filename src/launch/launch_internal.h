@@ -22,8 +22,6 @@ enum class EntryKind { Missing, File, Folder };
 EntryKind entryKind(const std::string& path);
 
 bool isAbsPath(std::string_view path);
-// `path` made absolute against quelvo's working folder.
-base::Result<std::string> absPath(const std::string& path);
 
 // The program file that `name` denotes: a name without a folder part is
 // searched in the absolute folders of PATH (never in the current folder), a
@@ -92,9 +90,6 @@ base::Result<std::uint32_t> startAndWait(const Command& cmd);
 inline constexpr std::chrono::milliseconds kClipboardPatience{1000};
 using ClipboardOpener = std::function<bool(void* owner)>;
 bool openClipboard(void* owner, const ClipboardOpener& open);
-
-// The value of an environment variable; unset when undefined.
-std::optional<std::string> getEnv(const std::string& name);
 
 // Linux only: the clipboard helper to run (wl-copy under Wayland, xclip
 // under X, when installed), and the terminal sequence that sets the clipboard

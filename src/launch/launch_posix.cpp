@@ -18,7 +18,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -26,6 +25,8 @@
 #include "base/quote.h"
 #include "launch/launch.h"
 #include "launch/launch_internal.h"
+#include "platform/env.h"
+#include "platform/files.h"
 
 namespace launch {
 
@@ -44,11 +45,11 @@ std::optional<std::string> lookPath(const std::string& name) {
   if (name.empty()) return std::nullopt;
   if (name.find('/') != std::string::npos) {
     // The program starts in another folder: a relative path must not move.
-    base::Result<std::string> abs = absPath(name);
+    base::Result<std::string> abs = platform::AbsPath(name);
     if (!abs || !isExecutable(*abs)) return std::nullopt;
     return *abs;
   }
-  const std::string path = getEnv("PATH").value_or("");
+  const std::string path = platform::GetEnv("PATH").value_or("");
   std::size_t from = 0;
   while (from <= path.size()) {
     std::size_t end = path.find(':', from);
@@ -77,7 +78,7 @@ std::optional<Command> terminalKindCmd(const std::string&, const std::string&) {
 
 std::vector<Command> terminalCmds(const std::string& folder) {
   std::vector<Command> cmds;
-  if (std::optional<std::string> t = getEnv("TERMINAL"); t && !t->empty())
+  if (std::optional<std::string> t = platform::GetEnv("TERMINAL"); t && !t->empty())
     cmds.push_back(Command{.Program = *t, .Dir = folder});
   cmds.push_back(Command{.Program = "x-terminal-emulator", .Dir = folder});
   return cmds;
@@ -99,7 +100,7 @@ std::string reason(int err) {
     case ENOEXEC: return "no es un programa ejecutable";
     case E2BIG: return "la línea de órdenes es demasiado larga";
     case ENOMEM: return "memoria insuficiente";
-    default: return std::strerror(err);
+    default: return platform::SystemMessage(static_cast<unsigned long>(err));
   }
 }
 
@@ -241,7 +242,7 @@ std::string osc52(std::string_view text) {
 
 std::optional<Command> clipboardCmd() {
   auto set = [](const char* name) {
-    std::optional<std::string> v = getEnv(name);
+    std::optional<std::string> v = platform::GetEnv(name);
     return v && !v->empty();
   };
   if (set("WAYLAND_DISPLAY") && lookPath("wl-copy")) return Command{.Program = "wl-copy"};

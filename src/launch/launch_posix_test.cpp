@@ -17,14 +17,13 @@
 #include "base/quote.h"
 #include "launch/launch.h"
 #include "launch/launch_internal.h"
-#include "pathutil/testenv.h"
 #include "test_util.h"
 
 namespace launch {
 namespace {
 
-using pathutil::testing::ScopedCwd;
-using pathutil::testing::ScopedEnv;
+using testutil::ScopedCwd;
+using testutil::ScopedEnv;
 using testutil::TempDir;
 
 // A folder of stand-in programs placed first on PATH. Each stand-in writes

@@ -11,14 +11,13 @@
 #include <vector>
 
 #include "launch/launch_internal.h"
-#include "pathutil/testenv.h"
 #include "test_util.h"
 
 namespace launch {
 namespace {
 
-using pathutil::testing::ScopedCwd;
-using pathutil::testing::ScopedEnv;
+using testutil::ScopedCwd;
+using testutil::ScopedEnv;
 using testutil::kSep;
 using testutil::TempDir;
 

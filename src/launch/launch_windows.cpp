@@ -17,6 +17,10 @@
 #include "base/utf16.h"
 #include "launch/launch.h"
 #include "launch/launch_internal.h"
+#include "platform/env.h"
+#include "platform/files.h"
+#include "platform/env_windows.h"
+#include "platform/files_windows.h"
 
 namespace launch {
 
@@ -47,11 +51,7 @@ std::string reason(DWORD code) {
     case ERROR_OUTOFMEMORY: return "memoria insuficiente";
     default: break;
   }
-  wchar_t* buf = nullptr;
-  const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                 nullptr, code, 0, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
-  std::string text = n > 0 ? base::ToUtf8(std::wstring_view(buf, n)) : std::string();
-  if (buf != nullptr) LocalFree(buf);
+  std::string text = platform::SystemMessage(code);
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.'))
     text.pop_back();
   if (text.empty()) return "error del sistema " + std::to_string(code);
@@ -65,7 +65,7 @@ namespace {
 // The extensions that make a name a program, in PATHEXT order, lower case and
 // with their dot.
 std::vector<std::string> pathExts() {
-  const std::string list = getEnv("PATHEXT").value_or("");
+  const std::string list = platform::GetEnv("PATHEXT").value_or("");
   if (list.empty()) return {".com", ".exe", ".bat", ".cmd"};
   std::vector<std::string> exts;
   std::size_t from = 0;
@@ -84,7 +84,7 @@ std::vector<std::string> pathExts() {
 
 // The entries of PATH: separated by ';', where a quoted part may hold ';'.
 std::vector<std::string> pathDirs() {
-  const std::string list = getEnv("PATH").value_or("");
+  const std::string list = platform::GetEnv("PATH").value_or("");
   std::vector<std::string> dirs;
   std::string cur;
   bool quoted = false;
@@ -123,7 +123,7 @@ std::optional<std::string> findExecutable(const std::string& file, const std::ve
 }
 
 std::optional<std::uint32_t> systemAttributes(const std::string& path) {
-  const DWORD a = GetFileAttributesW(base::ToSystemPath(path).c_str());
+  const DWORD a = GetFileAttributesW(platform::SystemPath(path).c_str());
   if (a == INVALID_FILE_ATTRIBUTES) return std::nullopt;
   return a;
 }
@@ -206,16 +206,6 @@ namespace {
 
 constexpr const char* kAppPaths = R"(SOFTWARE\Microsoft\Windows\CurrentVersion\App Paths)";
 
-std::wstring expandEnvironment(const std::wstring& s) {
-  const DWORD need = ExpandEnvironmentStringsW(s.c_str(), nullptr, 0);
-  if (need == 0) return s;
-  std::wstring out(need, L'\0');
-  const DWORD got = ExpandEnvironmentStringsW(s.c_str(), out.data(), need);
-  if (got == 0 || got > need) return s;
-  out.resize(got - 1);
-  return out;
-}
-
 // The default value of a key as text: REG_SZ as it is, REG_EXPAND_SZ
 // expanded; none for a missing key or value, or another type.
 std::optional<std::wstring> defaultString(HKEY root, const std::wstring& path) {
@@ -233,7 +223,7 @@ std::optional<std::wstring> defaultString(HKEY root, const std::wstring& path) {
     if (rc != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) break;
     buf.resize(got / sizeof(wchar_t));
     if (const auto nul = buf.find(L'\0'); nul != std::wstring::npos) buf.resize(nul);
-    value = type == REG_EXPAND_SZ ? expandEnvironment(buf) : buf;
+    value = type == REG_EXPAND_SZ ? platform::ExpandEnvironment(buf) : buf;
   }
   RegCloseKey(key);
   return value;
@@ -284,7 +274,7 @@ std::optional<std::string> findProgram(const std::string& name) {
 }
 
 std::optional<std::uint16_t> peSubsystem(const std::string& path) {
-  HANDLE f = CreateFileW(base::ToSystemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+  HANDLE f = CreateFileW(platform::SystemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (f == INVALID_HANDLE_VALUE) return std::nullopt;
   auto readAt = [f](std::uint32_t offset, void* buf, DWORD n) {
@@ -425,9 +415,9 @@ base::Result<std::string> findVSCode() {
   using base::path::Parent;
   if (std::optional<std::string> script = lookPath("code"))
     candidates.push_back(Join(Parent(Parent(*script)), "Code.exe"));
-  if (std::optional<std::string> local = getEnv("LOCALAPPDATA"); local && !local->empty())
+  if (std::optional<std::string> local = platform::GetEnv("LOCALAPPDATA"); local && !local->empty())
     candidates.push_back(Join(Join(Join(*local, "Programs"), "Microsoft VS Code"), "Code.exe"));
-  if (std::optional<std::string> programs = getEnv("ProgramFiles"); programs && !programs->empty())
+  if (std::optional<std::string> programs = platform::GetEnv("ProgramFiles"); programs && !programs->empty())
     candidates.push_back(Join(Join(*programs, "Microsoft VS Code"), "Code.exe"));
   for (const std::string& c : candidates)
     if (entryKind(c) == EntryKind::File) return c;

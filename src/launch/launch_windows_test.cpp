@@ -22,14 +22,13 @@
 #include "base/utf16.h"
 #include "launch/launch.h"
 #include "launch/launch_internal.h"
-#include "pathutil/testenv.h"
 #include "test_util.h"
 
 namespace launch {
 namespace {
 
-using pathutil::testing::ScopedCwd;
-using pathutil::testing::ScopedEnv;
+using testutil::ScopedCwd;
+using testutil::ScopedEnv;
 using testutil::TempDir;
 
 // The test binary is also the witness program of the process tests: run

@@ -29,9 +29,4 @@ std::string DefaultRoot();
 // scanned again. Never fails.
 std::string ExpandEnv(std::string_view s);
 
-// `s` with a leading "~" (alone, or followed by a separator of the platform)
-// replaced by the home folder (USERPROFILE on Windows, HOME elsewhere).
-// Without a home folder the text is returned unchanged.
-std::string expandHome(std::string_view s);
-
 }  // namespace pathutil

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "pathutil/pathutil.h"
-#include "pathutil/sys.h"
 #include "test_util.h"
 
 namespace pathutil {
@@ -50,25 +49,6 @@ TEST(PathutilResolvePosix, LinkToFolderIsFollowed) {
   EXPECT_EQ(*got, link);  // resolved, not canonicalised
   ASSERT_EQ(::symlink((tmp.path() + "/nada").c_str(), tmp.at("roto").c_str()), 0);
   EXPECT_EQ(Resolve(tmp.at("roto")).error().message(), "la ruta no existe: " + tmp.at("roto"));
-}
-
-}  // namespace
-}  // namespace pathutil
-
-namespace pathutil {
-namespace {
-
-// Special files named where a small file is expected must neither hang the
-// program (a FIFO with no writer) nor exhaust its memory (an endless device).
-TEST(ReadFilePosix, SpecialFilesAreRefusedWithoutBlocking) {
-  testutil::TempDir tmp;
-  const std::string fifo = tmp.at("config.toml");
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  for (const std::string& path : {fifo, std::string("/dev/zero"), std::string("/dev/tty")}) {
-    auto got = sys::readFile(path, 1 << 20);
-    ASSERT_FALSE(got.has_value()) << path;
-  }
-  EXPECT_EQ(sys::readFile(fifo, 1 << 20).error().message(), "no es un archivo normal");
 }
 
 }  // namespace

@@ -1,18 +1,17 @@
 #include "pathutil/pathutil.h"
-#include "pathutil/sys.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "pathutil/testenv.h"
+#include "pathutil/pathutil_internal.h"
 #include "test_util.h"
 
 namespace pathutil {
 namespace {
 
-using testing::ScopedCwd;
-using testing::ScopedEnv;
+using testutil::ScopedCwd;
+using testutil::ScopedEnv;
 using testutil::kSep;
 using testutil::TempDir;
 
@@ -55,7 +54,7 @@ TEST(PathutilExpandEnv, ReplacesReferencesLeftToRight) {
 }
 
 TEST(PathutilExpandHome, OnlyALeadingTildeAlone) {
-  ScopedEnv home(testing::homeVar(), sep("/casa/ana"));
+  ScopedEnv home(testutil::HomeVar(), sep("/casa/ana"));
   struct {
     const char* in;
     std::string want;
@@ -74,7 +73,7 @@ TEST(PathutilExpandHome, OnlyALeadingTildeAlone) {
   };
   for (const auto& c : cases) EXPECT_EQ(expandHome(c.in), c.want) << c.in;
 
-  ScopedEnv none(testing::homeVar(), "");
+  ScopedEnv none(testutil::HomeVar(), "");
   EXPECT_EQ(expandHome("~/x"), "~/x");
 }
 
@@ -86,7 +85,7 @@ class PathutilResolve : public ::testing::Test {
 TEST_F(PathutilResolve, ExistingFolderInManySpellings) {
   std::string sub = tmp.mkdir("sub");
   ScopedEnv var("QLV_T_ROOT", tmp.path());
-  ScopedEnv home(testing::homeVar(), tmp.path());
+  ScopedEnv home(testutil::HomeVar(), tmp.path());
   ScopedCwd cwd(sub);
   struct {
     std::string in;
@@ -157,29 +156,6 @@ TEST_F(PathutilResolve, VariableMessageNamesTheFirstLeftover) {
   auto got = Resolve("%QLV_T_A%%QLV_T_X%-%QLV_T_Y%");
   ASSERT_FALSE(got.has_value());
   EXPECT_EQ(got.error().message(), "variable de entorno no definida: %QLV_T_X%");
-}
-
-}  // namespace
-}  // namespace pathutil
-
-namespace pathutil {
-namespace {
-
-TEST(ReadFile, ReadsUpToTheLimitAndRefusesFolders) {
-  testutil::TempDir tmp;
-  const std::string file = tmp.write("c.toml", "root = 'x'\n");
-  auto got = sys::readFile(file, 11);
-  ASSERT_TRUE(got.has_value()) << got.error().message();
-  EXPECT_EQ(*got, "root = 'x'\n");
-
-  got = sys::readFile(file, 10);
-  ASSERT_FALSE(got.has_value());
-  EXPECT_EQ(got.error().message(), "el archivo supera el tamaño máximo de 10 bytes");
-
-  got = sys::readFile(tmp.path(), 1 << 20);
-  ASSERT_FALSE(got.has_value());
-  EXPECT_FALSE(got.error().message().empty());
-  EXPECT_FALSE(sys::readFile(tmp.at("falta.toml"), 1 << 20).has_value());
 }
 
 }  // namespace

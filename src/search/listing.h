@@ -13,8 +13,6 @@
 #include <string_view>
 #include <vector>
 
-#include "base/time.h"
-
 namespace search {
 
 inline constexpr std::uint32_t kAttrHidden = 0x2;
@@ -151,12 +149,6 @@ class Folder {
   std::shared_ptr<Dir> node_;
 };
 
-// Lists one folder by its path, as Folder::list does.
-bool readDir(const std::string& dir, Listing& out, bool withSizes = false);
-
-// Last-modification time of `path`, following a link to its target.
-bool modTime(const std::string& path, base::Time& out);
-
 struct EntryKind {
   bool folder = false;
   bool linked = false;  // junction, mount point or folder symlink: reported, never entered
@@ -178,9 +170,5 @@ inline EntryKind inspect(const Listing& l, const DirEntry& e) {
 inline bool isFileSymlink(const DirEntry& e) {
   return !(e.attributes & kAttrDirectory) && (e.attributes & kAttrReparsePoint) && e.reparseTag == kTagSymlink;
 }
-
-// Logical processors the process may run on (affinity mask), else the
-// system's count.
-int processorCount();
 
 }  // namespace search

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "base/path.h"
+#include "platform/files.h"
+#include "platform/processors.h"
 #include "search/listing.h"
 #include "search/pool.h"
 #include "search/projects.h"
@@ -18,7 +20,7 @@ namespace search {
 
 namespace {
 
-const int kProcessors = processorCount();
+const int kProcessors = platform::ProcessorCount();
 
 class Walker {
  public:
@@ -79,10 +81,10 @@ class Walker {
   bool accept(const std::string& path, std::string_view name, const std::string* folded = nullptr) const {
     if (opts_.Matcher && !(folded ? opts_.Matcher->MatchFolded(*folded) : opts_.Matcher->Match(name))) return false;
     if (!opts_.ModifiedAfter && !opts_.ModifiedBefore) return true;
-    base::Time t;
-    if (!modTime(path, t)) return false;
-    if (opts_.ModifiedAfter && t < *opts_.ModifiedAfter) return false;
-    if (opts_.ModifiedBefore) return t < *opts_.ModifiedBefore;
+    const base::Result<base::Time> t = platform::ModTime(path);
+    if (!t) return false;
+    if (opts_.ModifiedAfter && *t < *opts_.ModifiedAfter) return false;
+    if (opts_.ModifiedBefore) return *t < *opts_.ModifiedBefore;
     return true;
   }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cwchar>
 
+#include "platform/console_windows.h"
+
 namespace termui::detail {
 
 namespace {
@@ -104,13 +106,9 @@ ConsoleApi& RealConsole() {
 }
 
 void WriteWide(ConsoleApi& api, HANDLE h, std::wstring_view text) {
-  while (!text.empty()) {
-    std::size_t n = std::min(text.size(), kConsoleWriteChunk);
-    if (n < text.size() && text[n - 1] >= 0xD800 && text[n - 1] <= 0xDBFF) --n;
-    DWORD written = 0;
-    if (!api.Write(h, text.substr(0, n), &written) || written == 0) return;
-    text.remove_prefix(std::min<std::size_t>(written, text.size()));
-  }
+  platform::WriteConsoleText(text, [&api, h](std::wstring_view piece, DWORD* written) {
+    return api.Write(h, piece, written);
+  });
 }
 
 }  // namespace termui::detail

@@ -52,12 +52,8 @@ class ConsoleApi {
 
 ConsoleApi& RealConsole();
 
-// Consoles refuse very large single writes, so text goes out in pieces of at
-// most this many UTF-16 units.
-inline constexpr std::size_t kConsoleWriteChunk = 8192;
-
-// Writes `text` to the console in pieces, never one that ends in the first
-// half of a surrogate pair (each write would show half a character).
+// Writes `text` to the console as the standard streams do
+// (platform::WriteConsoleText).
 void WriteWide(ConsoleApi& api, HANDLE h, std::wstring_view text);
 
 }  // namespace termui::detail

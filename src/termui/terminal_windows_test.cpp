@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "base/utf16.h"
+#include "platform/console_windows.h"
 #include "termui/terminal_windows.h"
 
 namespace termui::detail {
@@ -446,16 +447,16 @@ TEST(TermuiWindowsTerminal, ReadsPastesWhole) {
 // Long text goes out in pieces the console takes, never cut inside a
 // surrogate pair: each piece would show half a character as U+FFFD.
 TEST(TermuiWindowsTerminal, WritesNeverSplitASurrogatePair) {
-  for (std::size_t at : {kConsoleWriteChunk - 1, kConsoleWriteChunk - 2, 2 * kConsoleWriteChunk - 1}) {
+  for (std::size_t at : {platform::kConsoleWriteChunk - 1, platform::kConsoleWriteChunk - 2, 2 * platform::kConsoleWriteChunk - 1}) {
     fakeConsole con;
     std::wstring text(at, L'a');
     text += L"\xD83D\xDE00";  // U+1F600
-    text += std::wstring(kConsoleWriteChunk, L'b');
+    text += std::wstring(platform::kConsoleWriteChunk, L'b');
     WriteWide(con, con.out, text);
     EXPECT_EQ(con.written(), text);
     for (const std::wstring& piece : con.writes()) {
       ASSERT_FALSE(piece.empty());
-      EXPECT_LE(piece.size(), kConsoleWriteChunk);
+      EXPECT_LE(piece.size(), platform::kConsoleWriteChunk);
       EXPECT_FALSE(piece.back() >= 0xD800 && piece.back() <= 0xDBFF) << "a piece ends in half a pair at " << at;
       EXPECT_FALSE(piece.front() >= 0xDC00 && piece.front() <= 0xDFFF) << "a piece starts with half a pair";
     }

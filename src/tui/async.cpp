@@ -7,6 +7,7 @@
 #include "base/text.h"
 #include "base/time.h"
 #include "period/period.h"
+#include "platform/files.h"
 
 namespace tui {
 
@@ -146,7 +147,9 @@ Cmd measure(std::string path, std::int64_t gen, base::CancelToken token) {
     detailsMsg msg;
     msg.gen = gen;
     msg.path = path;
-    auto mod = modTime(path);
+    // The folder may be on a drive that has lost its medium meanwhile.
+    const platform::QuietDrives quiet;
+    auto mod = platform::ModTime(path);
     if (!mod) {
       msg.err = mod.error();
       return msg;

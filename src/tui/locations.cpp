@@ -4,7 +4,7 @@
 
 #include "base/path.h"
 #include "pathutil/pathutil.h"
-#include "pathutil/sys.h"
+#include "platform/files.h"
 
 namespace tui {
 namespace {
@@ -51,7 +51,7 @@ locationProbes systemProbes() {
   locationProbes p;
   p.platform = platformLocations;
   p.workingDir = []() -> std::optional<std::string> {
-    auto cwd = pathutil::sys::absPath(".");
+    auto cwd = platform::AbsPath(".");
     if (!cwd) return std::nullopt;
     return *cwd;
   };
@@ -60,7 +60,7 @@ locationProbes systemProbes() {
     if (!resolved) return std::nullopt;
     return *resolved;
   };
-  p.isFolder = [](const std::string& path) { return pathutil::sys::stat(path).kind == pathutil::sys::Kind::Folder; };
+  p.isFolder = [](const std::string& path) { return platform::Stat(path).kind == platform::Kind::Folder; };
   return p;
 }
 
@@ -68,7 +68,7 @@ std::vector<location> defaultLocations(const std::vector<config::Location>& conf
                                        const std::vector<std::string>& recent) {
   // Drives are probed here, before the first frame: one without a medium
   // must fail at once rather than ask the user.
-  const pathutil::sys::QuietDrives quiet;
+  const platform::QuietDrives quiet;
   return buildLocations(configured, recent, systemProbes());
 }
 

@@ -4,7 +4,8 @@
 #include <string>
 
 #include "base/path.h"
-#include "pathutil/sys.h"
+#include "platform/env.h"
+#include "platform/files.h"
 #include "tui/locations.h"
 
 namespace tui {
@@ -143,18 +144,18 @@ std::vector<location> mountLocations(std::string_view mounts) {
 }
 
 platformLists platformLocations() {
-  const std::string home = pathutil::sys::homeDir();
+  const std::string home = platform::HomeDir();
   std::string configDir;
-  if (auto xdg = pathutil::sys::getEnv("XDG_CONFIG_HOME"); xdg && xdg->starts_with('/')) {
+  if (auto xdg = platform::GetEnv("XDG_CONFIG_HOME"); xdg && xdg->starts_with('/')) {
     configDir = *xdg;  // a relative value is to be ignored
   } else if (!home.empty()) {
     configDir = base::path::Join(home, ".config");
   }
   std::string userDirs;
   if (!configDir.empty()) {
-    userDirs = pathutil::sys::readFile(base::path::Join(configDir, "user-dirs.dirs"), kUserDirsLimit).value_or("");
+    userDirs = platform::ReadBounded(base::path::Join(configDir, "user-dirs.dirs"), kUserDirsLimit).value_or("");
   }
-  const std::string mounts = pathutil::sys::readFile("/proc/self/mounts", kMountsLimit).value_or("");
+  const std::string mounts = platform::ReadBounded("/proc/self/mounts", kMountsLimit).value_or("");
   return {userLocations(home, userDirs), mountLocations(mounts)};
 }
 

@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "pathutil/testenv.h"
 #include "test_util.h"
 #include "tui/locations.h"
 
@@ -75,14 +74,14 @@ TEST(PosixLocations, PlatformReadsHomeAndUserDirs) {
   testutil::TempDir tmp;
   const std::string home = tmp.mkdir("ana");
   tmp.write("cfg/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Papeles\"\n");
-  pathutil::testing::ScopedEnv homeEnv("HOME", home);
+  testutil::ScopedEnv homeEnv("HOME", home);
   {
-    pathutil::testing::ScopedEnv xdg("XDG_CONFIG_HOME", tmp.at("cfg"));
+    testutil::ScopedEnv xdg("XDG_CONFIG_HOME", tmp.at("cfg"));
     EXPECT_EQ(platformLocations().user[2], (location{"Documentos", home + "/Papeles"}));
   }
   // A relative XDG_CONFIG_HOME is ignored: ~/.config is read.
   tmp.write("ana/.config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Otros\"\n");
-  pathutil::testing::ScopedEnv xdg("XDG_CONFIG_HOME", "cfg");
+  testutil::ScopedEnv xdg("XDG_CONFIG_HOME", "cfg");
   EXPECT_EQ(platformLocations().user[2], (location{"Documentos", home + "/Otros"}));
 }
 

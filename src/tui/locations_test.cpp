@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "base/path.h"
-#include "pathutil/testenv.h"
 #include "test_util.h"
 
 namespace tui {
@@ -157,10 +156,10 @@ TEST(Locations, DefaultLocationsOnThisSystem) {
   testutil::TempDir tmp;
   const std::string home = tmp.mkdir("casa");
   const std::string work = tmp.mkdir("trabajo");
-  pathutil::testing::ScopedEnv homeEnv(pathutil::testing::homeVar(), home);
-  pathutil::testing::ScopedEnv xdg("XDG_CONFIG_HOME", tmp.at("cfg"));
-  pathutil::testing::ScopedEnv unset("QLV_T_UNSET", std::nullopt);
-  pathutil::testing::ScopedCwd cwd(work);
+  testutil::ScopedEnv homeEnv(testutil::HomeVar(), home);
+  testutil::ScopedEnv xdg("XDG_CONFIG_HOME", tmp.at("cfg"));
+  testutil::ScopedEnv unset("QLV_T_UNSET", std::nullopt);
+  testutil::ScopedCwd cwd(work);
   const List got = defaultLocations({{"Casa", home}, {"Nada", "%QLV_T_UNSET%/x"}}, {work, tmp.at("borrada")});
   ASSERT_GE(got.size(), 2u);
   EXPECT_EQ(got[0], (location{"Casa", home}));

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "base/utf16.h"
-#include "pathutil/sys.h"
+#include "platform/files.h"
 #include "tui/locations.h"
 
 namespace tui {
@@ -55,7 +55,7 @@ platformLists platformLocations() {
       knownFolder(FOLDERID_ProgramData, "ProgramData"),
   };
   // A card reader without a card must not raise a dialog when asked.
-  const pathutil::sys::QuietDrives quiet;
+  const platform::QuietDrives quiet;
   std::vector<location> drives = driveLocations(GetLogicalDrives(), [](const std::string& root) {
     return static_cast<unsigned>(GetDriveTypeW(base::ToUtf16(root).c_str()));
   });

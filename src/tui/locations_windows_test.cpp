@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "pathutil/sys.h"
+#include "platform/files.h"
 #include "tui/locations.h"
 
 namespace tui {

@@ -5,7 +5,7 @@
 
 #include "base/path.h"
 #include "humanize/humanize.h"
-#include "pathutil/sys.h"
+#include "platform/files.h"
 #include "tui/tui.h"
 
 namespace tui {
@@ -84,7 +84,7 @@ std::pair<model, Cmd> model::choose() const {
 }
 
 base::Error writeCdFile(const std::string& file, const std::string& path) {
-  return pathutil::sys::writeFileAtomic(file, path, 0600);
+  return platform::WriteFileAtomic(file, path, 0600);
 }
 
 std::pair<model, Cmd> model::requestDetails() const {

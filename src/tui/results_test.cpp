@@ -6,7 +6,7 @@
 
 #include "base/channel.h"
 #include "period/period.h"
-#include "pathutil/sys.h"
+#include "platform/files.h"
 #include "test_util.h"
 #include "tui/tui.h"
 #include "tui/tui_test_util.h"
@@ -54,7 +54,7 @@ model withRows(int n, const actions& acts = {}, int height = 24) {
 }
 
 std::string readAll(const std::string& path) {
-  auto text = pathutil::sys::readFile(path, 1 << 20);
+  auto text = platform::ReadBounded(path, 1 << 20);
   return text ? *text : "<" + text.error().message() + ">";
 }
 

@@ -214,9 +214,6 @@ base::Error writeCdFile(const std::string& file, const std::string& path);
 // detailsMsg tagged `gen`.
 Cmd measure(std::string path, std::int64_t gen, base::CancelToken token);
 
-// A folder's modification time, following links (platform file).
-base::Result<base::Time> modTime(const std::string& path);
-
 // "dd/mm/yyyy hh:mm" of `t` in local time.
 std::string formatDate(base::Time t);
 

@@ -2,7 +2,6 @@
 
 #include <filesystem>
 
-#include "pathutil/testenv.h"
 #include "test_util.h"
 #include "tui/tui.h"
 #include "tui/tui_test_util.h"
@@ -232,7 +231,7 @@ TEST(ActionsFor, RecentFoldersOffRecordsNothing) {
   testutil::TempDir dir;
   const std::string conf = dir.at("config.toml");
   // The recent-folders file lives beside the configuration file.
-  pathutil::testing::ScopedEnv env("QLV_CONFIG", conf);
+  testutil::ScopedEnv env("QLV_CONFIG", conf);
   config::Config prefs;
   prefs.Recent = 0;
   actionsFor(prefs).remember(dir.path());

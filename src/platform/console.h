@@ -1,15 +1,15 @@
 // The console: where text is written (the process's standard output or error,
 // or a memory buffer in tests), whether the program talks to a real console,
-// colour, and the interrupt (Ctrl+C) capture. Text is UTF-8; on a Windows
-// console the standard streams write it as UTF-16 (WriteConsoleW), elsewhere
-// as UTF-8 bytes.
+// colour, whether a reader is still there, and the interrupt (Ctrl+C)
+// capture. Text is UTF-8; on a Windows console the standard streams write it
+// as UTF-16 (WriteConsoleW), elsewhere as UTF-8 bytes.
 #pragma once
 
 #include <functional>
 #include <string>
 #include <string_view>
 
-namespace termui {
+namespace platform {
 
 enum class StdFile { None, Output, Error };
 
@@ -50,6 +50,11 @@ bool supportsColor(const Stream& s);
 // Switches the console behind `file` to escape-sequence processing; reports success.
 bool enableANSI(StdFile file);
 
+// Writes `text` to `s`; false when the write showed that the reader of the
+// stream's file is gone (the reader of a pipe has ended, as with
+// `quelvo x | head -1`). Always true for a stream that is no standard file.
+bool writeReachesReader(Stream& s, std::string_view text);
+
 // While an InterruptCapture lives, Ctrl+C (and Ctrl+Break) call `onInterrupt`
 // instead of ending the process. `onInterrupt` must be safe to call from
 // another thread (cancelling a token is). One capture exists at a time.
@@ -61,4 +66,4 @@ class InterruptCapture {
   InterruptCapture& operator=(const InterruptCapture&) = delete;
 };
 
-}  // namespace termui
+}  // namespace platform

@@ -11,11 +11,10 @@
 #include <sys/stat.h>
 #endif
 
-#include "pathutil/sys.h"
-#include "pathutil/testenv.h"
+#include "platform/files.h"
 #include "test_util.h"
 
-namespace pathutil::sys {
+namespace platform {
 namespace {
 
 using testutil::TempDir;
@@ -41,13 +40,13 @@ TEST(WriteFileAtomic, ReplacesTheWholeFileWithExactlyTheBytes) {
   const std::string path = tmp.write("lista.json", std::string(5000, 'x'));
   // No byte-order mark, no line break added or translated, NUL kept.
   const std::string data = std::string("a\r\nb\n\0c", 7) + "\xC3\xB1";
-  ASSERT_TRUE(writeFileAtomic(path, data).empty());
+  ASSERT_TRUE(WriteFileAtomic(path, data).empty());
   EXPECT_EQ(readAll(path), data);
-  ASSERT_TRUE(writeFileAtomic(path, "").empty());
+  ASSERT_TRUE(WriteFileAtomic(path, "").empty());
   EXPECT_EQ(readAll(path), "");
   // A new file, with a name that is not ASCII.
   const std::string other = tmp.at("canción.txt");
-  ASSERT_TRUE(writeFileAtomic(other, "ok").empty());
+  ASSERT_TRUE(WriteFileAtomic(other, "ok").empty());
   EXPECT_EQ(readAll(other), "ok");
   EXPECT_EQ(names(tmp.path()), (std::vector<std::string>{"canción.txt", "lista.json"}));
 }
@@ -58,13 +57,13 @@ TEST(WriteFileAtomic, AFailureLeavesNothingBehind) {
   // must be gone again, the folder untouched.
   const std::string target = tmp.mkdir("ocupado");
   tmp.write("ocupado/dentro.txt", "viejo");
-  base::Error err = writeFileAtomic(target, "nuevo");
+  base::Error err = WriteFileAtomic(target, "nuevo");
   EXPECT_FALSE(err.empty());
   EXPECT_EQ(names(tmp.path()), std::vector<std::string>{"ocupado"});
   EXPECT_EQ(readAll(tmp.at("ocupado/dentro.txt")), "viejo");
 
   // No folder to put it in.
-  err = writeFileAtomic(tmp.at("falta/x.txt"), "nuevo");
+  err = WriteFileAtomic(tmp.at("falta/x.txt"), "nuevo");
   EXPECT_FALSE(err.empty());
   EXPECT_EQ(names(tmp.path()), std::vector<std::string>{"ocupado"});
 }
@@ -74,7 +73,7 @@ TEST(WriteFileAtomic, AFailureLeavesNothingBehind) {
 TEST(WriteFileAtomic, ErrorsNameTheTargetNotTheTemporaryFile) {
   TempDir tmp;
   tmp.mkdir("ocupado");
-  pathutil::testing::ScopedCwd cwd(tmp.path());
+  testutil::ScopedCwd cwd(tmp.path());
   struct {
     std::string path;
     const char* failing;
@@ -85,7 +84,7 @@ TEST(WriteFileAtomic, ErrorsNameTheTargetNotTheTemporaryFile) {
       {"ocupado", "the rename, by a relative path"},
   };
   for (const auto& c : cases) {
-    const base::Error err = writeFileAtomic(c.path, "/home/ana");
+    const base::Error err = WriteFileAtomic(c.path, "/home/ana");
     ASSERT_FALSE(err.empty()) << c.failing;
     EXPECT_TRUE(err.message().starts_with(c.path + ": ")) << c.failing << ": " << err.message();
     EXPECT_EQ(err.message().find(".tmp"), std::string::npos) << c.failing << ": " << err.message();
@@ -99,28 +98,64 @@ TEST(WriteFileAtomic, GivesTheAskedPermissions) {
   TempDir tmp;
   const std::string path = tmp.write("cd.txt", "viejo");
   ::chmod(path.c_str(), 0644);
-  ASSERT_TRUE(writeFileAtomic(path, "/home/ana", 0600).empty());
+  ASSERT_TRUE(WriteFileAtomic(path, "/home/ana", 0600).empty());
   struct ::stat st;
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 #endif
 
+// The no-replace mode creates a file only where there is none, and leaves an
+// existing one exactly as it was.
+TEST(WriteFileAtomic, KeepNeverReplaces) {
+  TempDir tmp;
+  const std::string path = tmp.at("config.toml");
+  ASSERT_TRUE(WriteFileAtomic(path, "nuevo", 0644, IfExists::Keep).empty());
+  EXPECT_EQ(readAll(path), "nuevo");
+  const base::Error err = WriteFileAtomic(path, "otro", 0644, IfExists::Keep);
+  EXPECT_TRUE(is(err, ErrExists)) << err.message();
+  EXPECT_EQ(readAll(path), "nuevo");
+  EXPECT_EQ(names(tmp.path()), std::vector<std::string>{"config.toml"});
+}
+
 TEST(MakeDirs, CreatesMissingParentsAndAcceptsExistingFolders) {
   TempDir tmp;
   const std::string deep = tmp.at("a/b/c");
-  ASSERT_TRUE(makeDirs(deep).empty());
-  EXPECT_EQ(stat(deep).kind, Kind::Folder);
-  EXPECT_TRUE(makeDirs(deep).empty());
-  EXPECT_TRUE(makeDirs(tmp.path()).empty());
+  ASSERT_TRUE(MakeDirs(deep).empty());
+  EXPECT_EQ(Stat(deep).kind, Kind::Folder);
+  EXPECT_TRUE(MakeDirs(deep).empty());
+  EXPECT_TRUE(MakeDirs(tmp.path()).empty());
 
   // A file where a folder should be.
   tmp.write("f", "x");
-  base::Error err = makeDirs(tmp.at("f/g"));
+  base::Error err = MakeDirs(tmp.at("f/g"));
   ASSERT_FALSE(err.empty());
   EXPECT_EQ(err.message().rfind(tmp.at("f"), 0), 0u) << err.message();
-  EXPECT_FALSE(makeDirs(tmp.at("f")).empty());
+  EXPECT_FALSE(MakeDirs(tmp.at("f")).empty());
 }
 
 }  // namespace
-}  // namespace pathutil::sys
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+TEST(ReadBounded, ReadsUpToTheLimitAndRefusesFolders) {
+  testutil::TempDir tmp;
+  const std::string file = tmp.write("c.toml", "root = 'x'\n");
+  auto got = ReadBounded(file, 11);
+  ASSERT_TRUE(got.has_value()) << got.error().message();
+  EXPECT_EQ(*got, "root = 'x'\n");
+
+  got = ReadBounded(file, 10);
+  ASSERT_FALSE(got.has_value());
+  EXPECT_EQ(got.error().message(), "el archivo supera el tamaño máximo de 10 bytes");
+
+  got = ReadBounded(tmp.path(), 1 << 20);
+  ASSERT_FALSE(got.has_value());
+  EXPECT_FALSE(got.error().message().empty());
+  EXPECT_FALSE(ReadBounded(tmp.at("falta.toml"), 1 << 20).has_value());
+}
+
+}  // namespace
+}  // namespace platform

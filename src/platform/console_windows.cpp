@@ -1,7 +1,7 @@
 // The console on Windows: UTF-16 writes to a real console, UTF-8 bytes to
 // pipes and files, GetConsoleMode as the test for "is a console" (_isatty
 // also says yes for NUL), and the console's Ctrl+C/Ctrl+Break notification.
-#include <windows.h>
+#include "platform/console_windows.h"
 
 #include <algorithm>
 #include <atomic>
@@ -10,10 +10,9 @@
 
 #include "base/utf16.h"
 #include "base/utf8.h"
-#include "termui/console.h"
-#include "termui/console_api_windows.h"
+#include "platform/console.h"
 
-namespace termui {
+namespace platform {
 
 namespace {
 
@@ -45,9 +44,9 @@ std::size_t incompleteTail(std::string_view s) {
   return 0;
 }
 
-class fileStream final : public Stream {
+class FileStream final : public Stream {
  public:
-  explicit fileStream(StdFile which) : which_(which) {}
+  explicit FileStream(StdFile which) : which_(which) {}
 
   void Write(std::string_view utf8) override {
     HANDLE h = handleOf(which_);
@@ -81,7 +80,9 @@ class fileStream final : public Stream {
     text.resize(text.size() - tail);
     if (text.empty()) return;
 
-    detail::WriteWide(detail::RealConsole(), h, base::ToUtf16(text));
+    WriteConsoleText(base::ToUtf16(text), [h](std::wstring_view piece, DWORD* written) {
+      return WriteConsoleW(h, piece.data(), static_cast<DWORD>(piece.size()), written, nullptr) != 0;
+    });
   }
 
   StdFile which_;
@@ -91,13 +92,37 @@ class fileStream final : public Stream {
 }  // namespace
 
 Stream& StdOut() {
-  static fileStream s(StdFile::Output);
+  static FileStream s(StdFile::Output);
   return s;
 }
 
 Stream& StdErr() {
-  static fileStream s(StdFile::Error);
+  static FileStream s(StdFile::Error);
   return s;
+}
+
+void WriteConsoleText(std::wstring_view text, const ConsoleWriter& write) {
+  while (!text.empty()) {
+    std::size_t n = std::min(text.size(), kConsoleWriteChunk);
+    if (n < text.size() && text[n - 1] >= 0xD800 && text[n - 1] <= 0xDBFF) --n;
+    DWORD written = 0;
+    if (!write(text.substr(0, n), &written) || written == 0) return;
+    text.remove_prefix(std::min<std::size_t>(written, text.size()));
+  }
+}
+
+// A write to a pipe whose reader has ended fails with ERROR_NO_DATA ("the
+// pipe is being closed") or ERROR_BROKEN_PIPE; the standard streams return
+// right after a failed write, so the thread's last error still tells.
+bool writeReachesReader(Stream& s, std::string_view text) {
+  if (s.file() == StdFile::None) {
+    s.Write(text);
+    return true;
+  }
+  SetLastError(ERROR_SUCCESS);
+  s.Write(text);
+  const DWORD code = GetLastError();
+  return code != ERROR_NO_DATA && code != ERROR_BROKEN_PIPE;
 }
 
 bool isInteractive(const Stream& s) {
@@ -158,4 +183,4 @@ InterruptCapture::~InterruptCapture() {
   delete f;
 }
 
-}  // namespace termui
+}  // namespace platform

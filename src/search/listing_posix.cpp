@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <linux/openat2.h>
-#include <sched.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/syscall.h>
@@ -205,12 +204,6 @@ void Dir::release() {
 
 Dir::~Dir() = default;  // the last use closed the handle
 
-bool readDir(const std::string& dir, Listing& out, bool withSizes) {
-  Pending p(dir, true);
-  Folder f;
-  return f.list(p, out, withSizes) == Folder::Status::Listed;
-}
-
 Folder::~Folder() {
   if (node_ && node_->handle_ >= 0) {
     node_->release();  // the lister's own use; the pending subfolders hold theirs
@@ -290,24 +283,6 @@ Pending Folder::child(const Pending& p, const DirEntry& e, std::string path, std
     c.usesHandle = true;
   }
   return c;
-}
-
-bool modTime(const std::string& path, base::Time& out) {
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) return false;
-  out = base::Time(std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec));
-  return true;
-}
-
-int processorCount() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof(set), &set) == 0) {
-    const int n = CPU_COUNT(&set);
-    if (n > 0) return n;
-  }
-  const long n = sysconf(_SC_NPROCESSORS_ONLN);
-  return n > 0 ? static_cast<int>(n) : 1;
 }
 
 }  // namespace search

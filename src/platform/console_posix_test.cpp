@@ -7,9 +7,9 @@
 #include <chrono>
 #include <thread>
 
-#include "termui/console.h"
+#include "platform/console.h"
 
-namespace termui {
+namespace platform {
 namespace {
 
 bool waitFor(const std::atomic<int>& n, int want) {
@@ -41,4 +41,4 @@ TEST(ConsoleInterruptCapture, EveryInterruptCallsBackWhileInForce) {
 }
 
 }  // namespace
-}  // namespace termui
+}  // namespace platform

@@ -1,6 +1,7 @@
 // The console on Linux: standard files as UTF-8 bytes, isatty for "is a
-// terminal", and SIGINT as the interrupt.
+// terminal", poll for a reader that is gone, and SIGINT as the interrupt.
 #include <errno.h>
+#include <poll.h>
 #include <semaphore.h>
 #include <signal.h>
 #include <unistd.h>
@@ -9,15 +10,15 @@
 #include <cstdlib>
 #include <thread>
 
-#include "termui/console.h"
+#include "platform/console.h"
 
-namespace termui {
+namespace platform {
 
 namespace {
 
-class fileStream final : public Stream {
+class FileStream final : public Stream {
  public:
-  fileStream(int fd, StdFile which) : fd_(fd), which_(which) {}
+  FileStream(int fd, StdFile which) : fd_(fd), which_(which) {}
 
   void Write(std::string_view utf8) override {
     // Write errors are ignored by every caller; a short write is resumed.
@@ -49,12 +50,12 @@ int fdOf(StdFile file) {
 }  // namespace
 
 Stream& StdOut() {
-  static fileStream s(STDOUT_FILENO, StdFile::Output);
+  static FileStream s(STDOUT_FILENO, StdFile::Output);
   return s;
 }
 
 Stream& StdErr() {
-  static fileStream s(STDERR_FILENO, StdFile::Error);
+  static FileStream s(STDERR_FILENO, StdFile::Error);
   return s;
 }
 
@@ -67,6 +68,19 @@ bool enableANSI(StdFile file) {
   // Terminals on Linux take escape sequences as they are.
   const int fd = fdOf(file);
   return fd >= 0 && ::isatty(fd) == 1;
+}
+
+// SIGPIPE is ignored (main.cpp), so a write to a pipe without a reader fails
+// instead of ending the process; poll then reports POLLERR on the pipe
+// (POLLHUP on a hung-up terminal or socket, POLLNVAL on a closed
+// descriptor), whatever the stream did with the write's own error.
+bool writeReachesReader(Stream& s, std::string_view text) {
+  s.Write(text);
+  const int fd = fdOf(s.file());
+  if (fd < 0) return true;
+  pollfd p{fd, 0, 0};
+  if (::poll(&p, 1, 0) != 1) return true;
+  return (p.revents & (POLLERR | POLLHUP | POLLNVAL)) == 0;
 }
 
 bool supportsColor(const Stream& s) {
@@ -86,13 +100,13 @@ namespace {
 
 sem_t gInterrupts;
 
-struct captureState {
+struct CaptureState {
   std::function<void()> onInterrupt;
   struct sigaction previous {};
   std::atomic<bool> stopping{false};
   std::thread watcher;
 };
-captureState* gCapture = nullptr;
+CaptureState* gCapture = nullptr;
 
 extern "C" void onSigint(int) {
   const int saved = errno;
@@ -103,7 +117,7 @@ extern "C" void onSigint(int) {
 }  // namespace
 
 InterruptCapture::InterruptCapture(std::function<void()> onInterrupt) {
-  gCapture = new captureState{};
+  gCapture = new CaptureState{};
   gCapture->onInterrupt = std::move(onInterrupt);
   sem_init(&gInterrupts, 0, 0);
   gCapture->watcher = std::thread([state = gCapture] {
@@ -130,4 +144,4 @@ InterruptCapture::~InterruptCapture() {
   gCapture = nullptr;
 }
 
-}  // namespace termui
+}  // namespace platform

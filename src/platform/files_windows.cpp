@@ -1,0 +1,308 @@
+// Files on Windows: drive letters and UNC shares, every path in the \\?\ form
+// (SystemPath), metadata that follows links, FormatMessageW's messages.
+#include "platform/files_windows.h"
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+
+#include "base/path.h"
+#include "base/utf16.h"
+#include "platform/files.h"
+
+namespace platform {
+
+namespace {
+
+bool isSep(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+// "\\?\..." or "\\.\...": a path in a namespace of the system's own.
+template <class S>
+bool inNamespace(const S& p) {
+  return p.size() >= 4 && isSep(p[0]) && isSep(p[1]) && (p[2] == '?' || p[2] == '.') && isSep(p[3]);
+}
+
+// Length of the volume name at the start of p: "C:", "\\server\share", or a
+// device prefix such as "\\?\C:". 0 when there is none.
+template <class S>
+std::size_t volumeLength(const S& p) {
+  if (p.size() >= 2 && p[1] == ':') return 2;
+  if (p.size() < 2 || !isSep(p[0]) || !isSep(p[1])) return 0;
+  if (inNamespace(p)) {
+    std::size_t i = 4;
+    while (i < p.size() && !isSep(p[i])) ++i;
+    return i;
+  }
+  // UNC: two names after the leading separators.
+  int seps = 0;
+  for (std::size_t i = 2; i < p.size(); ++i) {
+    if (isSep(p[i]) && ++seps == 2) return i;
+  }
+  return p.size();
+}
+
+// Lexical cleaning: doubled and trailing separators, "." and "..", slashes
+// turned into backslashes.
+std::string clean(std::string_view p) {
+  const std::size_t vol = volumeLength(p);
+  std::string out(p.substr(0, vol));
+  std::replace(out.begin(), out.end(), '/', '\\');
+  return base::path::Clean(out, p.substr(vol), "\\/", '\\');
+}
+
+// Whether the absolute `w` (backslashes only) holds a "." or ".." name or a
+// doubled separator after its start, which the literal \\?\ form would not
+// resolve.
+bool needsCleaning(std::wstring_view w) {
+  for (std::size_t i = 2; i < w.size(); ++i) {
+    if (w[i] != L'\\') continue;
+    if (w[i - 1] == L'\\') return true;
+    std::size_t dots = 0;
+    while (i + 1 + dots < w.size() && w[i + 1 + dots] == L'.') ++dots;
+    if ((dots == 1 || dots == 2) && (i + 1 + dots == w.size() || w[i + 1 + dots] == L'\\')) return true;
+  }
+  return false;
+}
+
+base::Error errorAt(const std::string& what, DWORD code) {
+  base::Error cause = SystemError(code);
+  return base::Error::Wrap(what + ": " + cause.message(), cause);
+}
+
+bool isMissing(DWORD code) { return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND; }
+
+StatResult failure(DWORD code) {
+  if (isMissing(code)) return {Kind::Missing, {}};
+  return {Kind::Failed, SystemError(code)};
+}
+
+}  // namespace
+
+std::wstring SystemPath(std::string_view path) {
+  std::wstring w = base::ToUtf16(path);
+  std::replace(w.begin(), w.end(), L'/', L'\\');
+  if (inNamespace(w)) return w;
+  const bool drive = w.size() >= 3 && w[1] == L':' && w[2] == L'\\';
+  const bool unc = w.size() >= 2 && w[0] == L'\\' && w[1] == L'\\';
+  if (!drive && !unc) {
+    // Relative, or relative to a drive's current folder ("C:x", "\x").
+    const DWORD n = GetFullPathNameW(w.c_str(), 0, nullptr, nullptr);
+    if (n == 0) return w;
+    std::wstring full(n, L'\0');
+    const DWORD got = GetFullPathNameW(w.c_str(), n, full.data(), nullptr);
+    if (got == 0 || got >= n) return w;
+    full.resize(got);
+    w = std::move(full);
+    if (inNamespace(w)) return w;  // a device name such as NUL
+  } else if (needsCleaning(w)) {
+    w = base::ToUtf16(clean(base::ToUtf8(w)));
+  }
+  if (w.size() >= 2 && w[0] == L'\\' && w[1] == L'\\') return L"\\\\?\\UNC\\" + w.substr(2);
+  return L"\\\\?\\" + w;
+}
+
+std::string SystemMessage(unsigned long code) {
+  wchar_t* buf = nullptr;
+  DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                           nullptr, code, 0, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
+  std::wstring text = n > 0 && buf != nullptr ? std::wstring(buf, n) : std::wstring();
+  if (buf != nullptr) LocalFree(buf);
+  while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ')) text.pop_back();
+  return base::ToUtf8(text);
+}
+
+base::Error SystemError(unsigned long code) {
+  std::string text = SystemMessage(code);
+  if (text.empty()) return base::Error("error de Windows " + std::to_string(code));
+  return base::Error(std::move(text));
+}
+
+base::Error PathError(const std::string& path) {
+  return path.find('\0') != std::string::npos ? SystemError(ERROR_INVALID_NAME) : base::Error();
+}
+
+base::Result<std::string> AbsPath(const std::string& path) {
+  if (base::Error e = PathError(path); !e.empty()) return base::Fail(e);
+  // The system refuses an empty path; "" means the current folder.
+  std::wstring in = base::ToUtf16(path.empty() ? std::string(".") : path);
+  std::wstring out(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD n = GetFullPathNameW(in.c_str(), static_cast<DWORD>(out.size()), out.data(), nullptr);
+    if (n == 0) return base::Fail(SystemError(GetLastError()));
+    if (n < out.size()) {
+      out.resize(n);
+      return clean(base::ToUtf8(out));
+    }
+    out.resize(n);
+  }
+}
+
+StatResult Stat(const std::string& path) {
+  if (base::Error e = PathError(path); !e.empty()) return {Kind::Failed, e};
+  const std::wstring w = SystemPath(path);
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(w.c_str(), GetFileExInfoStandard, &data)) return failure(GetLastError());
+  DWORD attrs = data.dwFileAttributes;
+  if (attrs & FILE_ATTRIBUTE_REPARSE_POINT) {
+    // A link or junction: what counts is its target.
+    HANDLE h = CreateFileW(w.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return failure(GetLastError());
+    BY_HANDLE_FILE_INFORMATION info;
+    BOOL ok = GetFileInformationByHandle(h, &info);
+    DWORD code = ok ? ERROR_SUCCESS : GetLastError();
+    CloseHandle(h);
+    if (!ok) return failure(code);
+    attrs = info.dwFileAttributes;
+  }
+  return {(attrs & FILE_ATTRIBUTE_DIRECTORY) ? Kind::Folder : Kind::Other, {}};
+}
+
+base::Result<base::Time> ModTime(const std::string& path) {
+  if (base::Error e = PathError(path); !e.empty()) return base::Fail(e);
+  // Opening the file itself (not the link) follows junctions and symlinks
+  // to their target.
+  HANDLE h = CreateFileW(SystemPath(path).c_str(), FILE_READ_ATTRIBUTES,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return base::Fail(SystemError(GetLastError()));
+  FILETIME written;
+  const BOOL ok = GetFileTime(h, nullptr, nullptr, &written);
+  const DWORD code = ok ? ERROR_SUCCESS : GetLastError();
+  CloseHandle(h);
+  if (!ok) return base::Fail(SystemError(code));
+  // 100-ns intervals since 1601-01-01 to nanoseconds since 1970-01-01.
+  const std::int64_t ticks = (static_cast<std::int64_t>(written.dwHighDateTime) << 32) | written.dwLowDateTime;
+  constexpr std::int64_t kUnixEpochTicks = 116444736000000000LL;
+  return base::Time(std::chrono::nanoseconds((ticks - kUnixEpochTicks) * 100));
+}
+
+base::Result<std::string> ReadBounded(const std::string& path, std::size_t limit) {
+  if (base::Error e = PathError(path); !e.empty()) return base::Fail(e);
+  HANDLE h = CreateFileW(SystemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return base::Fail(SystemError(GetLastError()));
+  struct HandleCloser {
+    HANDLE h;
+    ~HandleCloser() { CloseHandle(h); }
+  } closer{h};
+  // A disk file only: a pipe, a console or a device (NUL, COM1) is refused
+  // before anything is read from it, since a read could wait forever.
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    return base::Fail(ErrNotAFile);
+  }
+  std::string out;
+  char buf[16384];
+  for (;;) {
+    DWORD n = 0;
+    if (!::ReadFile(h, buf, sizeof buf, &n, nullptr)) return base::Fail(SystemError(GetLastError()));
+    if (n == 0) return out;
+    if (out.size() + n > limit) return base::Fail(TooLarge(limit));
+    out.append(buf, n);
+  }
+}
+
+base::Error MakeDirs(const std::string& dir) {
+  if (!PathError(dir).empty()) return errorAt(dir, ERROR_INVALID_NAME);
+  // The root ("C:\", "\\server\share\") is never created.
+  const std::size_t root = base::path::RootLength(dir);
+  for (std::size_t i = root + 1; i <= dir.size(); ++i) {
+    if (i < dir.size() && !base::path::IsSeparator(dir[i])) continue;
+    if (base::path::IsSeparator(dir[i - 1])) continue;  // doubled separators
+    const std::string part = dir.substr(0, i);
+    const std::wstring w = SystemPath(part);
+    if (CreateDirectoryW(w.c_str(), nullptr)) continue;
+    const DWORD code = GetLastError();
+    // ERROR_ALREADY_EXISTS, or a refusal for a folder that is there already.
+    const DWORD attrs = GetFileAttributesW(w.c_str());
+    if (attrs == INVALID_FILE_ATTRIBUTES) return errorAt(part, code);
+    if (!(attrs & FILE_ATTRIBUTE_DIRECTORY)) return errorAt(part, ERROR_DIRECTORY);
+  }
+  return {};
+}
+
+base::Error WriteFileAtomic(const std::string& path, std::string_view data, unsigned /*mode*/, IfExists ifExists) {
+  if (path.empty() || !PathError(path).empty()) return errorAt(path, ERROR_INVALID_NAME);
+  // A name of its own for every writer (CREATE_NEW): two instances never
+  // write into the same temporary file.
+  static std::atomic<unsigned> counter{0};
+  std::wstring wtmp;
+  HANDLE h = INVALID_HANDLE_VALUE;
+  for (int attempt = 0; h == INVALID_HANDLE_VALUE; ++attempt) {
+    wtmp = SystemPath(path + ".tmp-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(counter++));
+    h = CreateFileW(wtmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      const DWORD code = GetLastError();
+      if ((code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) || attempt > 100) return errorAt(path, code);
+    }
+  }
+  DWORD code = ERROR_SUCCESS;
+  while (!data.empty() && code == ERROR_SUCCESS) {
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(data.size(), 1u << 20));
+    DWORD n = 0;
+    if (!::WriteFile(h, data.data(), chunk, &n, nullptr)) {
+      code = GetLastError();
+    } else {
+      data.remove_prefix(n);
+    }
+  }
+  if (code == ERROR_SUCCESS && !FlushFileBuffers(h)) code = GetLastError();
+  if (!CloseHandle(h) && code == ERROR_SUCCESS) code = GetLastError();
+  if (code != ERROR_SUCCESS) {
+    DeleteFileW(wtmp.c_str());
+    return errorAt(path, code);
+  }
+  // Without MOVEFILE_REPLACE_EXISTING the move fails when the name is taken.
+  const DWORD flags = ifExists == IfExists::Replace ? MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH
+                                                    : MOVEFILE_WRITE_THROUGH;
+  code = MoveFileRetrying(wtmp.c_str(), SystemPath(path).c_str(), flags);
+  if (code != ERROR_SUCCESS) {
+    DeleteFileW(wtmp.c_str());
+    if (ifExists == IfExists::Keep && (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS)) return ErrExists;
+    return errorAt(path, code);
+  }
+  return {};
+}
+
+MoveFileFn moveFileEx = MoveFileExW;
+
+bool TransientRenameError(DWORD code) {
+  return code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION || code == ERROR_ACCESS_DENIED;
+}
+
+DWORD MoveFileRetrying(const wchar_t* from, const wchar_t* to, DWORD flags) {
+  constexpr ULONGLONG kPatienceMs = 1000;
+  const ULONGLONG start = GetTickCount64();
+  DWORD pause = 5;
+  for (;;) {
+    if (moveFileEx(from, to, flags)) return ERROR_SUCCESS;
+    const DWORD code = GetLastError();
+    if (!TransientRenameError(code)) return code;
+    // Access is denied for good, not for a moment, when the target is a
+    // folder or read-only.
+    if (code == ERROR_ACCESS_DENIED) {
+      const DWORD attrs = GetFileAttributesW(to);
+      if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) {
+        return code;
+      }
+    }
+    if (GetTickCount64() - start >= kPatienceMs) return code;
+    Sleep(pause);
+    pause = std::min<DWORD>(pause * 2, 100);
+  }
+}
+
+QuietDrives::QuietDrives() : old_(GetThreadErrorMode()) {
+  SetThreadErrorMode(static_cast<DWORD>(old_) | SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, nullptr);
+}
+
+QuietDrives::~QuietDrives() { SetThreadErrorMode(static_cast<DWORD>(old_), nullptr); }
+
+void QuietDrives::ForProcess() {
+  // Flags already set (by whoever started us) are kept.
+  SetErrorMode(GetErrorMode() | SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+}
+
+}  // namespace platform
