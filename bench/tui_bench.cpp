@@ -19,7 +19,7 @@
 
 namespace {
 
-using clk = std::chrono::steady_clock;
+using Clock = std::chrono::steady_clock;
 
 termui::KeyMsg key(termui::KeyType t) {
   termui::KeyMsg k;
@@ -27,17 +27,17 @@ termui::KeyMsg key(termui::KeyType t) {
   return k;
 }
 
-struct figures {
+struct Figures {
   double pressMicros;  // median of one key press
   double appendMicros;  // one 500-row batch appended to the full list
 };
 
-figures measure(int rows) {
-  tui::model m = tui::newModel("bench", {{"Raíz", "/srv"}}, {});
+Figures measure(int rows) {
+  tui::Model m = tui::newModel("bench", {{"Raíz", "/srv"}}, {});
   m = m.Update(termui::WindowSizeMsg{120, 40}).first;
   m.query = *query::New("informe", query::KindFolders, "", base::Now());
   m.root = "/srv";
-  m.screen = tui::screenResults;
+  m.screen = tui::ScreenResults;
   m.searching = true;
   m.pending = std::make_shared<search::ResultQueue>(64);
   m.stats = std::make_shared<search::Stats>();
@@ -51,10 +51,10 @@ figures measure(int rows) {
       batch.push_back({"/srv/datos/proyectos/cliente " + std::to_string(done / 100) + "/Informe " +
                            std::to_string(done),
                        done % 7 == 0 ? "Node.js, Git" : ""});
-    tui::resultsMsg msg{m.gen, batch, false};
-    const auto t0 = clk::now();
+    tui::ResultsMsg msg{m.gen, batch, false};
+    const auto t0 = Clock::now();
     m = m.Update(msg).first;
-    appends.push_back(std::chrono::duration<double, std::micro>(clk::now() - t0).count());
+    appends.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
   }
   // The quickest of the last batches, where the list is longest (the
   // quickest, as a busy machine only ever adds time).
@@ -67,14 +67,14 @@ figures measure(int rows) {
   std::vector<double> times;
   std::size_t sink = 0;
   for (int i = 0; i < 2000; ++i) {
-    const auto t0 = clk::now();
+    const auto t0 = Clock::now();
     auto [next, cmd] = m.Update(key(i % 40 < 20 ? termui::KeyType::Down : termui::KeyType::Up));
     m = std::move(next);
     const termui::View v = m.View();
     termui::detail::Grid grid = termui::detail::Grid::FromText(v.text, m.width, m.height);
     sink += termui::detail::DiffVT(&prev, grid).size();
     prev = std::move(grid);
-    times.push_back(std::chrono::duration<double, std::micro>(clk::now() - t0).count());
+    times.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
   }
   std::sort(times.begin(), times.end());
   if (sink == 0) std::puts("");
@@ -89,9 +89,9 @@ int main(int argc, char** argv) {
   // Warm up, then measure each size by turns and keep the best of three runs,
   // so that a busy machine does not favour either size.
   (void)measure(small);
-  figures a{1e18, 1e18}, b{1e18, 1e18};
+  Figures a{1e18, 1e18}, b{1e18, 1e18};
   for (int run = 0; run < 3; ++run) {
-    const figures x = measure(small), y = measure(large);
+    const Figures x = measure(small), y = measure(large);
     a = {std::min(a.pressMicros, x.pressMicros), std::min(a.appendMicros, x.appendMicros)};
     b = {std::min(b.pressMicros, y.pressMicros), std::min(b.appendMicros, y.appendMicros)};
   }

@@ -4,7 +4,7 @@
 #include <iostream>
 #include <string>
 
-#include "apps/lnk_builder.h"
+#include "apps/lnk_builder_test.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -185,8 +185,8 @@ std::vector<std::string> existingExes(const std::vector<std::string>& paths, con
   return out;
 }
 
-std::vector<shortcut> existingLinks(const std::vector<shortcut>& links, const Probe& probe) {
-  std::vector<shortcut> out;
+std::vector<Shortcut> existingLinks(const std::vector<Shortcut>& links, const Probe& probe) {
+  std::vector<Shortcut> out;
   std::unordered_set<std::string> seen;
   for (const auto& link : links) {
     std::string target = cleanPath(link.target);
@@ -200,14 +200,14 @@ std::vector<shortcut> existingLinks(const std::vector<shortcut>& links, const Pr
   return out;
 }
 
-std::string mainExe(const entry& e, const std::string& registeredDir, const Probe& probe) {
+std::string mainExe(const Entry& e, const std::string& registeredDir, const Probe& probe) {
   std::string icon = iconFile(e.displayIcon);
   if (!isExe(icon) || isUninstaller(icon) || !isFile(probe, icon)) return {};
   if (!registeredDir.empty() && !within(icon, registeredDir)) return {};
   return icon;
 }
 
-std::string fallbackDir(const entry& e, const Probe& probe) {
+std::string fallbackDir(const Entry& e, const Probe& probe) {
   const std::string icon = iconFile(e.displayIcon);
   if (isFile(probe, icon)) return dirOf(icon);
   const std::string cmd = commandExe(e.uninstall);
@@ -215,7 +215,7 @@ std::string fallbackDir(const entry& e, const Probe& probe) {
   return {};
 }
 
-std::optional<App> fromEntry(const entry& e, const Probe& probe) {
+std::optional<App> fromEntry(const Entry& e, const Probe& probe) {
   std::string name = trimSpace(e.name);
   if (e.hidden || name.empty()) return std::nullopt;
   std::string registered = cleanPath(e.installLocation);
@@ -259,11 +259,11 @@ bool accepts(const App& app, const NameFilter& filter) {
 }
 
 std::vector<App> finish(std::vector<App> list, const NameFilter& filter) {
-  struct keyed {
+  struct Keyed {
     std::string name, dir;
     App app;
   };
-  std::vector<keyed> kept;
+  std::vector<Keyed> kept;
   std::unordered_set<std::string> identities;
   for (auto& app : list) {
     std::string name = base::FoldCase(app.Name);
@@ -273,7 +273,7 @@ std::vector<App> finish(std::vector<App> list, const NameFilter& filter) {
     identities.insert(std::move(identity));
     kept.push_back({std::move(name), std::move(dir), std::move(app)});
   }
-  std::stable_sort(kept.begin(), kept.end(), [](const keyed& a, const keyed& b) {
+  std::stable_sort(kept.begin(), kept.end(), [](const Keyed& a, const Keyed& b) {
     if (a.name != b.name) return a.name < b.name;  // std::string compares bytes as unsigned
     return a.dir < b.dir;
   });
@@ -283,11 +283,11 @@ std::vector<App> finish(std::vector<App> list, const NameFilter& filter) {
   return out;
 }
 
-std::vector<App> build(const std::vector<entry>& entries, const std::vector<std::string>& appPaths,
-                       const std::vector<shortcut>& links, const NameFilter& filter,
+std::vector<App> build(const std::vector<Entry>& entries, const std::vector<std::string>& appPaths,
+                       const std::vector<Shortcut>& links, const NameFilter& filter,
                        const Probe& probe) {
   const std::vector<std::string> appExes = existingExes(appPaths, probe);
-  const std::vector<shortcut> kept = existingLinks(links, probe);
+  const std::vector<Shortcut> kept = existingLinks(links, probe);
   std::vector<std::string> candidates = appExes;
   for (const auto& link : kept) candidates.push_back(link.target);
   const std::vector<std::string> known = existingExes(candidates, probe);

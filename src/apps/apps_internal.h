@@ -15,7 +15,7 @@
 namespace apps {
 
 // One uninstall entry as registered.
-struct entry {
+struct Entry {
   std::string name;
   std::string installLocation;
   std::string displayIcon;
@@ -26,7 +26,7 @@ struct entry {
 };
 
 // One Start-menu shortcut.
-struct shortcut {
+struct Shortcut {
   std::string name;    // file name without extension, trimmed
   std::string target;  // target path, environment references expanded
 };
@@ -72,15 +72,15 @@ std::string dirOf(std::string_view path);
 
 // Assembly steps.
 std::vector<std::string> existingExes(const std::vector<std::string>& paths, const Probe& probe);
-std::vector<shortcut> existingLinks(const std::vector<shortcut>& links, const Probe& probe);
-std::string mainExe(const entry& e, const std::string& registeredDir, const Probe& probe);
-std::string fallbackDir(const entry& e, const Probe& probe);
-std::optional<App> fromEntry(const entry& e, const Probe& probe);
+std::vector<Shortcut> existingLinks(const std::vector<Shortcut>& links, const Probe& probe);
+std::string mainExe(const Entry& e, const std::string& registeredDir, const Probe& probe);
+std::string fallbackDir(const Entry& e, const Probe& probe);
+std::optional<App> fromEntry(const Entry& e, const Probe& probe);
 void withAppPath(App& app, const std::vector<std::string>& exes);
 bool accepts(const App& app, const NameFilter& filter);
 std::vector<App> finish(std::vector<App> list, const NameFilter& filter);
-std::vector<App> build(const std::vector<entry>& entries, const std::vector<std::string>& appPaths,
-                       const std::vector<shortcut>& links, const NameFilter& filter,
+std::vector<App> build(const std::vector<Entry>& entries, const std::vector<std::string>& appPaths,
+                       const std::vector<Shortcut>& links, const NameFilter& filter,
                        const Probe& probe);
 
 }  // namespace apps

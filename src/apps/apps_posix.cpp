@@ -26,14 +26,14 @@ bool statIs(const std::string& path, mode_t type) {
   return ::stat(path.c_str(), &st) == 0 && (st.st_mode & S_IFMT) == type;
 }
 
-struct desktopFile {
+struct DesktopFile {
   std::string id;
   std::string path;
 };
 
 // Depth first, entries in name order; links to folders are not entered.
 void listDesktopFiles(const std::string& dir, const std::string& idPrefix,
-                      std::vector<desktopFile>& out) {
+                      std::vector<DesktopFile>& out) {
   DIR* d = ::opendir(dir.c_str());
   if (d == nullptr) return;
   std::vector<std::pair<std::string, bool>> entries;  // name, is folder
@@ -59,7 +59,7 @@ void listDesktopFiles(const std::string& dir, const std::string& idPrefix,
   }
 }
 
-std::optional<App> fromDesktop(const desktopEntry& e, const std::string& pathEnv) {
+std::optional<App> fromDesktop(const DesktopEntry& e, const std::string& pathEnv) {
   std::string name = trimSpace(e.name);
   if (e.type != "Application" || e.noDisplay || e.hidden || name.empty()) return std::nullopt;
   App app{std::move(name), {}, resolveProgram(execProgram(e.exec), pathEnv), {}, {}};
@@ -126,16 +126,16 @@ std::vector<App> desktopApps(const std::vector<std::string>& dirs, const std::st
   std::vector<App> list;
   std::unordered_set<std::string> ids;
   for (const auto& dir : dirs) {
-    std::vector<desktopFile> files;
+    std::vector<DesktopFile> files;
     listDesktopFiles(dir, "", files);
     for (const auto& f : files) {
       if (!ids.insert(f.id).second) continue;
       // Never blocks on a FIFO or device named *.desktop; an unreadable entry is skipped.
       const auto text = platform::ReadBounded(f.path, kMaxDesktopFile);
       if (!text) continue;
-      const auto entry = parseDesktopEntry(*text);
-      if (!entry) continue;
-      if (auto app = fromDesktop(*entry, pathEnv)) list.push_back(std::move(*app));
+      const auto Entry = parseDesktopEntry(*text);
+      if (!Entry) continue;
+      if (auto app = fromDesktop(*Entry, pathEnv)) list.push_back(std::move(*app));
     }
   }
   return list;

@@ -111,7 +111,7 @@ TEST(AppsFromEntry, ChoosesExeAndFolder) {
   const Probe probe = disk.probe();
   struct Case {
     const char* what;
-    entry e;
+    Entry e;
     std::optional<std::string> dir;  // none: no application
     std::string exe;
   };
@@ -158,13 +158,13 @@ TEST(AppsBuild, AppPathsFillTheExeOnlyWhenOneFits) {
   FakeDisk disk;
   disk.file("C:\\Ico\\app.ico").file("C:\\Ico\\bin\\one.exe").file("C:\\Two\\a.exe").file("C:\\Two\\b.exe")
       .file("C:\\Two\\two.ico").file("C:\\Lnk\\l.ico").file("C:\\Lnk\\tool.exe");
-  const std::vector<entry> entries = {
+  const std::vector<Entry> entries = {
       {.name = "Ico", .displayIcon = "C:\\Ico\\app.ico"},
       {.name = "Two", .displayIcon = "C:\\Two\\two.ico"},
       {.name = "Lnk", .displayIcon = "C:\\Lnk\\l.ico"},
   };
   const std::vector<std::string> appPaths = {"\"C:\\Ico\\bin\\one.exe\"", "C:\\Two\\a.exe", "C:\\Two\\b.exe"};
-  const std::vector<shortcut> links = {{"Tool", "C:\\Lnk\\tool.exe"}};
+  const std::vector<Shortcut> links = {{"Tool", "C:\\Lnk\\tool.exe"}};
   EXPECT_EQ(names(build(entries, appPaths, links, nullptr, disk.probe())),
             (std::vector<std::string>{
                 "a @ C:\\Two > C:\\Two\\a.exe",
@@ -179,12 +179,12 @@ TEST(AppsBuild, MergesSourcesOnce) {
   FakeDisk disk;
   disk.file("C:\\App\\app.exe").file("C:\\App\\helper.exe").file("C:\\App\\unins000.exe")
       .file("C:\\Hid\\hid.exe").file("C:\\Solo\\solo.exe");
-  const std::vector<entry> entries = {
+  const std::vector<Entry> entries = {
       {.name = "App", .displayIcon = "C:\\App\\app.exe"},
       {.name = "app", .installLocation = "c:\\app\\"},  // same name and folder: dropped
       {.name = "Hidden", .displayIcon = "C:\\Hid\\hid.exe", .hidden = true},
   };
-  const std::vector<shortcut> links = {
+  const std::vector<Shortcut> links = {
       {"App Shortcut", "C:\\App\\APP.EXE"},          // already the exe of an entry
       {"Helper", "\"C:\\App\\helper.exe\""},         // another exe of the same program
       {"Uninstall App", "C:\\App\\unins000.exe"},    // uninstallers never count

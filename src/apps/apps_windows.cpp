@@ -89,15 +89,15 @@ bool readLnkFile(const std::string& path, std::string& out) {
   return true;
 }
 
-struct listed {
+struct Listed {
   std::string name;
   DWORD attributes;
   std::uint64_t size;
 };
 
 // The entries of one folder in name order; none when it cannot be listed.
-std::vector<listed> listFolder(const std::string& folder) {
-  std::vector<listed> items;
+std::vector<Listed> listFolder(const std::string& folder) {
+  std::vector<Listed> items;
   WIN32_FIND_DATAW fd;
   const std::wstring pattern = base::ToUtf16(folder + "\\*");
   HANDLE h = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr,
@@ -110,33 +110,33 @@ std::vector<listed> listFolder(const std::string& folder) {
                      (static_cast<std::uint64_t>(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow});
   } while (FindNextFileW(h, &fd));
   FindClose(h);
-  std::sort(items.begin(), items.end(), [](const listed& a, const listed& b) { return a.name < b.name; });
+  std::sort(items.begin(), items.end(), [](const Listed& a, const Listed& b) { return a.name < b.name; });
   return items;
 }
 
 // Depth first with an explicit stack: a deep tree costs heap, not the
 // caller's stack (Find also runs on background threads).
-void walkShortcuts(const std::string& root, const LinkResolver& resolve, std::vector<shortcut>& out) {
-  struct level {
+void walkShortcuts(const std::string& root, const LinkResolver& resolve, std::vector<Shortcut>& out) {
+  struct Level {
     std::string folder;
-    std::vector<listed> items;
+    std::vector<Listed> items;
     std::size_t next = 0;
   };
-  std::vector<level> stack;
+  std::vector<Level> stack;
   stack.push_back({root, listFolder(root)});
   std::string data;
   while (!stack.empty()) {
-    level& top = stack.back();
+    Level& top = stack.back();
     if (top.next == top.items.size()) {
       stack.pop_back();
       continue;
     }
-    const listed it = top.items[top.next++];
+    const Listed it = top.items[top.next++];
     std::string path = top.folder + "\\" + it.name;
     if ((it.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
       // Links and junctions to folders are not entered.
       if ((it.attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
-        std::vector<listed> items = listFolder(path);
+        std::vector<Listed> items = listFolder(path);
         stack.push_back({std::move(path), std::move(items)});
       }
       continue;
@@ -178,15 +178,15 @@ Probe diskProbe() {
   };
 }
 
-const std::vector<source>& uninstallSources() {
-  static const std::vector<source> sources = {{HKEY_LOCAL_MACHINE, kUninstall},
+const std::vector<Source>& uninstallSources() {
+  static const std::vector<Source> sources = {{HKEY_LOCAL_MACHINE, kUninstall},
                                               {HKEY_LOCAL_MACHINE, kUninstall32, true},
                                               {HKEY_CURRENT_USER, kUninstall}};
   return sources;
 }
 
-const std::vector<source>& appPathSources() {
-  static const std::vector<source> sources = {{HKEY_LOCAL_MACHINE, kAppPaths},
+const std::vector<Source>& appPathSources() {
+  static const std::vector<Source> sources = {{HKEY_LOCAL_MACHINE, kAppPaths},
                                               {HKEY_LOCAL_MACHINE, kAppPaths32, true},
                                               {HKEY_CURRENT_USER, kAppPaths}};
   return sources;
@@ -259,11 +259,11 @@ bool isHidden(HKEY key) {
   return release == "Hotfix" || release == "Update" || release == "Security Update" || release == "Service Pack";
 }
 
-bool readEntry(HKEY root, const std::wstring& path, entry& out, bool view32) {
+bool readEntry(HKEY root, const std::wstring& path, Entry& out, bool view32) {
   Key key;
   if (key.open(root, path, KEY_QUERY_VALUE) != ERROR_SUCCESS) return false;
   auto value = [&](const wchar_t* name) { return stringValue(key.get(), name, view32); };
-  out = entry{
+  out = Entry{
       value(L"DisplayName"),     value(L"InstallLocation"), value(L"DisplayIcon"),
       value(L"UninstallString"), value(L"Publisher"),       value(L"DisplayVersion"),
       isHidden(key.get()),
@@ -294,8 +294,8 @@ std::string defaultValue(HKEY root, const std::wstring& path, bool view32) {
   return stringValue(key.get(), L"", view32);
 }
 
-base::Result<std::vector<entry>> readUninstall(const std::vector<source>& sources) {
-  std::vector<entry> entries;
+base::Result<std::vector<Entry>> readUninstall(const std::vector<Source>& sources) {
+  std::vector<Entry> entries;
   base::Error last;
   bool listed = false;
   for (const auto& src : sources) {
@@ -306,7 +306,7 @@ base::Result<std::vector<entry>> readUninstall(const std::vector<source>& source
     }
     listed = true;
     for (const auto& name : *names) {
-      entry e;
+      Entry e;
       if (readEntry(src.root, src.path + L"\\" + name, e, src.view32)) entries.push_back(std::move(e));
     }
   }
@@ -317,7 +317,7 @@ base::Result<std::vector<entry>> readUninstall(const std::vector<source>& source
   return entries;
 }
 
-std::vector<std::string> readAppPaths(const std::vector<source>& sources) {
+std::vector<std::string> readAppPaths(const std::vector<Source>& sources) {
   std::vector<std::string> out;
   for (const auto& src : sources) {
     auto names = subKeys(src.root, src.path);
@@ -330,14 +330,14 @@ std::vector<std::string> readAppPaths(const std::vector<source>& sources) {
   return out;
 }
 
-std::vector<shortcut> readShortcuts(const std::string& folder, const LinkResolver& resolve) {
-  std::vector<shortcut> out;
+std::vector<Shortcut> readShortcuts(const std::string& folder, const LinkResolver& resolve) {
+  std::vector<Shortcut> out;
   walkShortcuts(folder, resolve, out);
   return out;
 }
 
-std::vector<shortcut> readStartMenu() {
-  std::vector<shortcut> out;
+std::vector<Shortcut> readStartMenu() {
+  std::vector<Shortcut> out;
   const LinkResolver resolve = systemResolver();
   for (const KNOWNFOLDERID* id : {&FOLDERID_CommonPrograms, &FOLDERID_Programs}) {
     wchar_t* path = nullptr;
@@ -385,11 +385,11 @@ namespace {
 // The two functions of msi.dll that resolve a descriptor. The library is
 // loaded on the first advertised shortcut (most machines list none, and it
 // pulls in much) and stays loaded.
-struct installerApi {
-  using decomposeFn = UINT(WINAPI*)(LPCWSTR, LPWSTR, LPWSTR, LPWSTR, DWORD*);
-  using componentPathFn = int(WINAPI*)(LPCWSTR, LPCWSTR, LPWSTR, DWORD*);  // returns an INSTALLSTATE
-  decomposeFn decompose = nullptr;
-  componentPathFn componentPath = nullptr;
+struct InstallerApi {
+  using DecomposeFn = UINT(WINAPI*)(LPCWSTR, LPWSTR, LPWSTR, LPWSTR, DWORD*);
+  using ComponentPathFn = int(WINAPI*)(LPCWSTR, LPCWSTR, LPWSTR, DWORD*);  // returns an INSTALLSTATE
+  DecomposeFn decompose = nullptr;
+  ComponentPathFn componentPath = nullptr;
 };
 
 template <typename Fn>
@@ -399,12 +399,12 @@ Fn procAddress(HMODULE module, const char* name) {
   return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
 }
 
-const installerApi& installer() {
-  static const installerApi api = [] {
-    installerApi a;
+const InstallerApi& installer() {
+  static const InstallerApi api = [] {
+    InstallerApi a;
     if (HMODULE msi = LoadLibraryExW(L"msi.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) {
-      a.decompose = procAddress<installerApi::decomposeFn>(msi, "MsiDecomposeDescriptorW");
-      a.componentPath = procAddress<installerApi::componentPathFn>(msi, "MsiGetComponentPathW");
+      a.decompose = procAddress<InstallerApi::DecomposeFn>(msi, "MsiDecomposeDescriptorW");
+      a.componentPath = procAddress<InstallerApi::ComponentPathFn>(msi, "MsiGetComponentPathW");
     }
     return a;
   }();
@@ -417,7 +417,7 @@ constexpr int kInstallStateMoreData = -3;  // INSTALLSTATE_MOREDATA
 }  // namespace
 
 std::string installedPath(const std::string& descriptor) {
-  const installerApi& msi = installer();
+  const InstallerApi& msi = installer();
   if (msi.decompose == nullptr || msi.componentPath == nullptr || descriptor.empty()) return {};
   // Product and component codes are GUIDs in braces (38 characters); a
   // feature name has at most 38 characters.

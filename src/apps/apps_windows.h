@@ -18,26 +18,26 @@ namespace apps {
 
 // One registry location: a root key and the path of a subkey below it.
 // `view32`: a path under WOW6432Node, where 32-bit programs register.
-struct source {
+struct Source {
   HKEY root;
   std::wstring path;
   bool view32 = false;
 };
 
 // The three uninstall lists and the three App Paths keys, in reading order.
-const std::vector<source>& uninstallSources();
-const std::vector<source>& appPathSources();
+const std::vector<Source>& uninstallSources();
+const std::vector<Source>& appPathSources();
 
 // The uninstall entries of all sources, in order. Fails only when no source
 // can be listed: "no se pudo leer la lista de programas instalados: %w".
-base::Result<std::vector<entry>> readUninstall(const std::vector<source>& sources);
+base::Result<std::vector<Entry>> readUninstall(const std::vector<Source>& sources);
 
 // The non-empty default values (executable paths) of the App Paths subkeys.
-std::vector<std::string> readAppPaths(const std::vector<source>& sources);
+std::vector<std::string> readAppPaths(const std::vector<Source>& sources);
 
 // One uninstall entry; false when its key cannot be opened. `view32` as in
 // `source`, for every function below.
-bool readEntry(HKEY root, const std::wstring& path, entry& out, bool view32 = false);
+bool readEntry(HKEY root, const std::wstring& path, Entry& out, bool view32 = false);
 bool isHidden(HKEY key);
 base::Result<std::vector<std::wstring>> subKeys(HKEY root, const std::wstring& path);
 std::string defaultValue(HKEY root, const std::wstring& path, bool view32 = false);
@@ -87,8 +87,8 @@ std::string installedPath(const std::string& descriptor);
 std::string idListPath(std::string_view list);
 
 // The shortcuts of both Start-menu folders, all-users first.
-std::vector<shortcut> readStartMenu();
+std::vector<Shortcut> readStartMenu();
 // The shortcuts below `folder`, depth first, each folder in name order.
-std::vector<shortcut> readShortcuts(const std::string& folder, const LinkResolver& resolve = systemResolver());
+std::vector<Shortcut> readShortcuts(const std::string& folder, const LinkResolver& resolve = systemResolver());
 
 }  // namespace apps

@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "apps/lnk_builder.h"
+#include "apps/lnk_builder_test.h"
 #include "base/utf16.h"
 #include "base/utf8.h"
 #include "test_util.h"
@@ -28,7 +28,7 @@ class TestKey {
     RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\quelvo-test");  // only when empty
   }
   std::wstring at(const std::wstring& rel) const { return path_ + L"\\" + rel; }
-  source src(const std::wstring& rel, bool view32 = false) const { return {HKEY_CURRENT_USER, at(rel), view32}; }
+  Source src(const std::wstring& rel, bool view32 = false) const { return {HKEY_CURRENT_USER, at(rel), view32}; }
 
   void make(const std::wstring& rel) const {
     HKEY k;
@@ -76,7 +76,7 @@ TEST(AppsRegistry, ReadsUninstallEntriesInSourceOrder) {
   const auto got = readUninstall({t.src(L"U64"), t.src(L"Missing"), t.src(L"U32")});
   ASSERT_TRUE(got) << got.error().message();
   ASSERT_EQ(got->size(), 4u);
-  const entry& app = (*got)[0];
+  const Entry& app = (*got)[0];
   EXPECT_EQ(app.name, "App");
   EXPECT_EQ(app.installLocation, "C:\\Program Files\\App\\");
   EXPECT_EQ(app.displayIcon, programFiles() + "\\App\\app.exe");
@@ -178,11 +178,11 @@ TEST(AppsRegistry, HiddenEntries) {
                         {L"f", true},  {L"g", false}, {L"h", true},  {L"i", false}, {L"j", true},
                         {L"k", true},  {L"l", true},  {L"m", false}};
   for (const auto& c : cases) {
-    entry e;
+    Entry e;
     ASSERT_TRUE(readEntry(HKEY_CURRENT_USER, t.at(std::wstring(L"U\\") + c.key), e));
     EXPECT_EQ(e.hidden, c.hidden) << base::ToUtf8(c.key);
   }
-  entry e;
+  Entry e;
   EXPECT_FALSE(readEntry(HKEY_CURRENT_USER, t.at(L"U\\missing"), e));
 }
 

@@ -87,8 +87,8 @@ std::string dropFieldCodes(std::string_view w) {
 
 }  // namespace
 
-std::optional<desktopEntry> parseDesktopEntry(std::string_view text) {
-  desktopEntry e;
+std::optional<DesktopEntry> parseDesktopEntry(std::string_view text) {
+  DesktopEntry e;
   bool inGroup = false, found = false;
   bool seenType = false, seenName = false, seenExec = false, seenPath = false, seenNoDisplay = false,
        seenHidden = false;

@@ -11,7 +11,7 @@ namespace apps {
 
 // The keys of a desktop entry's [Desktop Entry] group that matter here, with
 // the string escapes (\s \n \t \r \\) already resolved.
-struct desktopEntry {
+struct DesktopEntry {
   std::string type;
   std::string name;
   std::string exec;
@@ -23,7 +23,7 @@ struct desktopEntry {
 // The [Desktop Entry] group of a file's text; none when the group is absent.
 // Other groups (actions) and localised keys are ignored; of a repeated key
 // the first one counts.
-std::optional<desktopEntry> parseDesktopEntry(std::string_view text);
+std::optional<DesktopEntry> parseDesktopEntry(std::string_view text);
 
 // The program of an Exec line: its first word, unquoted, with field codes
 // (%f, %U, ...) removed. Empty when there is none or the quoting is broken.

@@ -131,7 +131,7 @@ std::string blockString(std::string_view block, const AnsiDecoder& ansi) {
 }
 
 // Where the parts of a shell link begin.
-struct layout {
+struct Layout {
   std::uint32_t flags = 0;
   std::uint64_t linkInfo = 0;      // position of the LinkInfo, when present
   std::uint32_t linkInfoSize = 0;  // 0 when absent
@@ -140,9 +140,9 @@ struct layout {
 
 // None for what is not a shell link, and for a LinkInfo that is too small or
 // runs past the end (the whole shortcut is then unreadable).
-std::optional<layout> layoutOf(std::string_view data) {
+std::optional<Layout> layoutOf(std::string_view data) {
   if (data.size() < kHeaderSize || u32(data, 0) != kHeaderSize) return std::nullopt;
-  layout l;
+  Layout l;
   l.flags = u32(data, 20);
   std::uint64_t pos = kHeaderSize;
   if ((l.flags & kHasLinkTargetIDList) != 0) pos = kHeaderSize + 2 + u16(data, kHeaderSize);
@@ -166,7 +166,7 @@ std::string envBlockTarget(std::string_view data, std::uint64_t pos, const AnsiD
 }
 
 std::string lnkTarget(std::string_view data, const AnsiDecoder& ansi) {
-  const std::optional<layout> l = layoutOf(data);
+  const std::optional<Layout> l = layoutOf(data);
   if (!l) return {};
   if (l->linkInfoSize != 0) {
     std::string path = linkInfoPath(data.substr(static_cast<std::size_t>(l->linkInfo), l->linkInfoSize), ansi);
@@ -176,7 +176,7 @@ std::string lnkTarget(std::string_view data, const AnsiDecoder& ansi) {
 }
 
 std::string darwinDescriptor(std::string_view data, const AnsiDecoder& ansi) {
-  const std::optional<layout> l = layoutOf(data);
+  const std::optional<Layout> l = layoutOf(data);
   if (!l || (l->flags & kHasDarwinID) == 0) return {};
   const std::optional<std::string_view> block = stringBlock(data, l->extraData, kDarwinBlockSignature);
   return block ? blockString(*block, ansi) : std::string();

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "apps/lnk_builder.h"
+#include "apps/lnk_builder_test.h"
 
 namespace apps {
 namespace {

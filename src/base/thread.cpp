@@ -9,32 +9,25 @@
 
 namespace base {
 
+// The state lives on the heap, so it stays where the thread finds it when
+// the Thread object is moved; the Thread joins before it goes.
 struct Thread::State {
   std::function<void()> body;
   pthread_t handle{};
   bool joinable = false;
+
+  static void* run(void* arg) {
+    static_cast<State*>(arg)->body();
+    return nullptr;
+  }
 };
 
-namespace {
-
-// The thread keeps its own reference to the state, so a detached thread can
-// outlive its Thread object.
-void* threadMain(void* arg) {
-  auto* ref = static_cast<std::shared_ptr<Thread::State>*>(arg);
-  (*ref)->body();
-  delete ref;
-  return nullptr;
-}
-
-}  // namespace
-
-Thread::Thread(std::function<void()> body, std::size_t stack_bytes) : state_(std::make_shared<State>()) {
+Thread::Thread(std::function<void()> body, std::size_t stack_bytes) : state_(std::make_unique<State>()) {
   state_->body = std::move(body);
   pthread_attr_t attr;
   pthread_attr_init(&attr);
   pthread_attr_setstacksize(&attr, stack_bytes);
-  auto* ref = new std::shared_ptr<State>(state_);
-  const int rc = pthread_create(&state_->handle, &attr, &threadMain, ref);
+  const int rc = pthread_create(&state_->handle, &attr, &State::run, state_.get());
   pthread_attr_destroy(&attr);
   // Without threads a walk cannot run at all; there is nothing sensible to
   // fall back to.
@@ -59,12 +52,6 @@ bool Thread::joinable() const { return state_ && state_->joinable; }
 void Thread::join() {
   if (!joinable()) return;
   pthread_join(state_->handle, nullptr);
-  state_->joinable = false;
-}
-
-void Thread::detach() {
-  if (!joinable()) return;
-  pthread_detach(state_->handle);
   state_->joinable = false;
 }
 

@@ -1,6 +1,8 @@
-// Threads with a stack of a chosen size. Walks recurse once per folder level
-// on the thread that runs them, so their threads need more room than the
-// platform default (1 MiB on Windows).
+// Threads with a stack of a chosen size, joined when dropped. The workers of
+// a walk or a sizer list folders from explicit stacks and never recurse per
+// folder level, so they need no more room than 1 MiB (Linux would reserve
+// 8 MiB of address space for each); tests run code on a small stack to show
+// that it stays within one.
 #pragma once
 
 #include <cstddef>
@@ -8,8 +10,6 @@
 #include <memory>
 
 namespace base {
-
-inline constexpr std::size_t kWalkStackBytes = 16u << 20;
 
 class Thread {
  public:
@@ -22,14 +22,11 @@ class Thread {
   ~Thread();  // joins
 
   void join();
-  // Lets the thread end on its own; the Thread no longer refers to it.
-  void detach();
   bool joinable() const;
 
-  struct State;
-
  private:
-  std::shared_ptr<State> state_;
+  struct State;
+  std::unique_ptr<State> state_;
 };
 
 }  // namespace base

@@ -16,7 +16,7 @@
 #include "base/time.h"
 #include "cli/cli_internal.h"
 #include "cli/output.h"
-#include "cli/roads.h"
+#include "cli/commands.h"
 #include "platform/console.h"
 #include "launch/launch.h"
 #include "pathutil/pathutil.h"
@@ -26,7 +26,7 @@ namespace cli {
 
 const base::Error ErrHelp("flag: help requested");
 
-query::Kind options::kind() const {
+query::Kind Options::kind() const {
   if (apps) return query::KindApps;
   if (projects) return query::KindProjects;
   return query::KindFolders;
@@ -41,7 +41,7 @@ Operations& ops() {
       .loadPrefs = [] { return ::config::Load(); },
       .openConfig =
           [](const std::string& editor, const std::string& file) {
-            return editor.empty() ? launch::Notepad(file) : launch::Editor(editor, file);
+            return editor.empty() ? launch::SystemEditor(file) : launch::Editor(editor, file);
           },
   };
   return o;
@@ -57,26 +57,26 @@ namespace {
 // Parsing stops at the first argument that is not an option, or right after
 // "--"; parseArgs then takes that argument as a loose word and goes on.
 
-struct optionSpec {
+struct OptionSpec {
   bool isSwitch;
-  std::string options::*text = nullptr;
-  bool options::*flag = nullptr;
+  std::string Options::*text = nullptr;
+  bool Options::*flag = nullptr;
 };
 
-const std::map<std::string, optionSpec, std::less<>>& optionTable() {
-  static const std::map<std::string, optionSpec, std::less<>> table = {
-      {"n", {false, &options::term}},         {"name", {false, &options::term}},
-      {"p", {false, &options::root}},         {"path", {false, &options::root}},
-      {"a", {true, nullptr, &options::all}},  {"all", {true, nullptr, &options::all}},
-      {"o", {true, nullptr, &options::open}}, {"open", {true, nullptr, &options::open}},
-      {"v", {true, nullptr, &options::version}}, {"version", {true, nullptr, &options::version}},
-      {"m", {false, &options::modified}},     {"modified", {false, &options::modified}},
-      {"projects", {true, nullptr, &options::projects}},
-      {"apps", {true, nullptr, &options::apps}},
-      {"s", {true, nullptr, &options::size}}, {"size", {true, nullptr, &options::size}},
-      {"cd-file", {false, &options::cdFile}},
-      {"config", {true, nullptr, &options::editConf}},
-      {"json", {true, nullptr, &options::json}},
+const std::map<std::string, OptionSpec, std::less<>>& optionTable() {
+  static const std::map<std::string, OptionSpec, std::less<>> table = {
+      {"n", {false, &Options::term}},         {"name", {false, &Options::term}},
+      {"p", {false, &Options::root}},         {"path", {false, &Options::root}},
+      {"a", {true, nullptr, &Options::all}},  {"all", {true, nullptr, &Options::all}},
+      {"o", {true, nullptr, &Options::open}}, {"open", {true, nullptr, &Options::open}},
+      {"v", {true, nullptr, &Options::version}}, {"version", {true, nullptr, &Options::version}},
+      {"m", {false, &Options::modified}},     {"modified", {false, &Options::modified}},
+      {"projects", {true, nullptr, &Options::projects}},
+      {"apps", {true, nullptr, &Options::apps}},
+      {"s", {true, nullptr, &Options::size}}, {"size", {true, nullptr, &Options::size}},
+      {"cd-file", {false, &Options::cdFile}},
+      {"config", {true, nullptr, &Options::editConf}},
+      {"json", {true, nullptr, &Options::json}},
       // The raw --exclude text; parseArgs splits the last one given.
       {"exclude", {false, nullptr}},
   };
@@ -92,8 +92,8 @@ bool parseBool(std::string_view s, bool& out) {
   return false;
 }
 
-struct flagParser {
-  options& into;
+struct FlagParser {
+  Options& into;
   std::string& excludeText;
   std::set<std::string>& given;  // names of the options actually given
 
@@ -124,7 +124,7 @@ struct flagParser {
         if (name == "help" || name == "h") return base::Fail(ErrHelp);
         return base::Fail("flag provided but not defined: -" + name);
       }
-      const optionSpec& opt = it->second;
+      const OptionSpec& opt = it->second;
       if (opt.isSwitch) {
         bool on = true;
         if (hasValue && !parseBool(value, on))
@@ -161,12 +161,12 @@ std::string join(const std::vector<std::string>& words) {
 
 }  // namespace
 
-parsed parseArgs(const std::vector<std::string>& args) {
-  parsed r;
+Parsed parseArgs(const std::vector<std::string>& args) {
+  Parsed r;
   r.opt.root = pathutil::DefaultRoot();
   std::string excludeText;
   std::set<std::string> given;
-  flagParser parser{r.opt, excludeText, given};
+  FlagParser parser{r.opt, excludeText, given};
 
   std::vector<std::string> words;
   std::size_t i = 0;
@@ -221,7 +221,7 @@ base::Error translateFlagError(const base::Error& e) {
   return base::Error("argumentos inválidos: " + msg);
 }
 
-base::Error checkApps(const options& c) {
+base::Error checkApps(const Options& c) {
   if (!c.apps) return {};
   if (c.projects) return base::Error("--apps y --projects no se pueden usar juntas");
   if (!c.modified.empty()) return base::Error("--modified no se aplica a las apps");
@@ -249,7 +249,7 @@ base::Error checkApps(const options& c) {
   return prefs;
 }
 
-options withPrefs(options c, const ::config::Config& prefs) {
+Options withPrefs(Options c, const ::config::Config& prefs) {
   c.prefs = prefs;
   if (c.apps) return c;
   if (!c.rootSet && !prefs.Root.empty()) c.root = prefs.Root;
@@ -406,7 +406,7 @@ int runConfig(platform::Stream& out, platform::Stream& err) {
   return 0;
 }
 
-int runApps(platform::Stream& out, platform::Stream& err, const options& opt, const query::Query& q) {
+int runApps(platform::Stream& out, platform::Stream& err, const Options& opt, const query::Query& q) {
   const auto start = std::chrono::steady_clock::now();
   // Without a term the query matches every name.
   auto found = ops().findApps([&q](std::string_view name) { return q.Match(name); });
@@ -415,12 +415,12 @@ int runApps(platform::Stream& out, platform::Stream& err, const options& opt, co
     return 2;
   }
 
-  printer p = newPrinter(out, opt.json);
+  Printer p = newPrinter(out, opt.json);
   p.appsHeader(q.Describe());
   std::int64_t number = 0;
   for (const apps::App& a : *found) p.app(++number, a);
 
-  outcome o;
+  Outcome o;
   o.query = q;
   o.count = number;
   if (opt.open && !found->empty()) {

@@ -1,4 +1,4 @@
-// The command line: options, preferences, dispatch to the roads.
+// The command line: options, preferences, dispatch to the commands.
 #pragma once
 
 #include <functional>
@@ -19,7 +19,7 @@ namespace cli {
 
 // The options of one run, built once by parseArgs and passed by value. (The
 // preferences of the configuration file are ::config::Config, kept in prefs.)
-struct options {
+struct Options {
   std::string term;                  // from -n/--name or the loose words
   std::string root = "%USERPROFILE%";  // as typed; resolved by the road that uses it
   bool all = false;                  // include hidden and system folders

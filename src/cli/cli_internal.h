@@ -16,25 +16,25 @@ namespace cli {
 extern const base::Error ErrHelp;
 
 // The record is filled as far as parsing got; callers ignore it when err is set.
-struct parsed {
-  options opt;
+struct Parsed {
+  Options opt;
   base::Error err;
 };
 
 // Options with one or two dashes, "=value", loose words before, between and
 // after options (joined with spaces into the term), and "--" ending the options.
-parsed parseArgs(const std::vector<std::string>& args);
+Parsed parseArgs(const std::vector<std::string>& args);
 
 // The parser's message in Spanish; ErrHelp passes through unchanged.
 base::Error translateFlagError(const base::Error& e);
 
 // The options that make no sense with --apps; empty when there is none.
-base::Error checkApps(const options& c);
+base::Error checkApps(const Options& c);
 
 // The preferences through ops().loadPrefs, with warnings on `err`; never fails.
 ::config::Config readPrefs(platform::Stream& err);
 
 // `c` with the preferences stored and, unless it lists applications, merged.
-options withPrefs(options c, const ::config::Config& prefs);
+Options withPrefs(Options c, const ::config::Config& prefs);
 
 }  // namespace cli

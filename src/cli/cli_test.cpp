@@ -17,7 +17,7 @@
 #include "apps/apps.h"
 #include "base/utf8.h"
 #include "cli/cli_internal.h"
-#include "cli/roads.h"
+#include "cli/commands.h"
 #include "pathutil/pathutil.h"
 #include "test_util.h"
 
@@ -32,14 +32,14 @@ const std::string kHint = "Ejecuta 'quelvo --help' para ver las opciones disponi
 
 // ---- parseArgs ---------------------------------------------------------------
 
-struct parseCase {
+struct ParseCase {
   std::vector<std::string> args;
   std::string term;
   std::string error;  // exact message; empty: no error
 };
 
 TEST(CliParseArgs, LooseWordsDashesAndErrors) {
-  const parseCase cases[] = {
+  const ParseCase cases[] = {
       // Loose words before, between and after options make up the term.
       {{"foo", "-s", "bar"}, "foo bar", ""},
       {{"mis", "fotos"}, "mis fotos", ""},
@@ -72,7 +72,7 @@ TEST(CliParseArgs, LooseWordsDashesAndErrors) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
-    const parsed r = parseArgs(c.args);
+    const Parsed r = parseArgs(c.args);
     EXPECT_EQ(r.err.message(), c.error);
     if (c.error.empty()) {
       EXPECT_EQ(r.opt.term, c.term);
@@ -84,7 +84,7 @@ TEST(CliParseArgs, OtherParserComplaintsAreInvalidArguments) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"---x"}, {"--=x"}, {"--size=quizá"}, {"-a=2"}}) {
     SCOPED_TRACE(::testing::PrintToString(args));
-    const parsed r = parseArgs(args);
+    const Parsed r = parseArgs(args);
     EXPECT_THAT(r.err.message(), StartsWith("argumentos inválidos: "));
   }
 }
@@ -97,7 +97,7 @@ TEST(CliParseArgs, HelpIsARequestUnderEverySpelling) {
 }
 
 TEST(CliParseArgs, OptionsWithOneOrTwoDashesAndValues) {
-  parsed r = parseArgs({"-size", "--a", "--open", "-version", "--m=ayer", "--projects", "--json",
+  Parsed r = parseArgs({"-size", "--a", "--open", "-version", "--m=ayer", "--projects", "--json",
                         "--cd-file", "out.txt", "-config", "--path=D:\\"});
   ASSERT_TRUE(r.err.empty()) << r.err.message();
   EXPECT_TRUE(r.opt.size);
@@ -125,13 +125,13 @@ TEST(CliParseArgs, RootSetOnlyWhenPathGiven) {
   EXPECT_FALSE(parseArgs({"x"}).opt.rootSet);
   EXPECT_EQ(parseArgs({"x"}).opt.root, pathutil::DefaultRoot());
   // Repeating the default still counts as given.
-  parsed r = parseArgs({"x", "-p", pathutil::DefaultRoot()});
+  Parsed r = parseArgs({"x", "-p", pathutil::DefaultRoot()});
   EXPECT_TRUE(r.opt.rootSet);
   EXPECT_TRUE(parseArgs({"x", "--path", "/tmp"}).opt.rootSet);
 }
 
 TEST(CliParseArgs, ExcludeSplitsTheLastValue) {
-  parsed r = parseArgs({"x", "--exclude", " , a ,, b ,"});
+  Parsed r = parseArgs({"x", "--exclude", " , a ,, b ,"});
   EXPECT_EQ(r.opt.exclude, (std::vector<std::string>{"a", "b"}));
   r = parseArgs({"x", "--exclude", "a,b", "--exclude=c"});
   EXPECT_EQ(r.opt.exclude, (std::vector<std::string>{"c"}));
@@ -165,7 +165,7 @@ TEST(CliWithPrefs, MergesRootHiddenAndExclude) {
   prefs.Hidden = true;
   prefs.Exclude = {"node_modules", "venv"};
 
-  options c = withPrefs(parseArgs({"x", "--exclude", "tmp", "--all=false"}).opt, prefs);
+  Options c = withPrefs(parseArgs({"x", "--exclude", "tmp", "--all=false"}).opt, prefs);
   EXPECT_EQ(c.root, "D:\\datos");
   EXPECT_TRUE(c.all);  // the preference switches hidden folders on; --all=false cannot undo it
   EXPECT_EQ(c.exclude, (std::vector<std::string>{"node_modules", "venv", "tmp"}));

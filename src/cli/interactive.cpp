@@ -1,7 +1,7 @@
 // The road into the full-screen mode: the console check, the start-up root
 // and period, then the interactive program.
 #include "base/time.h"
-#include "cli/roads.h"
+#include "cli/commands.h"
 #include "platform/console.h"
 #include "pathutil/pathutil.h"
 #include "period/period.h"
@@ -9,7 +9,7 @@
 
 namespace cli {
 
-int runInteractive(platform::Stream& out, platform::Stream& err, const std::string& version, const options& cfg) {
+int runInteractive(platform::Stream& out, platform::Stream& err, const std::string& version, const Options& cfg) {
   if (!platform::isInteractive(out)) return usageError(err, base::Error("el modo interactivo requiere una terminal"));
 
   tui::StartOptions opts;

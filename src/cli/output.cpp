@@ -81,7 +81,7 @@ void appendIntField(std::string& out, std::string_view key, std::int64_t value) 
 
 }  // namespace
 
-std::string encodeJSON(const jsonFolder& f) {
+std::string encodeJSON(const JsonFolder& f) {
   std::string out = "{";
   appendStringField(out, "path", f.path);
   appendStringField(out, "name", f.name);
@@ -92,7 +92,7 @@ std::string encodeJSON(const jsonFolder& f) {
   return out;
 }
 
-std::string encodeJSON(const jsonApp& a) {
+std::string encodeJSON(const JsonApp& a) {
   std::string out = "{";
   appendStringField(out, "name", a.name);
   appendStringField(out, "dir", a.dir);
@@ -105,20 +105,20 @@ std::string encodeJSON(const jsonApp& a) {
 
 // ---- printer ----
 
-printer::printer(BufferedStream& out, bool color, bool json) : out_(&out), color_(color), json_(json) {}
+Printer::Printer(BufferedStream& out, bool color, bool json) : out_(&out), color_(color), json_(json) {}
 
-printer::printer(std::unique_ptr<BufferedStream> out, bool color, bool json)
+Printer::Printer(std::unique_ptr<BufferedStream> out, bool color, bool json)
     : owned_(std::move(out)), out_(owned_.get()), color_(color), json_(json) {}
 
-printer newPrinter(platform::Stream& s, bool json) {
+Printer newPrinter(platform::Stream& s, bool json) {
   const bool color = !json && platform::supportsColor(s);
   if (auto* b = dynamic_cast<BufferedStream*>(&s); b != nullptr && b->capacity() >= kOutputBufferBytes) {
-    return printer(*b, color, json);
+    return Printer(*b, color, json);
   }
-  return printer(std::make_unique<BufferedStream>(s, kOutputBufferBytes), color, json);
+  return Printer(std::make_unique<BufferedStream>(s, kOutputBufferBytes), color, json);
 }
 
-std::string printer::paint(std::string_view text, std::initializer_list<Sgr> styles) const {
+std::string Printer::paint(std::string_view text, std::initializer_list<Sgr> styles) const {
   if (!color_ || text.empty()) return std::string(text);
   std::string out;
   out.reserve(text.size() + 5 * styles.size() + 4);
@@ -128,7 +128,7 @@ std::string printer::paint(std::string_view text, std::initializer_list<Sgr> sty
   return out;
 }
 
-std::string printer::path(std::string_view p) const {
+std::string Printer::path(std::string_view p) const {
   // Split before escaping: an escape's backslash is no separator, and on
   // Linux a backslash in a name is none either.
   const std::string_view name = base::path::BaseName(p);
@@ -140,13 +140,13 @@ std::string printer::path(std::string_view p) const {
   return out;
 }
 
-std::string printer::tag(std::string_view label) const {
+std::string Printer::tag(std::string_view label) const {
   if (label.empty()) return {};
   std::string scratch;
   return "  " + paint("(" + std::string(base::TerminalSafe(label, scratch)) + ")", {Sgr::Cyan});
 }
 
-void printer::header(std::string_view description, std::string_view root, bool hidden) {
+void Printer::header(std::string_view description, std::string_view root, bool hidden) {
   if (json_) return;
   std::string s1, s2;
   std::string line = paint("Buscando", {Sgr::Bold, Sgr::Cyan});
@@ -160,7 +160,7 @@ void printer::header(std::string_view description, std::string_view root, bool h
   out_->Write(line);
 }
 
-void printer::appsHeader(std::string_view description) {
+void Printer::appsHeader(std::string_view description) {
   if (json_) return;
   std::string scratch;
   std::string line = paint("Buscando", {Sgr::Bold, Sgr::Cyan});
@@ -170,9 +170,9 @@ void printer::appsHeader(std::string_view description) {
   out_->Write(line);
 }
 
-void printer::match(std::int64_t number, std::string_view p, std::string_view project) {
+void Printer::match(std::int64_t number, std::string_view p, std::string_view project) {
   if (json_) {
-    jsonLine(jsonFolder{std::string(p), std::string(base::path::BaseName(p)), std::string(project), {}, {}});
+    jsonLine(JsonFolder{std::string(p), std::string(base::path::BaseName(p)), std::string(project), {}, {}});
     return;
   }
   std::string line = "  ";
@@ -184,10 +184,10 @@ void printer::match(std::int64_t number, std::string_view p, std::string_view pr
   out_->Write(line);
 }
 
-void printer::sizes(const std::vector<sized>& list) {
-  for (const sized& s : list) {
+void Printer::sizes(const std::vector<Sized>& list) {
+  for (const Sized& s : list) {
     if (json_) {
-      jsonLine(jsonFolder{s.Path, std::string(base::path::BaseName(s.Path)), s.Project, s.Bytes, s.Files});
+      jsonLine(JsonFolder{s.Path, std::string(base::path::BaseName(s.Path)), s.Project, s.Bytes, s.Files});
       continue;
     }
     std::string line = "  ";
@@ -200,9 +200,9 @@ void printer::sizes(const std::vector<sized>& list) {
   }
 }
 
-void printer::app(std::int64_t number, const apps::App& a) {
+void Printer::app(std::int64_t number, const apps::App& a) {
   if (json_) {
-    jsonLine(jsonApp{a.Name, a.Dir, a.Exe, a.Publisher, a.Version});
+    jsonLine(JsonApp{a.Name, a.Dir, a.Exe, a.Publisher, a.Version});
     return;
   }
   std::string s1, s2;
@@ -217,7 +217,7 @@ void printer::app(std::int64_t number, const apps::App& a) {
   out_->Write(line);
 }
 
-void printer::field(std::string_view label, std::string_view value) {
+void Printer::field(std::string_view label, std::string_view value) {
   std::string line = paint(termui::PadRight(label, 11) + ":", {Sgr::Dim});
   line += ' ';
   line += value;
@@ -225,7 +225,7 @@ void printer::field(std::string_view label, std::string_view value) {
   out_->Write(line);
 }
 
-void printer::summary(const outcome& o) {
+void Printer::summary(const Outcome& o) {
   if (json_) return;
   if (o.count > 0) out_->Write("\n");
 
@@ -253,8 +253,8 @@ void printer::summary(const outcome& o) {
   field("Tiempo", paint(humanize::Int(ms) + " ms", {Sgr::Bold, Sgr::Cyan}));
 }
 
-void printer::jsonLine(const jsonFolder& f) { out_->Write(encodeJSON(f) + "\n"); }
+void Printer::jsonLine(const JsonFolder& f) { out_->Write(encodeJSON(f) + "\n"); }
 
-void printer::jsonLine(const jsonApp& a) { out_->Write(encodeJSON(a) + "\n"); }
+void Printer::jsonLine(const JsonApp& a) { out_->Write(encodeJSON(a) + "\n"); }
 
 }  // namespace cli

@@ -59,10 +59,10 @@ class BufferedStream final : public platform::Stream {
 enum class Sgr : int { Reset = 0, Bold = 1, Dim = 2, Green = 32, Yellow = 33, Cyan = 36 };
 
 // One result with its size, as the table of sizes receives it.
-struct sized : search::Result, search::SizeInfo {};
+struct Sized : search::Result, search::SizeInfo {};
 
 // What the summary reports about a run.
-struct outcome {
+struct Outcome {
   query::Query query;              // its kind and Found are used
   std::int64_t count = 0;          // results found
   std::int64_t scanned = 0;        // folders read by the walker
@@ -77,7 +77,7 @@ struct outcome {
 };
 
 // One JSON line per folder or project; the sizes only in a table of sizes.
-struct jsonFolder {
+struct JsonFolder {
   std::string path;
   std::string name;                    // last element of the path
   std::string project;                 // omitted when empty
@@ -87,7 +87,7 @@ struct jsonFolder {
 
 // One JSON line per application; "exe", "publisher" and "version" only when
 // not empty.
-struct jsonApp {
+struct JsonApp {
   std::string name;
   std::string dir;
   std::string exe;
@@ -95,24 +95,24 @@ struct jsonApp {
   std::string version;
 };
 
-std::string encodeJSON(const jsonFolder& f);
-std::string encodeJSON(const jsonApp& a);
+std::string encodeJSON(const JsonFolder& f);
+std::string encodeJSON(const JsonApp& a);
 
 // Writes the report lines to a buffer; the caller flushes (flush()). Write
 // errors on the stream are ignored.
-class printer {
+class Printer {
  public:
   // Writes through `out`, which the printer does not own.
-  printer(BufferedStream& out, bool color, bool json);
+  Printer(BufferedStream& out, bool color, bool json);
   // Wraps `out` in a buffer of its own.
-  printer(std::unique_ptr<BufferedStream> out, bool color, bool json);
+  Printer(std::unique_ptr<BufferedStream> out, bool color, bool json);
 
   void header(std::string_view description, std::string_view root, bool hidden);
   void appsHeader(std::string_view description);
   void match(std::int64_t number, std::string_view path, std::string_view project);
-  void sizes(const std::vector<sized>& list);
+  void sizes(const std::vector<Sized>& list);
   void app(std::int64_t number, const apps::App& a);
-  void summary(const outcome& o);
+  void summary(const Outcome& o);
   void field(std::string_view label, std::string_view value);
 
   // The path with its last element highlighted.
@@ -123,8 +123,8 @@ class printer {
   // without colour or for an empty text.
   std::string paint(std::string_view text, std::initializer_list<Sgr> styles) const;
 
-  void jsonLine(const jsonFolder& f);
-  void jsonLine(const jsonApp& a);
+  void jsonLine(const JsonFolder& f);
+  void jsonLine(const JsonApp& a);
 
   void flush() { out_->Flush(); }
   BufferedStream& out() { return *out_; }
@@ -141,6 +141,6 @@ class printer {
 // A printer on `s`: a stream that already is a buffer of at least 4096 bytes
 // is written directly, any other is wrapped in one. Colour only when JSON is
 // off and supportsColor says the stream takes it.
-printer newPrinter(platform::Stream& s, bool json);
+Printer newPrinter(platform::Stream& s, bool json);
 
 }  // namespace cli

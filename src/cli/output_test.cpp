@@ -29,7 +29,7 @@ query::Query folderQuery(const std::string& term) {
 struct Report {
   platform::MemoryStream mem;
   BufferedStream buf{mem};
-  printer p;
+  Printer p;
   Report(bool color, bool json) : p(buf, color, json) {}
   const std::string& text() {
     buf.Flush();
@@ -74,12 +74,12 @@ TEST(OutputBuffer, HoldsSmallWritesAndSendsBurstsInWholeCharacters) {
 TEST(OutputBuffer, NewPrinterReusesABufferAndWrapsAnyOtherStream) {
   platform::MemoryStream mem;
   BufferedStream buf(mem);
-  printer direct = newPrinter(buf, false);
+  Printer direct = newPrinter(buf, false);
   EXPECT_EQ(&direct.out(), &buf);
   EXPECT_FALSE(direct.color());  // a memory stream is no console
 
   BufferedStream small(mem, 512);
-  printer wrapped = newPrinter(small, true);
+  Printer wrapped = newPrinter(small, true);
   EXPECT_NE(&wrapped.out(), &small);
   EXPECT_EQ(wrapped.out().capacity(), kOutputBufferBytes);
   EXPECT_FALSE(wrapped.color());
@@ -103,7 +103,7 @@ TEST(OutputReport, PlainFolderSearchAsDocumented) {
   r.p.header("\"tesis*\"", "D:\\", false);
   r.p.match(1, inDir("tesis2024"), "");
   r.p.match(2, inDir("tesis"), "");
-  outcome o;
+  Outcome o;
   o.query = folderQuery("tesis*");
   o.count = 2;
   o.scanned = 1234;
@@ -125,7 +125,7 @@ TEST(OutputReport, ColouredHeaderMatchAndSummary) {
   Report r(true, false);
   r.p.header("\"x\"", "C:\\", true);
   r.p.match(12, inDir("x"), "Go");
-  outcome o;
+  Outcome o;
   o.query = folderQuery("x");
   o.count = 1;
   o.scanned = 1;
@@ -173,25 +173,25 @@ TEST(OutputReport, NameIsSplitByThePlatformsSeparatorsBeforeEscaping) {
 TEST(OutputReport, SummaryLines) {
   struct Case {
     const char* name;
-    outcome o;
+    Outcome o;
     std::string want;
   };
   const std::string rule = std::string(64, '-') + "\n";
   auto base = [](std::int64_t count) {
-    outcome o;
+    Outcome o;
     o.query = folderQuery("x");
     o.count = count;
     return o;
   };
   std::vector<Case> cases;
   {
-    outcome o = base(0);
+    Outcome o = base(0);
     o.elapsed = 999900us;  // truncated, not rounded
     cases.push_back({"nothing found", o,
                      rule + "Resultados : sin coincidencias\nAnalizadas : 0 carpetas\nTiempo     : 999 ms\n"});
   }
   {
-    outcome o = base(3);
+    Outcome o = base(3);
     o.scanned = 10;
     o.sized = true;
     o.totalBytes = 1536;
@@ -206,7 +206,7 @@ TEST(OutputReport, SummaryLines) {
                          "Tiempo     : 1,500 ms\n"});
   }
   {
-    outcome o = base(1);
+    Outcome o = base(1);
     o.opened = "D:\\a";
     o.openErr = base::Error("no se encontró explorer.exe");
     cases.push_back({"failed opening is not shown", o,
@@ -215,7 +215,7 @@ TEST(OutputReport, SummaryLines) {
   {
     auto q = query::New("chrome", query::KindApps, "", base::Now());
     ASSERT_TRUE(q.has_value());
-    outcome o;
+    Outcome o;
     o.query = *q;
     o.count = 0;
     o.scanned = 5;
@@ -250,8 +250,8 @@ TEST(OutputReport, FieldLabelsAlignByDisplayWidth) {
 
 TEST(OutputReport, SizesTableAndApplications) {
   Report r(false, false);
-  r.p.sizes({sized{{inDir("big"), "Node.js"}, {3 * 1024 * 1024 / 2 * 1024, 7, 0}},
-             sized{{inDir("empty"), ""}, {0, 0, 0}}});
+  r.p.sizes({Sized{{inDir("big"), "Node.js"}, {3 * 1024 * 1024 / 2 * 1024, 7, 0}},
+             Sized{{inDir("empty"), ""}, {0, 0, 0}}});
   r.p.appsHeader("\"chrome\"");
   r.p.app(1, apps::App{"Google Chrome", "C:\\Program Files\\Google\\Chrome\\Application", "C:\\x\\chrome.exe",
                        "Google LLC", "120.0"});
@@ -280,10 +280,10 @@ TEST(OutputJSON, OnlyObjectsWithTheirKeysInOrder) {
   r.p.appsHeader("\"x\"");
   r.p.match(1, inDir("a&b"), "");
   r.p.match(2, inDir("p"), "Git, Go");
-  r.p.sizes({sized{{inDir("e"), ""}, {0, 0, 0}}, sized{{inDir("f"), "Go"}, {2048, 3, 1}}});
+  r.p.sizes({Sized{{inDir("e"), ""}, {0, 0, 0}}, Sized{{inDir("f"), "Go"}, {2048, 3, 1}}});
   r.p.app(1, apps::App{"Chromium", "C:\\Chromium", "", "", ""});
   r.p.app(2, apps::App{"A", "C:\\A", "C:\\A\\a.exe", "Pub", "1.0"});
-  outcome o;
+  Outcome o;
   o.query = folderQuery("x");
   o.count = 2;
   r.p.summary(o);
@@ -304,9 +304,9 @@ TEST(OutputSafety, NamesCannotDriveTheTerminal) {
   for (Report* r : {&text, &json}) {
     r->p.header("\"x\"", "D:\\\x1b[2J", false);
     r->p.match(1, evil, "");
-    r->p.sizes({sized{{evil, ""}, {1, 1, 0}}});
+    r->p.sizes({Sized{{evil, ""}, {1, 1, 0}}});
     r->p.app(1, apps::App{"n\x1b[1m", "C:\\\x1b[1m", "", "", "1\x1b[0m"});
-    outcome o;
+    Outcome o;
     o.query = folderQuery("x");
     o.count = 1;
     o.opened = evil;

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "cli/outwatch.h"
-#include "cli/roads.h"
+#include "cli/commands.h"
 
 namespace cli {
 
@@ -17,7 +17,7 @@ constexpr std::size_t kGather = 32;  // half the walk's queue
 
 }  // namespace
 
-nextFunc nextResult(search::ResultQueue& queue, BufferedStream& buf) {
+NextFunc nextResult(search::ResultQueue& queue, BufferedStream& buf) {
   // Results are taken from the queue all at once, one lock for many.
   struct Batch {
     std::vector<search::Result> items;
@@ -43,10 +43,10 @@ nextFunc nextResult(search::ResultQueue& queue, BufferedStream& buf) {
   };
 }
 
-std::pair<std::vector<search::Result>, outcome> collect(printer& p, const nextFunc& next, search::Sizer* sizer,
-                                                        const options& opt) {
+std::pair<std::vector<search::Result>, Outcome> collect(Printer& p, const NextFunc& next, search::Sizer* sizer,
+                                                        const Options& opt) {
   std::vector<search::Result> results;
-  outcome o;
+  Outcome o;
   while (auto r = next()) {
     ++o.count;
     if (sizer != nullptr) {
@@ -63,26 +63,26 @@ std::pair<std::vector<search::Result>, outcome> collect(printer& p, const nextFu
   return {std::move(results), std::move(o)};
 }
 
-std::vector<sized> bySize(const std::vector<search::Result>& results, const std::vector<search::SizeInfo>& infos) {
-  std::vector<sized> list;
+std::vector<Sized> bySize(const std::vector<search::Result>& results, const std::vector<search::SizeInfo>& infos) {
+  std::vector<Sized> list;
   list.reserve(results.size());
   for (std::size_t i = 0; i < results.size(); ++i) {
-    list.push_back(sized{results[i], i < infos.size() ? infos[i] : search::SizeInfo{}});
+    list.push_back(Sized{results[i], i < infos.size() ? infos[i] : search::SizeInfo{}});
   }
-  std::stable_sort(list.begin(), list.end(), [](const sized& a, const sized& b) { return a.Bytes > b.Bytes; });
+  std::stable_sort(list.begin(), list.end(), [](const Sized& a, const Sized& b) { return a.Bytes > b.Bytes; });
   return list;
 }
 
-std::pair<std::int64_t, std::int64_t> totals(const std::vector<sized>& list) {
+std::pair<std::int64_t, std::int64_t> totals(const std::vector<Sized>& list) {
   std::int64_t bytes = 0, files = 0;
-  for (const sized& s : list) {
+  for (const Sized& s : list) {
     bytes += s.Bytes;
     files += s.Files;
   }
   return {bytes, files};
 }
 
-sizedTotals showSized(const base::CancelToken& token, printer& p, const std::vector<search::Result>& results,
+SizedTotals showSized(const base::CancelToken& token, Printer& p, const std::vector<search::Result>& results,
                       const std::vector<search::SizeInfo>& infos) {
   if (token.cancelled()) {
     // Sizes cut short by Ctrl+C would be wrong: show the results without them.
@@ -90,7 +90,7 @@ sizedTotals showSized(const base::CancelToken& token, printer& p, const std::vec
     for (const search::Result& r : results) p.match(++n, r.Path, r.Project);
     return {};
   }
-  const std::vector<sized> list = bySize(results, infos);
+  const std::vector<Sized> list = bySize(results, infos);
   p.sizes(list);
   const auto [bytes, files] = totals(list);
   return {true, bytes, files};
@@ -102,7 +102,7 @@ int exitCode(bool interrupted, std::int64_t count) {
 }
 
 int runSearch(const base::CancelToken& token, const std::string& root, platform::Stream& out, platform::Stream& err,
-              const options& opt, const query::Query& q) {
+              const Options& opt, const query::Query& q) {
   const auto start = std::chrono::steady_clock::now();
 
   // The walk and the sizer stop on Ctrl+C, and also as soon as the output is
@@ -117,7 +117,7 @@ int runSearch(const base::CancelToken& token, const std::string& root, platform:
       stop.token(), q.Options({.Root = root, .Hidden = opt.all, .Exclude = opt.exclude, .Prune = opt.size}));
 
   BufferedStream buf(watched, kOutputBufferBytes);
-  printer p = newPrinter(buf, opt.json);
+  Printer p = newPrinter(buf, opt.json);
   p.header(q.Describe(), root, opt.all);
 
   std::unique_ptr<search::Sizer> sizer;
@@ -128,7 +128,7 @@ int runSearch(const base::CancelToken& token, const std::string& root, platform:
 
   if (sizer && !results.empty()) {
     const std::vector<search::SizeInfo> infos = sizer->Wait();
-    const sizedTotals t = showSized(stop.token(), p, results, infos);
+    const SizedTotals t = showSized(stop.token(), p, results, infos);
     o.sized = t.sized;
     o.totalBytes = t.bytes;
     o.totalFiles = t.files;

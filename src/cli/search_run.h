@@ -1,5 +1,5 @@
 // The steps of a folder or project search from the command line (runSearch
-// in cli/roads.h), apart so that each can be driven on its own.
+// in cli/commands.h), apart so that each can be driven on its own.
 #pragma once
 
 #include <cstdint>
@@ -17,21 +17,21 @@
 namespace cli {
 
 // Yields the next result, or nothing once the walk is over.
-using nextFunc = std::function<std::optional<search::Result>()>;
+using NextFunc = std::function<std::optional<search::Result>()>;
 
 // Results from `queue`: one that is ready is taken at once; when none is, the
 // buffer is flushed before waiting, so what was printed reaches the console
 // while the walk looks for more.
-nextFunc nextResult(search::ResultQueue& queue, BufferedStream& buf);
+NextFunc nextResult(search::ResultQueue& queue, BufferedStream& buf);
 
 // Drains `next`: without a sizer every result is printed as it arrives; with
 // one, results are kept (returned in arrival order) and each is handed to the
 // sizer. With `open`, the first result is opened the moment it arrives. The
 // outcome holds the count, the opened path and the opening error.
-std::pair<std::vector<search::Result>, outcome> collect(printer& p, const nextFunc& next, search::Sizer* sizer,
-                                                        const options& opt);
+std::pair<std::vector<search::Result>, Outcome> collect(Printer& p, const NextFunc& next, search::Sizer* sizer,
+                                                        const Options& opt);
 
-struct sizedTotals {
+struct SizedTotals {
   bool sized = false;
   std::int64_t bytes = 0;
   std::int64_t files = 0;
@@ -39,14 +39,14 @@ struct sizedTotals {
 
 // Prints the table of sizes, largest first; after Ctrl+C it prints the results
 // unmeasured, in arrival order, and reports no table.
-sizedTotals showSized(const base::CancelToken& token, printer& p, const std::vector<search::Result>& results,
+SizedTotals showSized(const base::CancelToken& token, Printer& p, const std::vector<search::Result>& results,
                       const std::vector<search::SizeInfo>& infos);
 
 // Result i with size i, sorted stably by bytes, largest first.
-std::vector<sized> bySize(const std::vector<search::Result>& results, const std::vector<search::SizeInfo>& infos);
+std::vector<Sized> bySize(const std::vector<search::Result>& results, const std::vector<search::SizeInfo>& infos);
 
 // Sum of Bytes and sum of Files.
-std::pair<std::int64_t, std::int64_t> totals(const std::vector<sized>& list);
+std::pair<std::int64_t, std::int64_t> totals(const std::vector<Sized>& list);
 
 // 130 when interrupted, else 1 for no result, else 0.
 int exitCode(bool interrupted, std::int64_t count);

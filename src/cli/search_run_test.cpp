@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/roads.h"
+#include "cli/commands.h"
 #include "search/size.h"
 #include "test_util.h"
 
@@ -50,7 +50,7 @@ struct FakeSizer final : search::Sizer {
   }
 };
 
-nextFunc fromList(std::vector<search::Result> list) {
+NextFunc fromList(std::vector<search::Result> list) {
   auto pos = std::make_shared<std::size_t>(0);
   return [list = std::move(list), pos]() -> std::optional<search::Result> {
     if (*pos == list.size()) return std::nullopt;
@@ -74,7 +74,7 @@ TEST(SearchRunNext, PrintedLinesReachTheConsoleBeforeWaiting) {
   search::ResultQueue queue(64);
   Console console;
   BufferedStream buf(console);
-  const nextFunc next = nextResult(queue, buf);
+  const NextFunc next = nextResult(queue, buf);
 
   // Ready results are taken without a console write.
   base::CancelToken none;
@@ -111,13 +111,13 @@ TEST(SearchRunCollect, PrintsOrKeepsAndOpensOnlyTheFirstArrival) {
 
   {  // printed as they come, the first one opened at its arrival
     platform::MemoryStream mem;
-    printer p = newPrinter(mem, false);
-    options opt;
+    Printer p = newPrinter(mem, false);
+    Options opt;
     opt.open = true;
     std::vector<std::string> openedWhenNext;
     auto list = arrivals;
     auto inner = fromList(list);
-    const nextFunc next = [&]() {
+    const NextFunc next = [&]() {
       openedWhenNext.push_back(opener.opened.empty() ? "" : opener.opened.back());
       return inner();
     };
@@ -136,9 +136,9 @@ TEST(SearchRunCollect, PrintsOrKeepsAndOpensOnlyTheFirstArrival) {
     opener.opened.clear();
     opener.fail = base::Error("no hay explorador");
     platform::MemoryStream mem;
-    printer p = newPrinter(mem, false);
+    Printer p = newPrinter(mem, false);
     FakeSizer sizer;
-    options opt;
+    Options opt;
     opt.open = true;
     opt.size = true;
     auto [kept, o] = collect(p, fromList(arrivals), &sizer, opt);
@@ -154,8 +154,8 @@ TEST(SearchRunCollect, PrintsOrKeepsAndOpensOnlyTheFirstArrival) {
   {  // nothing found: nothing opened
     opener.opened.clear();
     platform::MemoryStream mem;
-    printer p = newPrinter(mem, false);
-    options opt;
+    Printer p = newPrinter(mem, false);
+    Options opt;
     opt.open = true;
     auto [kept, o] = collect(p, fromList({}), nullptr, opt);
     EXPECT_EQ(o.count, 0);
@@ -167,17 +167,17 @@ TEST(SearchRunCollect, PrintsOrKeepsAndOpensOnlyTheFirstArrival) {
 TEST(SearchRunSized, LargestFirstEqualSizesInArrivalOrder) {
   const std::vector<search::Result> results = {res("/a"), res("/b"), res("/c"), res("/d")};
   const std::vector<search::SizeInfo> infos = {{10, 1, 0}, {500, 2, 0}, {10, 3, 1}, {500, 4, 0}};
-  const std::vector<sized> list = bySize(results, infos);
+  const std::vector<Sized> list = bySize(results, infos);
   std::vector<std::string> order;
-  for (const sized& s : list) order.push_back(s.Path);
+  for (const Sized& s : list) order.push_back(s.Path);
   EXPECT_EQ(order, (std::vector<std::string>{"/b", "/d", "/a", "/c"}));
   EXPECT_EQ(list[3].Denied, 1);
   EXPECT_EQ(totals(list), (std::pair<std::int64_t, std::int64_t>{1020, 10}));
 
   platform::MemoryStream mem;
-  printer p = newPrinter(mem, true);
+  Printer p = newPrinter(mem, true);
   base::CancelSource src;
-  const sizedTotals t = showSized(src.token(), p, results, infos);
+  const SizedTotals t = showSized(src.token(), p, results, infos);
   p.flush();
   EXPECT_TRUE(t.sized);
   EXPECT_EQ(t.bytes, 1020);
@@ -189,9 +189,9 @@ TEST(SearchRunSized, LargestFirstEqualSizesInArrivalOrder) {
 
   // Ctrl+C before or during the measuring: no sizes, arrival order.
   platform::MemoryStream mem2;
-  printer p2 = newPrinter(mem2, false);
+  Printer p2 = newPrinter(mem2, false);
   src.cancel();
-  const sizedTotals t2 = showSized(src.token(), p2, results, infos);
+  const SizedTotals t2 = showSized(src.token(), p2, results, infos);
   p2.flush();
   EXPECT_FALSE(t2.sized);
   EXPECT_EQ(t2.bytes, 0);
@@ -223,7 +223,7 @@ class SearchRunWalk : public ::testing::Test {
     std::string out, err;
   };
 
-  Run run(options opt, const base::CancelToken& token = {}) {
+  Run run(Options opt, const base::CancelToken& token = {}) {
     auto q = query::New(opt.term, opt.kind(), opt.modified, base::Now());
     EXPECT_TRUE(q.has_value());
     platform::MemoryStream out, err;
@@ -231,8 +231,8 @@ class SearchRunWalk : public ::testing::Test {
     return {code, out.str(), err.str()};
   }
 
-  static options term(std::string t) {
-    options c;
+  static Options term(std::string t) {
+    Options c;
     c.term = std::move(t);
     return c;
   }
@@ -243,7 +243,7 @@ class SearchRunWalk : public ::testing::Test {
 };
 
 TEST_F(SearchRunWalk, FoundAndNotFound) {
-  options opt = term("TESIS");
+  Options opt = term("TESIS");
   opt.open = true;
   const Run found = run(opt);
   EXPECT_EQ(found.code, 0);
@@ -267,7 +267,7 @@ TEST_F(SearchRunWalk, FoundAndNotFound) {
 
 TEST_F(SearchRunWalk, FailedOpeningIsReportedAfterTheReport) {
   opener_.fail = base::Error("sin explorador");
-  options opt = term("fotos");
+  Options opt = term("fotos");
   opt.open = true;
   const Run r = run(opt);
   EXPECT_EQ(r.code, 0);
@@ -281,7 +281,7 @@ TEST_F(SearchRunWalk, SizesSortedLargestFirst) {
     ++made;
     return search::NewSizer(t);
   };
-  options opt = term("tesis");
+  Options opt = term("tesis");
   opt.size = true;
   Run r = run(opt);
   EXPECT_EQ(r.code, 0);
@@ -311,7 +311,7 @@ TEST_F(SearchRunWalk, SizesSortedLargestFirst) {
 }
 
 TEST_F(SearchRunWalk, JsonLinesOnly) {
-  options opt = term("tesis");
+  Options opt = term("tesis");
   opt.json = true;
   const Run r = run(opt);
   EXPECT_EQ(r.code, 0);
@@ -336,7 +336,7 @@ TEST_F(SearchRunWalk, JsonLinesOnly) {
 TEST_F(SearchRunWalk, InterruptedRunStillReports) {
   base::CancelSource src;
   src.cancel();
-  options opt = term("tesis");
+  Options opt = term("tesis");
   opt.size = true;
   ops().newSizer = [](const base::CancelToken& t) { return search::NewSizer(t); };
   const Run r = run(opt, src.token());

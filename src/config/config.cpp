@@ -403,14 +403,14 @@ class Decoder {
   // Every key below `root`, tables inside lists included, depth first in
   // the tables' order. Iterative: nesting is as deep as the file says.
   void record(const toml::table& root) {
-    struct pending {
+    struct Pending {
       const toml::node* node;
       std::size_t parent;
     };
-    std::vector<pending> stack{{&root, kTop}};
-    std::vector<pending> children;
+    std::vector<Pending> stack{{&root, kTop}};
+    std::vector<Pending> children;
     while (!stack.empty()) {
-      const pending at = stack.back();
+      const Pending at = stack.back();
       stack.pop_back();
       children.clear();
       if (const toml::table* t = at.node->as_table()) {

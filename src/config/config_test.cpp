@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,15 +16,8 @@ using testutil::ScopedCwd;
 using testutil::ScopedEnv;
 using testutil::TempDir;
 
-std::string readAll(const std::string& path) {
-  std::ifstream f(testutil::U8Path(path), std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
 class ConfigFile : public ::testing::Test {
- protected:
+ public:
   // Writes `content` as the configuration file and loads it.
   base::Result<Config> load(std::string_view content) { return LoadFile(tmp.write("config.toml", content)); }
   // The message of a failed load, without the "<path>: " every one starts with.
@@ -283,7 +274,7 @@ TEST_F(ConfigFile, CreateMakesTheFolderAndNeverOverwrites) {
   auto first = Create(path);
   ASSERT_TRUE(first.has_value()) << first.error().message();
   EXPECT_TRUE(*first);
-  EXPECT_EQ(readAll(path), kTemplate);
+  EXPECT_EQ(testutil::ReadAll(path), kTemplate);
   auto loaded = LoadFile(path);
   ASSERT_TRUE(loaded.has_value()) << loaded.error().message();
   EXPECT_EQ(loaded->RecentLimit(), 5);
@@ -293,7 +284,7 @@ TEST_F(ConfigFile, CreateMakesTheFolderAndNeverOverwrites) {
   auto second = Create(path);
   ASSERT_TRUE(second.has_value()) << second.error().message();
   EXPECT_FALSE(*second);
-  EXPECT_EQ(readAll(path), "editor = 'mío'\n");
+  EXPECT_EQ(testutil::ReadAll(path), "editor = 'mío'\n");
 
   // Nothing but the file itself is left behind.
   std::vector<std::string> names;

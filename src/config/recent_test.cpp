@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,19 +16,12 @@ using testutil::ScopedEnv;
 using testutil::TempDir;
 using List = std::vector<std::string>;
 
-std::string readAll(const std::string& path) {
-  std::ifstream f(testutil::U8Path(path), std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
 // The configuration file (and so the recent-folders file) lives in a
 // temporary folder that does not exist yet.
 class Recent : public ::testing::Test {
- protected:
+ public:
   std::string file() const { return tmp.at("cfg/recientes.json"); }
-  std::string stored() const { return readAll(file()); }
+  std::string stored() const { return testutil::ReadAll(file()); }
   void store(std::string_view text) const { tmp.write("cfg/recientes.json", text); }
 
   TempDir tmp;

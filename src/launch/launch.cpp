@@ -216,6 +216,6 @@ base::Error TerminalWith(const std::string& kind, const std::string& folder) {
 
 base::Error Terminal(const std::string& folder) { return terminal(folder, startOne); }
 
-base::Error Notepad(const std::string& file) { return start(notepadCmd(file)); }
+base::Error SystemEditor(const std::string& file) { return start(systemEditorCmd(file)); }
 
 }  // namespace launch

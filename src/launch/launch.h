@@ -46,8 +46,9 @@ base::Error TerminalWith(const std::string& kind, const std::string& folder);
 // "powershell.exe"); on Linux $TERMINAL, else x-terminal-emulator.
 base::Error Terminal(const std::string& folder);
 
-// Notepad on `file` (Linux: the desktop's default application, xdg-open).
-base::Error Notepad(const std::string& file);
+// The system's own editor on the text file `file`: Notepad on Windows, the
+// desktop's default application for it (xdg-open) on Linux.
+base::Error SystemEditor(const std::string& file);
 
 // Every "program not found" error wraps this one.
 extern const base::Error ErrNotFound;
@@ -117,7 +118,7 @@ base::Error start(const Command& cmd);
 // The descriptions of the operations above.
 Command explorerCmd(const std::string& folder);
 Command showAppCmd(const std::string& dir, const std::string& exe);
-Command notepadCmd(const std::string& file);
+Command systemEditorCmd(const std::string& file);
 // The terminal of a configured kind; none when the kind names no terminal of
 // this platform (on Linux the kinds name Windows programs: the default
 // terminal serves them all).

@@ -72,7 +72,7 @@ Command showAppCmd(const std::string& dir, const std::string& exe) {
   return explorerCmd(dir);
 }
 
-Command notepadCmd(const std::string& file) { return Command{.Program = "xdg-open", .Args = {file}}; }
+Command systemEditorCmd(const std::string& file) { return Command{.Program = "xdg-open", .Args = {file}}; }
 
 std::optional<Command> terminalKindCmd(const std::string&, const std::string&) { return std::nullopt; }
 

@@ -68,7 +68,7 @@ std::string real(const std::string& p) { return testutil::U8String(std::filesyst
 
 TEST(LaunchPosixCommands, DesktopEquivalents) {
   EXPECT_EQ(commandLine(explorerCmd("/home/ana/a b")), R"(xdg-open "/home/ana/a b")");
-  EXPECT_EQ(commandLine(notepadCmd("/home/ana/config.toml")), "xdg-open /home/ana/config.toml");
+  EXPECT_EQ(commandLine(systemEditorCmd("/home/ana/config.toml")), "xdg-open /home/ana/config.toml");
   // Revealing an application opens the executable's folder, or the
   // application's folder when there is no executable path.
   EXPECT_EQ(showAppCmd("/opt/app", "/opt/app/bin/run").Args, std::vector<std::string>{"/opt/app/bin"});

@@ -362,7 +362,7 @@ Command showAppCmd(const std::string& dir, const std::string& exe) {
   return Command{.Program = "explorer.exe", .Literal = "explorer.exe /select,\"" + exe + "\""};
 }
 
-Command notepadCmd(const std::string& file) { return Command{.Program = "notepad.exe", .Args = {file}}; }
+Command systemEditorCmd(const std::string& file) { return Command{.Program = "notepad.exe", .Args = {file}}; }
 
 namespace {
 

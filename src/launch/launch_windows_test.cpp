@@ -88,7 +88,7 @@ TEST(LaunchWindowsCommands, Descriptions) {
       // The executable goes into Explorer's /select verbatim, never escaped.
       {showAppCmd(R"(C:\Program Files\App)", R"(C:\Program Files\App\app.exe)"),
        R"(explorer.exe /select,"C:\Program Files\App\app.exe")", "", std::nullopt},
-      {notepadCmd(R"(C:\a b\config.toml)"), R"(notepad.exe "C:\a b\config.toml")", "", std::nullopt},
+      {systemEditorCmd(R"(C:\a b\config.toml)"), R"(notepad.exe "C:\a b\config.toml")", "", std::nullopt},
       // The terminals fix their flags; every other program's follow from its file.
       {terminalKindCmd("wt", f), "wt.exe -d .", f, 0u},
       {terminalKindCmd("cmd", f), "cmd.exe", f, kCreateNewConsole},
@@ -554,7 +554,7 @@ TEST(LaunchWindowsFlags, ChosenFromTheProgramFile) {
       {Command{.Program = "tui", .Flags = 0u}, tui, dem},
       {Command{.Program = "gui", .Flags = kCreateNewConsole}, gui, kCreateNewConsole | dem},
       {*terminalKindCmd("cmd", work), systemFile("cmd.exe"), kCreateNewConsole | dem},
-      {notepadCmd(work + "\\config.toml"), systemFile("notepad.exe"), dem},
+      {systemEditorCmd(work + "\\config.toml"), systemFile("notepad.exe"), dem},
   };
   for (const Case& c : cases) {
     seen.clear();
@@ -612,26 +612,26 @@ TEST(LaunchWindowsStart, ExplorerGetsTheFolderInQuotes) {
 TEST(LaunchWindowsClipboard, OpeningWaitsForAnotherHolder) {
   // Another program holding the clipboard is stood in for by an opener
   // that fails for a while; the owner window is handed through.
-  using clock = std::chrono::steady_clock;
+  using Clock = std::chrono::steady_clock;
   int ownerTag = 0;
   void* const owner = &ownerTag;
   for (const auto busy : {std::chrono::milliseconds(0), std::chrono::milliseconds(400)}) {
-    const auto begin = clock::now();
+    const auto begin = Clock::now();
     int calls = 0;
     const bool opened = openClipboard(owner, [&](void* w) {
       ++calls;
       EXPECT_EQ(w, owner);
-      return clock::now() - begin >= busy;
+      return Clock::now() - begin >= busy;
     });
     EXPECT_TRUE(opened);
-    EXPECT_GE(clock::now() - begin, busy);
+    EXPECT_GE(Clock::now() - begin, busy);
     if (busy.count() > 0) {
       EXPECT_GT(calls, 1);
     }
   }
-  const auto begin = clock::now();
+  const auto begin = Clock::now();
   EXPECT_FALSE(openClipboard(owner, [](void*) { return false; }));
-  const auto waited = clock::now() - begin;
+  const auto waited = Clock::now() - begin;
   EXPECT_GE(waited, kClipboardPatience);
   EXPECT_LT(waited, kClipboardPatience * 3);
 }

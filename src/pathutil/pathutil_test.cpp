@@ -78,7 +78,7 @@ TEST(PathutilExpandHome, OnlyALeadingTildeAlone) {
 }
 
 class PathutilResolve : public ::testing::Test {
- protected:
+ public:
   TempDir tmp;
 };
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "period/period_test_util.h"
+#include "period/zones_test.h"
 
 namespace period {
 namespace {

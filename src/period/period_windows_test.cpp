@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "period/period.h"
-#include "period/period_test_util.h"
+#include "period/zones_test.h"
 
 namespace period {
 namespace {

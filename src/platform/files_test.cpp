@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,13 +16,6 @@ namespace platform {
 namespace {
 
 using testutil::TempDir;
-
-std::string readAll(const std::string& path) {
-  std::ifstream f(testutil::U8Path(path), std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
 
 std::vector<std::string> names(const std::string& dir) {
   std::vector<std::string> out;
@@ -41,13 +32,13 @@ TEST(WriteFileAtomic, ReplacesTheWholeFileWithExactlyTheBytes) {
   // No byte-order mark, no line break added or translated, NUL kept.
   const std::string data = std::string("a\r\nb\n\0c", 7) + "\xC3\xB1";
   ASSERT_TRUE(WriteFileAtomic(path, data).empty());
-  EXPECT_EQ(readAll(path), data);
+  EXPECT_EQ(testutil::ReadAll(path), data);
   ASSERT_TRUE(WriteFileAtomic(path, "").empty());
-  EXPECT_EQ(readAll(path), "");
+  EXPECT_EQ(testutil::ReadAll(path), "");
   // A new file, with a name that is not ASCII.
   const std::string other = tmp.at("canción.txt");
   ASSERT_TRUE(WriteFileAtomic(other, "ok").empty());
-  EXPECT_EQ(readAll(other), "ok");
+  EXPECT_EQ(testutil::ReadAll(other), "ok");
   EXPECT_EQ(names(tmp.path()), (std::vector<std::string>{"canción.txt", "lista.json"}));
 }
 
@@ -60,7 +51,7 @@ TEST(WriteFileAtomic, AFailureLeavesNothingBehind) {
   base::Error err = WriteFileAtomic(target, "nuevo");
   EXPECT_FALSE(err.empty());
   EXPECT_EQ(names(tmp.path()), std::vector<std::string>{"ocupado"});
-  EXPECT_EQ(readAll(tmp.at("ocupado/dentro.txt")), "viejo");
+  EXPECT_EQ(testutil::ReadAll(tmp.at("ocupado/dentro.txt")), "viejo");
 
   // No folder to put it in.
   err = WriteFileAtomic(tmp.at("falta/x.txt"), "nuevo");
@@ -111,10 +102,10 @@ TEST(WriteFileAtomic, KeepNeverReplaces) {
   TempDir tmp;
   const std::string path = tmp.at("config.toml");
   ASSERT_TRUE(WriteFileAtomic(path, "nuevo", 0644, IfExists::Keep).empty());
-  EXPECT_EQ(readAll(path), "nuevo");
+  EXPECT_EQ(testutil::ReadAll(path), "nuevo");
   const base::Error err = WriteFileAtomic(path, "otro", 0644, IfExists::Keep);
   EXPECT_TRUE(is(err, ErrExists)) << err.message();
-  EXPECT_EQ(readAll(path), "nuevo");
+  EXPECT_EQ(testutil::ReadAll(path), "nuevo");
   EXPECT_EQ(names(tmp.path()), std::vector<std::string>{"config.toml"});
 }
 

@@ -63,8 +63,6 @@ TEST(ReadFileWindows, DevicesAreRefusedWithoutReading) {
 }  // namespace platform
 
 #include <chrono>
-#include <fstream>
-#include <sstream>
 
 #include "base/thread.h"
 
@@ -73,13 +71,6 @@ namespace {
 
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
-
-std::string readAll(const std::string& path) {
-  std::ifstream f(testutil::U8Path(path), std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
 
 std::size_t entries(const std::string& dir) {
   std::size_t n = 0;
@@ -118,7 +109,7 @@ TEST(WriteFileAtomicWindows, WaitsForABriefHoldOnTheTarget) {
   release.join();
   EXPECT_TRUE(err.empty()) << err.message();
   EXPECT_GE(steady_clock::now() - start, milliseconds(250));
-  EXPECT_EQ(readAll(path), "nuevo");
+  EXPECT_EQ(testutil::ReadAll(path), "nuevo");
   EXPECT_EQ(entries(tmp.path()), 1u);
 }
 
@@ -135,7 +126,7 @@ TEST(WriteFileAtomicWindows, GivesUpAfterAboutASecond) {
   EXPECT_TRUE(err.message().starts_with(path + ": ")) << err.message();
   EXPECT_GE(waited, milliseconds(900));
   EXPECT_LT(waited, milliseconds(5000));
-  EXPECT_EQ(readAll(path), "viejo");
+  EXPECT_EQ(testutil::ReadAll(path), "viejo");
   EXPECT_EQ(entries(tmp.path()), 1u);
 
   // A folder in the file's place is refused for good: no waiting.
@@ -189,7 +180,7 @@ TEST(WriteFileAtomicWindows, RetriesOnlyWhatAMomentCanMend) {
     const base::Error err = WriteFileAtomic(path, "nuevo");
     EXPECT_EQ(err.empty(), c.written) << c.code << ": " << err.message();
     EXPECT_EQ(FlakyMove::calls, c.calls) << c.code;
-    EXPECT_EQ(readAll(path), c.written ? "nuevo" : "viejo") << c.code;
+    EXPECT_EQ(testutil::ReadAll(path), c.written ? "nuevo" : "viejo") << c.code;
     EXPECT_EQ(entries(tmp.path()), 1u) << c.code;
   }
 }

@@ -65,7 +65,7 @@ struct Listing {
 // not checked; one across a mount is checked against every ancestor.
 class Dir {
  public:
-  Dir(std::shared_ptr<Dir> parent, std::string name) : parent_(std::move(parent)), name_(std::move(name)) {}
+  Dir(std::shared_ptr<Dir> parentDir, std::string ownName) : parent(std::move(parentDir)), name(std::move(ownName)) {}
   ~Dir();
   Dir(const Dir&) = delete;
   Dir& operator=(const Dir&) = delete;
@@ -73,12 +73,12 @@ class Dir {
   bool acquire();  // takes one more use of the handle if it is still open
   void release();  // gives one use back; the last closes the handle
 
-  const std::shared_ptr<Dir> parent_;  // null for the node of a starting folder
-  const std::string name_;             // a starting folder's node holds its full path
-  std::intptr_t handle_ = -1;          // set once, before any subfolder is visible to other threads
-  std::atomic<int> uses_{0};
-  std::uint64_t device_ = 0, inode_ = 0;
-  bool treeShaped_ = false;  // on a file system whose folders form a tree
+  const std::shared_ptr<Dir> parent;  // null for the node of a starting folder
+  const std::string name;             // a starting folder's node holds its full path
+  std::intptr_t handle = -1;          // set once, before any subfolder is visible to other threads
+  std::atomic<int> uses{0};
+  std::uint64_t device = 0, inode = 0;
+  bool treeShaped = false;  // on a file system whose folders form a tree
 };
 
 // A folder waiting to be listed.

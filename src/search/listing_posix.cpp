@@ -159,7 +159,7 @@ bool onTreeShapedFileSystem(int fd) {
 int openByChain(const Pending& p) {
   std::vector<const Dir*> chain;  // the ancestors to pass, nearest first
   Dir* anchor = nullptr;
-  for (Dir* d = p.parent.get(); d; d = d->parent_.get()) {
+  for (Dir* d = p.parent.get(); d; d = d->parent.get()) {
     if (d->acquire()) {
       anchor = d;
       break;
@@ -169,15 +169,15 @@ int openByChain(const Pending& p) {
   int fd;
   std::size_t next = chain.size();
   if (anchor) {
-    fd = dup(static_cast<int>(anchor->handle_));
+    fd = dup(static_cast<int>(anchor->handle));
     anchor->release();
   } else {
     // The starting folder's node holds its full path.
-    fd = open(chain.back()->name_.c_str(), kOpenFlags | O_PATH);
+    fd = open(chain.back()->name.c_str(), kOpenFlags | O_PATH);
     --next;
   }
   while (fd >= 0 && next > 0) {
-    const int sub = openBelow(fd, chain[--next]->name_.c_str(), kOpenFlags | O_PATH);
+    const int sub = openBelow(fd, chain[--next]->name.c_str(), kOpenFlags | O_PATH);
     close(fd);
     fd = sub;
   }
@@ -190,22 +190,22 @@ int openByChain(const Pending& p) {
 }  // namespace
 
 bool Dir::acquire() {
-  int n = uses_.load(std::memory_order_relaxed);
-  while (n > 0 && !uses_.compare_exchange_weak(n, n + 1, std::memory_order_acquire, std::memory_order_relaxed)) {
+  int n = uses.load(std::memory_order_relaxed);
+  while (n > 0 && !uses.compare_exchange_weak(n, n + 1, std::memory_order_acquire, std::memory_order_relaxed)) {
   }
   return n > 0;
 }
 
 void Dir::release() {
-  if (uses_.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
-  close(static_cast<int>(handle_));
+  if (uses.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+  close(static_cast<int>(handle));
   keptOpen.fetch_sub(1, std::memory_order_relaxed);
 }
 
 Dir::~Dir() = default;  // the last use closed the handle
 
 Folder::~Folder() {
-  if (node_ && node_->handle_ >= 0) {
+  if (node_ && node_->handle >= 0) {
     node_->release();  // the lister's own use; the pending subfolders hold theirs
   } else if (handle_ >= 0) {
     close(static_cast<int>(handle_));
@@ -218,9 +218,9 @@ Folder::Status Folder::list(Pending& p, Listing& out, bool withSizes) {
   int fd;
   bool sameMount = false;
   if (p.usesHandle) {
-    const int parent = static_cast<int>(p.parent->handle_);
+    const int parent = static_cast<int>(p.parent->handle);
     const char* name = p.path.c_str() + p.nameAt;  // the tail of the path, NUL-terminated
-    if (p.parent->treeShaped_ && p.id != 0) {
+    if (p.parent->treeShaped && p.id != 0) {
       fd = openSameMount(parent, name);
       sameMount = fd >= 0;
       if (fd < 0 && errno == EXDEV) fd = openBelow(parent, name, kOpenFlags);
@@ -239,7 +239,7 @@ Folder::Status Folder::list(Pending& p, Listing& out, bool withSizes) {
   if (sameMount) {
     // Within one mount of a tree-shaped file system a folder cannot repeat
     // an ancestor, and the listing told its inode: no system call needed.
-    device_ = p.parent->device_;
+    device_ = p.parent->device;
     inode_ = p.id;
     treeShaped_ = true;
   } else {
@@ -249,10 +249,10 @@ Folder::Status Folder::list(Pending& p, Listing& out, bool withSizes) {
     if (fstat(fd, &st) == 0) {
       device_ = st.st_dev;
       inode_ = st.st_ino;
-      for (const Dir* d = p.parent.get(); d; d = d->parent_.get()) {
-        if (d->inode_ == inode_ && d->device_ == device_) return Status::Loop;
+      for (const Dir* d = p.parent.get(); d; d = d->parent.get()) {
+        if (d->inode == inode_ && d->device == device_) return Status::Loop;
       }
-      treeShaped_ = p.parent && p.parent->device_ == device_ ? p.parent->treeShaped_ : onTreeShapedFileSystem(fd);
+      treeShaped_ = p.parent && p.parent->device == device_ ? p.parent->treeShaped : onTreeShapedFileSystem(fd);
     }
   }
   return listOpen(fd, out, withSizes) ? Status::Listed : Status::Failed;
@@ -262,12 +262,12 @@ Pending Folder::child(const Pending& p, const DirEntry& e, std::string path, std
   if (!node_) {
     // A starting folder's node keeps its whole path, for opening by chain.
     node_ = std::make_shared<Dir>(p.parent, p.parent ? std::string(p.name()) : p.path);
-    node_->device_ = device_;
-    node_->inode_ = inode_;
-    node_->treeShaped_ = treeShaped_;
+    node_->device = device_;
+    node_->inode = inode_;
+    node_->treeShaped = treeShaped_;
     if (keptOpen.fetch_add(1, std::memory_order_relaxed) < kKeptBudget) {
-      node_->handle_ = handle_;
-      node_->uses_.store(1, std::memory_order_relaxed);  // the lister's own
+      node_->handle = handle_;
+      node_->uses.store(1, std::memory_order_relaxed);  // the lister's own
     } else {
       keptOpen.fetch_sub(1, std::memory_order_relaxed);
     }
@@ -278,8 +278,8 @@ Pending Folder::child(const Pending& p, const DirEntry& e, std::string path, std
   c.nameAt = nameAt;
   c.id = e.id;
   c.owner = p.owner;
-  if (node_->handle_ >= 0) {
-    node_->uses_.fetch_add(1, std::memory_order_relaxed);
+  if (node_->handle >= 0) {
+    node_->uses.fetch_add(1, std::memory_order_relaxed);
     c.usesHandle = true;
   }
   return c;

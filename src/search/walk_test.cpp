@@ -60,7 +60,7 @@ using Names = std::vector<std::string>;
 
 // A small tree with accents, hidden folders, an excluded folder and nesting.
 class WalkTree : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     for (const char* d : {"Música/Canción", "Música/Canción/cancion vieja", "docs/CANCIONES", ".cache/cancion",
                           "src/Node_Modules/cancion", "src/lib", "empty"})

@@ -9,7 +9,7 @@ namespace termui::detail {
 
 namespace {
 
-class realConsole final : public ConsoleApi {
+class Win32Console final : public ConsoleApi {
  public:
   HANDLE StdHandle(DWORD which) override { return GetStdHandle(which); }
   bool GetMode(HANDLE h, DWORD* mode) override { return GetConsoleMode(h, mode) != 0; }
@@ -101,7 +101,7 @@ class realConsole final : public ConsoleApi {
 }  // namespace
 
 ConsoleApi& RealConsole() {
-  static realConsole api;
+  static Win32Console api;
   return api;
 }
 

@@ -32,7 +32,7 @@ std::string pasteText(std::wstring_view wide) {
 
 ConsoleKeyDecoder::ConsoleKeyDecoder(std::function<std::wstring()> clipboard) : clipboard_(std::move(clipboard)) {}
 
-void ConsoleKeyDecoder::decode(const KEY_EVENT_RECORD& ev, std::vector<decoded>& out) {
+void ConsoleKeyDecoder::decode(const KEY_EVENT_RECORD& ev, std::vector<Decoded>& out) {
   const DWORD st = ev.dwControlKeyState;
   const wchar_t ch = ev.uChar.UnicodeChar;
   const WORD vk = ev.wVirtualKeyCode;
@@ -51,7 +51,7 @@ void ConsoleKeyDecoder::decode(const KEY_EVENT_RECORD& ev, std::vector<decoded>&
 
   const int repeat = ev.wRepeatCount > 0 ? ev.wRepeatCount : 1;
   auto emit = [&out, repeat, ch](const KeyMsg& k) {
-    for (int i = 0; i < repeat; ++i) out.push_back(decoded{k, ch, i > 0});
+    for (int i = 0; i < repeat; ++i) out.push_back(Decoded{k, ch, i > 0});
   };
 
   // The code point of `ch`, or 0 while half a surrogate pair is all there is.
@@ -132,17 +132,17 @@ void ConsoleKeyDecoder::decode(const KEY_EVENT_RECORD& ev, std::vector<decoded>&
 }
 
 std::vector<KeyMsg> ConsoleKeyDecoder::Feed(std::span<const KEY_EVENT_RECORD> batch) {
-  std::vector<decoded> keys;
+  std::vector<Decoded> keys;
   for (const KEY_EVENT_RECORD& ev : batch) decode(ev, keys);
 
   // A key held down repeats in one record: that is typing, not a paste.
   int chars = 0;
-  for (const decoded& d : keys)
+  for (const Decoded& d : keys)
     if (d.key.type == KeyType::Runes && !d.key.paste && !d.repeated) ++chars;
   std::vector<KeyMsg> out;
   out.reserve(keys.size());
   if (chars < 2) {
-    for (decoded& d : keys) out.push_back(std::move(d.key));
+    for (Decoded& d : keys) out.push_back(std::move(d.key));
     return out;
   }
 
@@ -161,7 +161,7 @@ std::vector<KeyMsg> ConsoleKeyDecoder::Feed(std::span<const KEY_EVENT_RECORD> ba
   };
   wchar_t last = 0;
   for (std::size_t i = 0; i < keys.size(); ++i) {
-    decoded& d = keys[i];
+    Decoded& d = keys[i];
     const KeyType t = d.key.type;
     // CR, LF and CR LF are one line break each (conhost sends the LF of a
     // CR LF as Ctrl+Enter).

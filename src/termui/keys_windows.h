@@ -27,12 +27,12 @@ class ConsoleKeyDecoder {
 
  private:
   // A decoded key with the character its record carried (0 if none).
-  struct decoded {
+  struct Decoded {
     KeyMsg key;
     wchar_t ch = 0;
     bool repeated = false;  // a copy for the record's repeat count
   };
-  void decode(const KEY_EVENT_RECORD& ev, std::vector<decoded>& out);
+  void decode(const KEY_EVENT_RECORD& ev, std::vector<Decoded>& out);
 
   std::function<std::wstring()> clipboard_;
   wchar_t high_ = 0;  // the first half of a surrogate pair

@@ -14,7 +14,7 @@
 namespace termui::detail {
 namespace {
 
-using batch = std::vector<KEY_EVENT_RECORD>;
+using EventBatch = std::vector<KEY_EVENT_RECORD>;
 
 KEY_EVENT_RECORD ev(WORD vk, wchar_t ch, DWORD state = 0, BOOL down = TRUE, WORD repeat = 1) {
   KEY_EVENT_RECORD r{};
@@ -29,7 +29,7 @@ KEY_EVENT_RECORD ev(WORD vk, wchar_t ch, DWORD state = 0, BOOL down = TRUE, WORD
 // A key pressed and released, with its modifiers pressed around it in the
 // order Windows synthesizes them (ConPTY for the text a terminal sends,
 // conhost for the text it pastes).
-void press(batch& b, WORD vk, wchar_t ch, DWORD state = 0) {
+void press(EventBatch& b, WORD vk, wchar_t ch, DWORD state = 0) {
   DWORD held = 0;
   auto mod = [&](WORD mvk, DWORD flag) {
     if (!(state & flag)) return;
@@ -51,8 +51,8 @@ void press(batch& b, WORD vk, wchar_t ch, DWORD state = 0) {
 // type it, Ctrl+Enter for a line feed, a key without a virtual key for a
 // letter the keyboard lacks, Alt and the keypad for any other character (the
 // character comes with Alt's release).
-batch typed(std::wstring_view text) {
-  batch b;
+EventBatch typed(std::wstring_view text) {
+  EventBatch b;
   for (wchar_t c : text) {
     if (c >= L'a' && c <= L'z') press(b, static_cast<WORD>(c - L'a' + 'A'), c);
     else if (c >= L'A' && c <= L'Z') press(b, static_cast<WORD>(c), c, SHIFT_PRESSED);
@@ -83,9 +83,9 @@ std::string names(const std::vector<KeyMsg>& keys) {
   return s;
 }
 
-std::string feed(ConsoleKeyDecoder& d, const std::vector<batch>& batches) {
+std::string feed(ConsoleKeyDecoder& d, const std::vector<EventBatch>& batches) {
   std::string s;
-  for (const batch& b : batches) {
+  for (const EventBatch& b : batches) {
     const std::string keys = names(d.Feed(b));
     if (!s.empty() && !keys.empty()) s += ",";
     s += keys;
@@ -124,7 +124,7 @@ TEST(TermuiConsoleKeys, DecodesKeyEvents) {
   };
   for (const auto& c : cases) {
     ConsoleKeyDecoder d;
-    std::vector<batch> one;
+    std::vector<EventBatch> one;
     for (const auto& e : c.evs) one.push_back({e});
     EXPECT_EQ(feed(d, one), c.keys) << c.keys;
   }
@@ -153,7 +153,7 @@ TEST(TermuiConsoleKeys, AltGrCharactersAreText) {
     const std::string want = "'" + base::ToUtf8(std::wstring(1, k.ch)) + "'";
     for (DWORD state : reports) {
       ConsoleKeyDecoder d;
-      batch b;
+      EventBatch b;
       press(b, k.vk, k.ch, state);
       EXPECT_EQ(names(d.Feed(b)), want) << k.layout << " vk " << k.vk << " state " << state;
     }
@@ -163,7 +163,7 @@ TEST(TermuiConsoleKeys, AltGrCharactersAreText) {
 TEST(TermuiConsoleKeys, PastesABurstOfKeyEvents) {
   struct Case {
     const char* what;
-    std::vector<batch> batches;
+    std::vector<EventBatch> batches;
     std::string keys;
   } cases[] = {
       // Typing: each key a read of its own, however fast.
@@ -183,13 +183,13 @@ TEST(TermuiConsoleKeys, PastesABurstOfKeyEvents) {
       {"a term and Tab", {typed(L"Canción\t")}, "'Canción'(paste),tab"},
       // Keys that no paste holds stay keys, in their place.
       {"a paste and an arrow", {[] {
-                                   batch b = typed(L"ab");
+                                   EventBatch b = typed(L"ab");
                                    b.push_back(ev(VK_UP, 0));
                                    return b;
                                  }()},
        "'ab'(paste),up"},
       {"AltGr inside a paste", {[] {
-                                   batch b = typed(L"a");
+                                   EventBatch b = typed(L"a");
                                    press(b, '2', L'@', LEFT_CTRL_PRESSED | LEFT_ALT_PRESSED);
                                    press(b, 'Q', L'@', LEFT_CTRL_PRESSED | RIGHT_ALT_PRESSED);
                                    return b;
@@ -212,7 +212,7 @@ TEST(TermuiConsoleKeys, CtrlVAndShiftInsertPasteTheClipboard) {
     ++reads;
     return clip;
   });
-  batch ctrlV, shiftIns, ctrlAltV;
+  EventBatch ctrlV, shiftIns, ctrlAltV;
   press(ctrlV, 'V', 0x16, LEFT_CTRL_PRESSED);
   press(shiftIns, VK_INSERT, 0, SHIFT_PRESSED | ENHANCED_KEY);
   press(ctrlAltV, 'V', 0, LEFT_CTRL_PRESSED | LEFT_ALT_PRESSED);

@@ -17,7 +17,7 @@ namespace termui::detail {
 
 namespace {
 
-using clock = std::chrono::steady_clock;
+using Clock = std::chrono::steady_clock;
 
 // At most this many frames a second; updates in between are drawn together.
 constexpr std::chrono::milliseconds kFrameInterval{16};
@@ -33,7 +33,7 @@ class Mailbox {
     cv_.notify_one();
   }
   // Waits until a message is there or `deadline` passes; takes them all.
-  std::deque<Msg> Wait(clock::time_point deadline) {
+  std::deque<Msg> Wait(Clock::time_point deadline) {
     std::unique_lock lock(mu_);
     cv_.wait_until(lock, deadline, [this] { return !q_.empty(); });
     return std::exchange(q_, {});
@@ -51,16 +51,16 @@ class Mailbox {
   bool closed_ = false;
 };
 
-struct timer {
-  clock::time_point at;
+struct Timer {
+  Clock::time_point at;
   std::uint64_t seq;  // first come, first fired
   std::shared_ptr<const CmdImpl> cmd;
-  bool operator>(const timer& o) const { return at != o.at ? at > o.at : seq > o.seq; }
+  bool operator>(const Timer& o) const { return at != o.at ? at > o.at : seq > o.seq; }
 };
 
-class loop {
+class Loop {
  public:
-  loop(Program& p, Terminal& t, Workers& w)
+  Loop(Program& p, Terminal& t, Workers& w)
       : program_(p), term_(t), workers_(w), mail_(std::make_shared<Mailbox>()) {}
 
   base::Error run() {
@@ -68,21 +68,21 @@ class loop {
     term_.StartInput([mail = mail_](Msg m) { mail->Post(std::move(m)); });
     exec(program_.Init());
     handle(size_);
-    clock::time_point lastDraw{};
+    Clock::time_point lastDraw{};
     while (!quit_) {
-      if (dirty_ && clock::now() >= lastDraw + kFrameInterval) {
+      if (dirty_ && Clock::now() >= lastDraw + kFrameInterval) {
         draw();
-        lastDraw = clock::now();
+        lastDraw = Clock::now();
       }
-      clock::time_point deadline = clock::now() + std::chrono::hours(1);
+      Clock::time_point deadline = Clock::now() + std::chrono::hours(1);
       if (!timers_.empty()) deadline = std::min(deadline, timers_.top().at);
       if (dirty_) deadline = std::min(deadline, lastDraw + kFrameInterval);
       for (Msg& m : mail_->Wait(deadline)) {
         if (quit_) break;
         handle(std::move(m));
       }
-      while (!quit_ && !timers_.empty() && timers_.top().at <= clock::now()) {
-        timer t = timers_.top();
+      while (!quit_ && !timers_.empty() && timers_.top().at <= Clock::now()) {
+        Timer t = timers_.top();
         timers_.pop();
         handle(t.cmd->onTimer(t.at));
       }
@@ -121,7 +121,7 @@ class loop {
         for (const Cmd& sub : c->cmds) exec(sub);
         return;
       case CmdImpl::Timer: {
-        timers_.push(timer{clock::now() + c->delay, ++seq_, keep(cmd)});
+        timers_.push(Timer{Clock::now() + c->delay, ++seq_, keep(cmd)});
         return;
       }
       case CmdImpl::Func: {
@@ -159,7 +159,7 @@ class loop {
   Terminal& term_;
   Workers& workers_;
   std::shared_ptr<Mailbox> mail_;
-  std::priority_queue<timer, std::vector<timer>, std::greater<>> timers_;
+  std::priority_queue<Timer, std::vector<Timer>, std::greater<>> timers_;
   std::uint64_t seq_ = 0;
   WindowSizeMsg size_;
   bool quit_ = false, dirty_ = true;
@@ -168,19 +168,19 @@ class loop {
 
 }  // namespace
 
-struct Workers::worker {
+struct Workers::Worker {
   std::thread thread;
   std::atomic<bool> done{false};
 };
 
 void Workers::Start(std::function<void()> fn) {
   // Reap the threads that have ended, so a long session does not pile them up.
-  std::erase_if(list_, [](const std::shared_ptr<worker>& w) {
+  std::erase_if(list_, [](const std::shared_ptr<Worker>& w) {
     if (!w->done.load(std::memory_order_acquire)) return false;
     w->thread.join();  // about to exit: returns at once
     return true;
   });
-  auto w = std::make_shared<worker>();
+  auto w = std::make_shared<Worker>();
   w->thread = std::thread([fn = std::move(fn), done = w.get()]() mutable {
     fn();
     fn = nullptr;  // the command's captures go before the thread counts as done
@@ -196,7 +196,7 @@ void Workers::Join() {
 }
 
 base::Error RunOn(Program& program, Terminal& term, Workers& workers) {
-  return loop(program, term, workers).run();
+  return Loop(program, term, workers).run();
 }
 
 base::Error RunProgram(Program& program, Workers& workers) {

@@ -15,7 +15,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class fakeTerminal final : public Terminal {
+class FakeTerminal final : public Terminal {
  public:
   std::vector<Msg> input;  // posted from an input thread once started
   std::vector<std::string> frames;
@@ -38,27 +38,27 @@ class fakeTerminal final : public Terminal {
   void Restore() override {
     if (reader.joinable()) reader.join();
   }
-  ~fakeTerminal() override { Restore(); }
+  ~FakeTerminal() override { Restore(); }
 };
 
-struct doneMsg {
+struct DoneMsg {
   std::string what;
 };
 
 // Records what reaches Update, in order.
-struct recorder final : Program {
+struct Recorder final : Program {
   std::vector<std::string> log;
   std::thread::id loopThread = std::this_thread::get_id();
   bool offLoop = true;
 
   Cmd Init() override {
     return Batch({
-        Tick(150ms, [](auto) { return Msg(doneMsg{"late timer"}); }),
-        Tick(40ms, [](auto) { return Msg(doneMsg{"early timer"}); }),
+        Tick(150ms, [](auto) { return Msg(DoneMsg{"late timer"}); }),
+        Tick(40ms, [](auto) { return Msg(DoneMsg{"early timer"}); }),
         Cmd([this] {
           offLoop = std::this_thread::get_id() != loopThread;
           std::this_thread::sleep_for(80ms);
-          return Msg(doneMsg{"command"});
+          return Msg(DoneMsg{"command"});
         }),
     });
   }
@@ -68,9 +68,9 @@ struct recorder final : Program {
       log.push_back("key " + k->Name());
       if (k->type == KeyType::Esc) return Quit();
     }
-    if (const auto* d = std::any_cast<doneMsg>(&m)) {
+    if (const auto* d = std::any_cast<DoneMsg>(&m)) {
       log.push_back(d->what);
-      if (d->what == "late timer") return Cmd([] { return Msg(BatchMsg{{Cmd([] { return Msg(doneMsg{"from batch"}); })}}); });
+      if (d->what == "late timer") return Cmd([] { return Msg(BatchMsg{{Cmd([] { return Msg(DoneMsg{"from batch"}); })}}); });
       if (d->what == "from batch") return Cmd([] { return Msg(KeyMsg{KeyType::Esc, "", false}); });
     }
     return {};
@@ -79,9 +79,9 @@ struct recorder final : Program {
 };
 
 TEST(TermuiRuntime, RunsCommandsOffTheLoopAndTimersInOrder) {
-  fakeTerminal term;
+  FakeTerminal term;
   term.input = {KeyMsg{KeyType::Runes, "a", false}};
-  recorder prog;
+  Recorder prog;
   Workers workers;
   const base::Error err = RunOn(prog, term, workers);
   EXPECT_TRUE(err.empty());
@@ -92,7 +92,7 @@ TEST(TermuiRuntime, RunsCommandsOffTheLoopAndTimersInOrder) {
   EXPECT_EQ(term.frames.front().substr(0, 3), "n=1");
 }
 
-struct quitter final : Program {
+struct Quitter final : Program {
   int updates = 0;
   Cmd Init() override { return {}; }
   Cmd Update(const Msg& m) override {
@@ -105,17 +105,17 @@ struct quitter final : Program {
 
 TEST(TermuiRuntime, EndsOnQuitOrALostTerminal) {
   {
-    fakeTerminal term;
+    FakeTerminal term;
     term.input = {KeyMsg{KeyType::CtrlC, "", false}, KeyMsg{KeyType::Runes, "never", false}};
-    quitter prog;
+    Quitter prog;
     Workers workers;
     EXPECT_TRUE(RunOn(prog, term, workers).empty());
     EXPECT_EQ(prog.updates, 2);  // the size, then the key that quits
   }
   {
-    fakeTerminal term;
+    FakeTerminal term;
     term.input = {TerminalLostMsg{base::Error("sin terminal")}};
-    quitter prog;
+    Quitter prog;
     Workers workers;
     EXPECT_EQ(RunOn(prog, term, workers).message(), "sin terminal");
   }
@@ -123,7 +123,7 @@ TEST(TermuiRuntime, EndsOnQuitOrALostTerminal) {
 
 // A command that blocks until its token is cancelled, as a batch wait does
 // until its walk is cancelled.
-struct blocked {
+struct Blocked {
   base::CancelToken token;
   std::shared_ptr<std::atomic<bool>> ended = std::make_shared<std::atomic<bool>>(false);
 
@@ -141,17 +141,17 @@ struct blocked {
       cv.wait(lock, [&] { return cancelled; });
       std::this_thread::sleep_for(20ms);  // still busy a moment after the cancel
       ended->store(true);
-      return Msg(doneMsg{"blocked"});
+      return Msg(DoneMsg{"blocked"});
     });
   }
 };
 
-struct blockedProgram final : Program {
-  blocked cmd;
+struct BlockedProgram final : Program {
+  Blocked cmd;
   std::vector<std::string> log;
   Cmd Init() override { return cmd.Make(); }
   Cmd Update(const Msg& m) override {
-    if (const auto* d = std::any_cast<doneMsg>(&m)) log.push_back(d->what);
+    if (const auto* d = std::any_cast<DoneMsg>(&m)) log.push_back(d->what);
     if (std::any_cast<KeyMsg>(&m)) return Quit();
     return {};
   }
@@ -160,9 +160,9 @@ struct blockedProgram final : Program {
 
 TEST(TermuiRuntime, CommandsStillRunningAtTheEndAreJoinedAfterCancelling) {
   base::CancelSource cancel;
-  fakeTerminal term;
+  FakeTerminal term;
   term.input = {KeyMsg{KeyType::Esc, "", false}};
-  blockedProgram prog;
+  BlockedProgram prog;
   prog.cmd.token = cancel.token();
   Workers workers;
   EXPECT_TRUE(RunOn(prog, term, workers).empty());
@@ -175,18 +175,18 @@ TEST(TermuiRuntime, CommandsStillRunningAtTheEndAreJoinedAfterCancelling) {
 }
 
 // A stand-in for the program's final model: cancels its own work.
-struct finalModel {
+struct FinalModel {
   base::CancelSource* cancel;
   void cancelWork() const { cancel->cancel(); }
 };
 
 TEST(TermuiRuntime, RunResultJoinsWhenItGoesAfterTheCallerCancels) {
   base::CancelSource cancel;
-  blocked cmd{cancel.token()};
+  Blocked cmd{cancel.token()};
   {
     auto workers = std::make_unique<Workers>();
     workers->Start([c = cmd.Make()] { c.Run(); });
-    auto [final, err] = RunResult<finalModel>(finalModel{&cancel}, base::Error("e"), std::move(workers));
+    auto [final, err] = RunResult<FinalModel>(FinalModel{&cancel}, base::Error("e"), std::move(workers));
     EXPECT_EQ(err.message(), "e");
     EXPECT_FALSE(cmd.ended->load());
     final.cancelWork();

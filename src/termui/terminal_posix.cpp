@@ -34,7 +34,7 @@ constexpr char kLeaveAlt[] = "\x1b[0m\x1b[?2004l\x1b[?1049l\x1b[?25h\x1b[23;0t";
 constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 // What a signal handler needs to put the terminal back: plain data only.
-struct restoreState {
+struct RestoreState {
   int in = -1, out = -1;
   struct termios saved {};
   std::atomic<bool> active{false};
@@ -42,7 +42,7 @@ struct restoreState {
   int wake = -1;  // the input thread's pipe
   struct sigaction previous[NSIG] {};
 };
-restoreState gState;
+RestoreState gState;
 
 void writeAll(int fd, const char* p, std::size_t n) {
   while (n > 0) {
@@ -86,9 +86,9 @@ WindowSizeMsg sizeOf(int fd) {
   return {};
 }
 
-class posixTerminal final : public Terminal {
+class PosixTerminal final : public Terminal {
  public:
-  ~posixTerminal() override { Restore(); }
+  ~PosixTerminal() override { Restore(); }
 
   base::Error open() {
     gState.in = STDIN_FILENO;
@@ -232,7 +232,7 @@ class posixTerminal final : public Terminal {
 }  // namespace
 
 base::Result<std::unique_ptr<Terminal>> OpenTerminal() {
-  auto t = std::make_unique<posixTerminal>();
+  auto t = std::make_unique<PosixTerminal>();
   if (base::Error err = t->open(); !err.empty()) return base::Fail(err);
   return std::unique_ptr<Terminal>(std::move(t));
 }

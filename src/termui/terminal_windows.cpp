@@ -36,7 +36,7 @@ constexpr wchar_t kLeaveAltVT[] = L"\x1b[0m\x1b[?1049l\x1b[?25h";
 constexpr std::size_t kMaxBatch = 65536;
 
 // What the control handler and the crash paths need to put the console back.
-struct consoleState {
+struct ConsoleState {
   ConsoleApi* api = nullptr;
   HANDLE in = nullptr, out = nullptr;
   HANDLE own = nullptr;  // the program's screen buffer (console-API drawing)
@@ -50,7 +50,7 @@ struct consoleState {
   std::atomic<std::function<void(Msg)>*> post{nullptr};
   LPTOP_LEVEL_EXCEPTION_FILTER previousFilter = nullptr;
 };
-consoleState gState;
+ConsoleState gState;
 
 void restoreConsole() {
   if (!gState.active.exchange(false)) return;
@@ -95,10 +95,10 @@ WindowSizeMsg sizeOf(const CONSOLE_SCREEN_BUFFER_INFO& info) {
   return {w, h};
 }
 
-class windowsTerminal final : public Terminal {
+class WindowsTerminal final : public Terminal {
  public:
-  windowsTerminal(ConsoleApi& api, std::chrono::milliseconds sizePoll) : api_(api), poll_(sizePoll) {}
-  ~windowsTerminal() override { Restore(); }
+  WindowsTerminal(ConsoleApi& api, std::chrono::milliseconds sizePoll) : api_(api), poll_(sizePoll) {}
+  ~WindowsTerminal() override { Restore(); }
 
   base::Error open() {
     gState.api = &api_;
@@ -313,7 +313,7 @@ class windowsTerminal final : public Terminal {
 }  // namespace
 
 base::Result<std::unique_ptr<Terminal>> OpenConsoleTerminal(ConsoleApi& api, std::chrono::milliseconds sizePoll) {
-  auto t = std::make_unique<windowsTerminal>(api, sizePoll);
+  auto t = std::make_unique<WindowsTerminal>(api, sizePoll);
   if (base::Error err = t->open(); !err.empty()) return base::Fail(err);
   return std::unique_ptr<Terminal>(std::move(t));
 }

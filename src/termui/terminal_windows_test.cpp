@@ -39,9 +39,9 @@ std::string hex(DWORD v) {
 
 // A console with a normal screen of 80x24 over a buffer of 80x300. Every
 // call is logged in order, except the reader's waits and reads.
-class fakeConsole final : public ConsoleApi {
+class FakeConsole final : public ConsoleApi {
  public:
-  struct buffer {
+  struct Buffer {
     COORD size;
     SMALL_RECT window;
   };
@@ -55,7 +55,7 @@ class fakeConsole final : public ConsoleApi {
   COORD largest{200, 60};
   std::wstring clipboard;
 
-  fakeConsole() { buffers_[out] = {COORD{80, 300}, SMALL_RECT{0, 100, 79, 123}}; }
+  FakeConsole() { buffers_[out] = {COORD{80, 300}, SMALL_RECT{0, 100, 79, 123}}; }
 
   std::vector<std::string> log() {
     std::lock_guard lock(mu_);
@@ -69,7 +69,7 @@ class fakeConsole final : public ConsoleApi {
     std::lock_guard lock(mu_);
     return writes_;
   }
-  buffer bufferOf(HANDLE h) {
+  Buffer bufferOf(HANDLE h) {
     std::lock_guard lock(mu_);
     return buffers_[h];
   }
@@ -86,7 +86,7 @@ class fakeConsole final : public ConsoleApi {
   // cannot grow past its buffer, and as the buffer stays, no event comes.
   void userResize(int w, int h) {
     std::lock_guard lock(mu_);
-    buffer& b = buffers_[active_];
+    Buffer& b = buffers_[active_];
     w = std::min<int>(w, b.size.X);
     h = std::min<int>(h, b.size.Y);
     const SHORT left = static_cast<SHORT>(std::min(b.window.Left, static_cast<SHORT>(b.size.X - w)));
@@ -96,7 +96,7 @@ class fakeConsole final : public ConsoleApi {
   // The user moves the scroll bar.
   void userScroll(SHORT top) {
     std::lock_guard lock(mu_);
-    buffer& b = buffers_[active_];
+    Buffer& b = buffers_[active_];
     const SHORT h = static_cast<SHORT>(b.window.Bottom - b.window.Top);
     b.window.Top = top;
     b.window.Bottom = static_cast<SHORT>(top + h);
@@ -122,7 +122,7 @@ class fakeConsole final : public ConsoleApi {
   }
   bool BufferInfo(HANDLE h, CONSOLE_SCREEN_BUFFER_INFO* info) override {
     std::lock_guard lock(mu_);
-    const buffer& b = buffers_.at(h);
+    const Buffer& b = buffers_.at(h);
     *info = {};
     info->dwSize = b.size;
     info->srWindow = b.window;
@@ -137,7 +137,7 @@ class fakeConsole final : public ConsoleApi {
   bool SetBufferSize(HANDLE h, COORD size) override {
     record("SetBufferSize(" + name(h) + "," + std::to_string(size.X) + "x" + std::to_string(size.Y) + ")");
     std::lock_guard lock(mu_);
-    buffer& b = buffers_.at(h);
+    Buffer& b = buffers_.at(h);
     if (size.X <= b.window.Right || size.Y <= b.window.Bottom) return false;  // the window must fit
     b.size = size;
     return true;
@@ -146,7 +146,7 @@ class fakeConsole final : public ConsoleApi {
     record("SetWindow(" + name(h) + "," + std::to_string(w.Left) + "," + std::to_string(w.Top) + "," +
            std::to_string(w.Right) + "," + std::to_string(w.Bottom) + ")");
     std::lock_guard lock(mu_);
-    buffer& b = buffers_.at(h);
+    Buffer& b = buffers_.at(h);
     if (w.Left < 0 || w.Top < 0 || w.Right >= b.size.X || w.Bottom >= b.size.Y) return false;
     if (w.Right - w.Left + 1 > largest.X || w.Bottom - w.Top + 1 > largest.Y) return false;
     b.window = w;
@@ -242,7 +242,7 @@ class fakeConsole final : public ConsoleApi {
   std::string name(HANDLE h) const { return h == in ? "in" : h == out ? "out" : "own"; }
 
   std::mutex mu_;
-  std::map<HANDLE, buffer> buffers_;
+  std::map<HANDLE, Buffer> buffers_;
   HANDLE active_ = handle(2);
   std::vector<std::string> log_;
   std::vector<std::wstring> writes_;
@@ -253,7 +253,7 @@ class fakeConsole final : public ConsoleApi {
 };
 
 // What the terminal posts, gathered for the test.
-class inbox {
+class Inbox {
  public:
   std::function<void(Msg)> post() {
     return [this](Msg m) {
@@ -310,10 +310,10 @@ std::vector<std::string> after(const std::vector<std::string>& log, std::size_t 
 // never touched: these are all the calls the terminal makes, and text goes
 // through the wide-character calls alone.
 TEST(TermuiWindowsTerminal, VTBackEndInAndOut) {
-  fakeConsole con;
+  FakeConsole con;
   auto term = OpenConsoleTerminal(con, 1h);
   ASSERT_TRUE(term) << term.error().message();
-  inbox box;
+  Inbox box;
   (*term)->StartInput(box.post());
   const std::size_t opened = con.log().size();
   (*term)->Draw(Grid::FromText("hola", 80, 24), View{"hola", "quelvo", true});
@@ -343,7 +343,7 @@ TEST(TermuiWindowsTerminal, VTBackEndInAndOut) {
 // largest window; a window that shrinks over it sends no event, so the size
 // is polled.
 TEST(TermuiWindowsTerminal, LegacyConsoleFollowsTheWindow) {
-  fakeConsole con;
+  FakeConsole con;
   con.vt = false;
   auto term = OpenConsoleTerminal(con, 20ms);
   ASSERT_TRUE(term) << term.error().message();
@@ -353,7 +353,7 @@ TEST(TermuiWindowsTerminal, LegacyConsoleFollowsTheWindow) {
                                                      "SetActiveBuffer(own)"}));
   EXPECT_EQ((*term)->Size().width, 80);
   EXPECT_EQ((*term)->Size().height, 24);
-  inbox box;
+  Inbox box;
   (*term)->StartInput(box.post());
 
   con.userResize(120, 40);  // larger than the window was at the start
@@ -388,11 +388,11 @@ TEST(TermuiWindowsTerminal, LegacyConsoleFollowsTheWindow) {
 
 // A focus event (the user comes back from resizing) reads the size at once.
 TEST(TermuiWindowsTerminal, FocusEventReadsTheSize) {
-  fakeConsole con;
+  FakeConsole con;
   con.vt = false;
   auto term = OpenConsoleTerminal(con, 1h);
   ASSERT_TRUE(term);
-  inbox box;
+  Inbox box;
   (*term)->StartInput(box.post());
   con.userResize(100, 30);
   INPUT_RECORD focus{};
@@ -409,11 +409,11 @@ TEST(TermuiWindowsTerminal, FocusEventReadsTheSize) {
 // Everything the console holds is one batch, however many reads it takes; a
 // key pressed afterwards is a key. Ctrl+V pastes the clipboard.
 TEST(TermuiWindowsTerminal, ReadsPastesWhole) {
-  fakeConsole con;
+  FakeConsole con;
   con.clipboard = L"C:\\Users\\Ana\r\n";
   auto term = OpenConsoleTerminal(con, 1h);
   ASSERT_TRUE(term);
-  inbox box;
+  Inbox box;
   (*term)->StartInput(box.post());
 
   std::vector<INPUT_RECORD> paste;
@@ -448,7 +448,7 @@ TEST(TermuiWindowsTerminal, ReadsPastesWhole) {
 // surrogate pair: each piece would show half a character as U+FFFD.
 TEST(TermuiWindowsTerminal, WritesNeverSplitASurrogatePair) {
   for (std::size_t at : {platform::kConsoleWriteChunk - 1, platform::kConsoleWriteChunk - 2, 2 * platform::kConsoleWriteChunk - 1}) {
-    fakeConsole con;
+    FakeConsole con;
     std::wstring text(at, L'a');
     text += L"\xD83D\xDE00";  // U+1F600
     text += std::wstring(platform::kConsoleWriteChunk, L'b');

@@ -124,8 +124,8 @@ class Workers {
   void Join();
 
  private:
-  struct worker;
-  std::vector<std::shared_ptr<worker>> list_;
+  struct Worker;
+  std::vector<std::shared_ptr<Worker>> list_;
 };
 
 }  // namespace detail
@@ -199,7 +199,7 @@ base::Error RunProgram(Program& program, Workers& workers);
 
 template <Model M>
 RunResult<M> Run(M model) {
-  struct adapter final : detail::Program {
+  struct Adapter final : detail::Program {
     std::optional<M> m;
     Cmd Init() override { return m->Init(); }
     Cmd Update(const Msg& msg) override {
@@ -209,7 +209,7 @@ RunResult<M> Run(M model) {
     }
     termui::View View() override { return m->View(); }
   };
-  adapter a;
+  Adapter a;
   a.m.emplace(std::move(model));
   auto workers = std::make_unique<detail::Workers>();
   base::Error err = detail::RunProgram(a, *workers);

@@ -12,8 +12,8 @@ namespace {
 
 constexpr std::chrono::milliseconds kBlinkInterval{530};
 
-struct blinkStartMsg {};
-struct blinkMsg {
+struct BlinkStartMsg {};
+struct BlinkMsg {
   int id;
   int tag;
 };
@@ -93,22 +93,22 @@ void TextInput::insert(const std::string& text) {
 Cmd TextInput::restartBlink() {
   cursorOn_ = true;
   const int id = id_, tag = ++blinkTag_;
-  return Tick(kBlinkInterval, [id, tag](auto) { return Msg(blinkMsg{id, tag}); });
+  return Tick(kBlinkInterval, [id, tag](auto) { return Msg(BlinkMsg{id, tag}); });
 }
 
 Cmd TextInput::Blink() {
-  return Cmd([] { return Msg(blinkStartMsg{}); });
+  return Cmd([] { return Msg(BlinkStartMsg{}); });
 }
 
 Cmd TextInput::Update(const Msg& msg) {
   // The chain of blink ticks runs while blurred too (the cursor stays off),
   // so the cursor blinks again as soon as the input has the focus back.
-  if (std::any_cast<blinkStartMsg>(&msg)) {
+  if (std::any_cast<BlinkStartMsg>(&msg)) {
     Cmd next = restartBlink();
     cursorOn_ = focused_;
     return next;
   }
-  if (const auto* b = std::any_cast<blinkMsg>(&msg)) {
+  if (const auto* b = std::any_cast<BlinkMsg>(&msg)) {
     // Ticks of an older chain, or of another input, end here.
     if (b->id != id_ || b->tag != blinkTag_) return {};
     const bool on = focused_ && !cursorOn_;

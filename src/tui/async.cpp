@@ -16,7 +16,7 @@ namespace {
 constexpr std::size_t kBatchMax = 500;
 
 // A walk with the token that stops it.
-struct running {
+struct Running {
   base::CancelSource source;
   search::Walk walk;
 };
@@ -24,25 +24,25 @@ constexpr auto kBatchWait = std::chrono::milliseconds(30);
 
 }  // namespace
 
-std::pair<model, Cmd> model::startSearch() const {
+std::pair<Model, Cmd> Model::startSearch() const {
   const std::string term(base::TrimSpace(input.Value()));
   const query::Kind k = kind();
   const std::string periodText = k == query::KindApps ? "" : dates[static_cast<std::size_t>(dateIndex)].value;
 
   auto q = query::New(term, k, periodText, base::Now());
   if (!q) {
-    model m = *this;
+    Model m = *this;
     if (is(q.error(), query::ErrNothingToSearch)) {
       m.formErr =
           "Escribe el nombre (o parte del nombre) de la carpeta que buscas, o elige Proyectos o una fecha.";
-      return m.setFocus(fieldTerm);
+      return m.setFocus(FieldTerm);
     }
     m.formErr = q.error().message();
-    return m.setFocus(is(q.error(), period::ErrInvalidPeriod) ? fieldDate : fieldTerm);
+    return m.setFocus(is(q.error(), period::ErrInvalidPeriod) ? FieldDate : FieldTerm);
   }
 
   if (k == query::KindApps) {
-    model m = *this;
+    Model m = *this;
     m.cancelSearch();
     m = m.begin(*q, "");
     const query::Query bound = m.query;
@@ -51,16 +51,16 @@ std::pair<model, Cmd> model::startSearch() const {
   }
 
   if (locations.empty()) {
-    model m = *this;
+    Model m = *this;
     m.formErr = "No hay ubicaciones disponibles para buscar.";
     return {std::move(m), {}};
   }
 
-  model m = *this;
+  Model m = *this;
   m.cancelSearch();
   const std::string rootPath = m.locations[static_cast<std::size_t>(m.locIndex)].Path;
   // Folders inside a reported folder are reported too: no pruning.
-  auto walk = std::make_shared<running>();
+  auto walk = std::make_shared<Running>();
   walk->walk = search::Start(walk->source.token(), q->Options(query::Scope{rootPath, m.hidden, m.exclude, false}));
 
   m = m.begin(*q, rootPath);
@@ -73,8 +73,8 @@ std::pair<model, Cmd> model::startSearch() const {
   return m.withSpinner(waitForResults(m.pending, m.gen));
 }
 
-model model::begin(query::Query q, std::string rootPath) const {
-  model m = *this;
+Model Model::begin(query::Query q, std::string rootPath) const {
+  Model m = *this;
   m.gen++;
   m.pending = nullptr;
   m.stats = nullptr;
@@ -88,14 +88,14 @@ model model::begin(query::Query q, std::string rootPath) const {
   m.started = std::chrono::steady_clock::now();
   m.status.clear();
   m.formErr.clear();
-  m.screen = screenResults;
+  m.screen = ScreenResults;
   m.input.Blur();
   return m;
 }
 
-std::pair<model, Cmd> model::withSpinner(Cmd cmd) const {
+std::pair<Model, Cmd> Model::withSpinner(Cmd cmd) const {
   if (ticking) return {*this, std::move(cmd)};
-  model m = *this;
+  Model m = *this;
   m.ticking = true;
   Cmd tick = m.spinner.Tick();
   return {std::move(m), termui::Batch({std::move(cmd), std::move(tick)})};
@@ -104,7 +104,7 @@ std::pair<model, Cmd> model::withSpinner(Cmd cmd) const {
 Cmd findApps(std::function<base::Result<std::vector<apps::App>>(const apps::NameFilter&)> find,
              apps::NameFilter filter, std::int64_t gen) {
   return Cmd([find = std::move(find), filter = std::move(filter), gen]() -> termui::Msg {
-    appsMsg msg;
+    AppsMsg msg;
     msg.gen = gen;
     auto found = find(filter);
     if (found)
@@ -117,7 +117,7 @@ Cmd findApps(std::function<base::Result<std::vector<apps::App>>(const apps::Name
 
 Cmd waitForResults(std::shared_ptr<search::ResultQueue> queue, std::int64_t gen) {
   return Cmd([queue = std::move(queue), gen]() -> termui::Msg {
-    resultsMsg msg;
+    ResultsMsg msg;
     msg.gen = gen;
     auto first = queue->recv();
     if (!first) {
@@ -144,7 +144,7 @@ Cmd waitForResults(std::shared_ptr<search::ResultQueue> queue, std::int64_t gen)
 
 Cmd measure(std::string path, std::int64_t gen, base::CancelToken token) {
   return Cmd([path = std::move(path), gen, token = std::move(token)]() -> termui::Msg {
-    detailsMsg msg;
+    DetailsMsg msg;
     msg.gen = gen;
     msg.path = path;
     // The folder may be on a drive that has lost its medium meanwhile.

@@ -12,20 +12,20 @@ int step(int index, int d, int n) { return (n + index + d) % n; }
 
 }  // namespace
 
-bool model::applies(field f) const { return kind() != query::KindApps || f == fieldTerm || f == fieldKind; }
+bool Model::applies(Field f) const { return kind() != query::KindApps || f == FieldTerm || f == FieldKind; }
 
-field model::nextField(int step) const {
+Field Model::nextField(int step) const {
   int f = focus;
   do {
     f = (f + step + kFields) % kFields;
-  } while (!applies(static_cast<field>(f)));
-  return static_cast<field>(f);
+  } while (!applies(static_cast<Field>(f)));
+  return static_cast<Field>(f);
 }
 
-std::pair<model, Cmd> model::setFocus(field f) const {
-  model m = *this;
+std::pair<Model, Cmd> Model::setFocus(Field f) const {
+  Model m = *this;
   m.focus = f;
-  if (f == fieldTerm) {
+  if (f == FieldTerm) {
     m.input.Focus();
     return {std::move(m), termui::TextInput::Blink()};
   }
@@ -33,27 +33,27 @@ std::pair<model, Cmd> model::setFocus(field f) const {
   return {std::move(m), {}};
 }
 
-std::pair<model, Cmd> model::updateForm(const termui::KeyMsg& key) const {
-  const std::string name = keyName(key);
+std::pair<Model, Cmd> Model::updateForm(const termui::KeyMsg& key) const {
+  const std::string name = key.Name();
   if (name == "up" || name == "shift+tab") return setFocus(nextField(-1));
   if (name == "down" || name == "tab") return setFocus(nextField(+1));
   if (name == "enter") return startSearch();
   if (name == "esc") return {*this, termui::Quit()};
 
-  if ((name == "left" || name == "right") && focus != fieldTerm) {
-    model m = *this;
+  if ((name == "left" || name == "right") && focus != FieldTerm) {
+    Model m = *this;
     const int d = name == "left" ? -1 : 1;
     switch (focus) {
-      case fieldLocation:
+      case FieldLocation:
         if (!m.locations.empty()) m.locIndex = step(m.locIndex, d, static_cast<int>(m.locations.size()));
         break;
-      case fieldKind:
-        m.kindIndex = step(m.kindIndex, d, static_cast<int>(kinds.size()));
+      case FieldKind:
+        m.kindIndex = step(m.kindIndex, d, static_cast<int>(kKinds.size()));
         break;
-      case fieldDate:
+      case FieldDate:
         m.dateIndex = step(m.dateIndex, d, static_cast<int>(m.dates.size()));
         break;
-      case fieldHidden:
+      case FieldHidden:
         m.hidden = !m.hidden;
         break;
       default:
@@ -63,15 +63,15 @@ std::pair<model, Cmd> model::updateForm(const termui::KeyMsg& key) const {
   }
 
   // Typing while a selector has the focus jumps to the term and types there.
-  model m = *this;
+  Model m = *this;
   Cmd focusCmd;
   const bool hasText = key.type == termui::KeyType::Runes && !key.text.empty();
-  if (m.focus != fieldTerm && hasText) {
-    auto [next, cmd] = m.setFocus(fieldTerm);
+  if (m.focus != FieldTerm && hasText) {
+    auto [next, cmd] = m.setFocus(FieldTerm);
     m = std::move(next);
     focusCmd = std::move(cmd);
   }
-  if (m.focus != fieldTerm) return {std::move(m), {}};
+  if (m.focus != FieldTerm) return {std::move(m), {}};
   m.formErr.clear();
   Cmd inputCmd = m.input.Update(key);
   return {std::move(m), termui::Batch({std::move(focusCmd), std::move(inputCmd)})};

@@ -4,7 +4,7 @@
 
 #include "test_util.h"
 #include "tui/tui.h"
-#include "tui/tui_test_util.h"
+#include "tui/drive_test.h"
 
 namespace tui {
 namespace {
@@ -18,29 +18,29 @@ using testing::settle;
 constexpr const char* kNothing =
     "Escribe el nombre (o parte del nombre) de la carpeta que buscas, o elige Proyectos o una fecha.";
 
-model formWith(std::vector<location> locs, actions acts = {}) { return newModel("1.4.0", std::move(locs), std::move(acts)); }
+Model formWith(std::vector<Location> locs, Actions acts = {}) { return newModel("1.4.0", std::move(locs), std::move(acts)); }
 
-model twoPlaces() { return formWith({{"Uno", "/uno"}, {"Dos", "/dos"}}); }
+Model twoPlaces() { return formWith({{"Uno", "/uno"}, {"Dos", "/dos"}}); }
 
 TEST(Form, FocusOrderFollowsTheKind) {
   struct Case {
     int kindIndex;
     std::vector<std::string> keys;
-    field want;
+    Field want;
   };
   const Case cases[] = {
-      {0, {"tab"}, fieldLocation},
-      {0, {"tab", "tab", "tab", "tab"}, fieldHidden},
-      {0, {"tab", "tab", "tab", "tab", "tab"}, fieldTerm},
-      {0, {"shift+tab"}, fieldHidden},
-      {0, {"down", "down", "up"}, fieldLocation},
-      {2, {"tab"}, fieldKind},
-      {2, {"tab", "tab"}, fieldTerm},
-      {2, {"up"}, fieldKind},
-      {2, {"shift+tab", "shift+tab"}, fieldTerm},
+      {0, {"tab"}, FieldLocation},
+      {0, {"tab", "tab", "tab", "tab"}, FieldHidden},
+      {0, {"tab", "tab", "tab", "tab", "tab"}, FieldTerm},
+      {0, {"shift+tab"}, FieldHidden},
+      {0, {"down", "down", "up"}, FieldLocation},
+      {2, {"tab"}, FieldKind},
+      {2, {"tab", "tab"}, FieldTerm},
+      {2, {"up"}, FieldKind},
+      {2, {"shift+tab", "shift+tab"}, FieldTerm},
   };
   for (const Case& c : cases) {
-    model m = twoPlaces();
+    Model m = twoPlaces();
     m.kindIndex = c.kindIndex;
     EXPECT_EQ(press(m, c.keys).focus, c.want) << "kind " << c.kindIndex << ", keys " << c.keys.size();
   }
@@ -48,15 +48,15 @@ TEST(Form, FocusOrderFollowsTheKind) {
 
 TEST(Form, SelectorsWrapAtBothEnds) {
   // Kind: Apps, then right, gives Carpetas; the focus stays on the kind.
-  model m = press(twoPlaces(), {"tab", "tab", "left"});
+  Model m = press(twoPlaces(), {"tab", "tab", "left"});
   EXPECT_EQ(m.kind(), query::KindApps);
   m = press(m, {"right"});
   EXPECT_EQ(m.kind(), query::KindFolders);
-  EXPECT_EQ(m.focus, fieldKind);
+  EXPECT_EQ(m.focus, FieldKind);
 
   // Date: left from Cualquiera gives the last entry.
   m = press(twoPlaces(), {"tab", "tab", "tab", "left"});
-  EXPECT_EQ(m.dateIndex, static_cast<int>(defaultDates.size()) - 1);
+  EXPECT_EQ(m.dateIndex, static_cast<int>(kDefaultDates.size()) - 1);
 
   // Location: both ends wrap.
   m = press(twoPlaces(), {"tab", "left"});
@@ -72,23 +72,23 @@ TEST(Form, SelectorsWrapAtBothEnds) {
 
   // No locations: the arrows change nothing and nothing breaks.
   m = formWith({});
-  m.focus = fieldLocation;
+  m.focus = FieldLocation;
   auto [next, cmd] = m.Update(key("right"));
   EXPECT_EQ(next.locIndex, 0);
   EXPECT_FALSE(cmd);
 }
 
 TEST(Form, ArrowsOnTheTermMoveTheCursor) {
-  model m = press(twoPlaces(), {"a", "b", "left", "x"});
+  Model m = press(twoPlaces(), {"a", "b", "left", "x"});
   EXPECT_EQ(m.input.Value(), "axb");
-  EXPECT_EQ(m.focus, fieldTerm);
+  EXPECT_EQ(m.focus, FieldTerm);
 }
 
 TEST(Form, TypingOnASelectorJumpsToTheTerm) {
-  model m = press(twoPlaces(), {"c", "ñ", "home", "tab", "tab", "tab"});
+  Model m = press(twoPlaces(), {"c", "ñ", "home", "tab", "tab", "tab"});
   m.formErr = "viejo";
   auto [next, cmd] = m.Update(key("á"));
-  EXPECT_EQ(next.focus, fieldTerm);
+  EXPECT_EQ(next.focus, FieldTerm);
   EXPECT_TRUE(next.input.Focused());
   EXPECT_EQ(next.input.Value(), "ácñ");  // inserted at the input's cursor
   EXPECT_EQ(next.formErr, "");
@@ -97,7 +97,7 @@ TEST(Form, TypingOnASelectorJumpsToTheTerm) {
   // A key without text on a selector does nothing.
   m.formErr = "viejo";
   auto [same, none] = m.Update(key("backspace"));
-  EXPECT_EQ(same.focus, fieldDate);
+  EXPECT_EQ(same.focus, FieldDate);
   EXPECT_EQ(same.input.Value(), "cñ");
   EXPECT_EQ(same.formErr, "viejo");
   EXPECT_FALSE(none);
@@ -108,18 +108,18 @@ TEST(Form, RefusedSearchesSayWhyAndMoveTheFocus) {
     std::string term;
     int kindIndex;
     std::string date;  // value of an extra, selected date entry; empty: Cualquiera
-    field startFocus;
+    Field startFocus;
     std::string wantErr;  // prefix
-    field wantFocus;
+    Field wantFocus;
   };
   const Case cases[] = {
-      {"", 0, "", fieldHidden, kNothing, fieldTerm},
-      {"   ", 0, "", fieldKind, kNothing, fieldTerm},
-      {"x", 0, "anteayer", fieldKind, "periodo no válido", fieldDate},
-      {"[abc", 0, "", fieldKind, "patrón inválido", fieldTerm},
+      {"", 0, "", FieldHidden, kNothing, FieldTerm},
+      {"   ", 0, "", FieldKind, kNothing, FieldTerm},
+      {"x", 0, "anteayer", FieldKind, "periodo no válido", FieldDate},
+      {"[abc", 0, "", FieldKind, "patrón inválido", FieldTerm},
   };
   for (const Case& c : cases) {
-    model m = twoPlaces();
+    Model m = twoPlaces();
     m.input.SetValue(c.term);
     m.kindIndex = c.kindIndex;
     if (!c.date.empty()) {
@@ -130,7 +130,7 @@ TEST(Form, RefusedSearchesSayWhyAndMoveTheFocus) {
     auto [next, cmd] = m.Update(key("enter"));
     EXPECT_EQ(next.formErr.rfind(c.wantErr, 0), 0u) << c.term << ": " << next.formErr;
     EXPECT_EQ(next.focus, c.wantFocus) << c.term;
-    EXPECT_EQ(next.screen, screenForm);
+    EXPECT_EQ(next.screen, ScreenForm);
     EXPECT_EQ(next.gen, 0);
 
     // Typing in the term clears the message.
@@ -139,19 +139,19 @@ TEST(Form, RefusedSearchesSayWhyAndMoveTheFocus) {
 }
 
 TEST(Form, FolderSearchWithoutLocationsIsRefused) {
-  model m = formWith({});
+  Model m = formWith({});
   m.input.SetValue("x");
-  m = m.setFocus(fieldKind).first;
+  m = m.setFocus(FieldKind).first;
   auto [next, cmd] = m.Update(key("enter"));
   EXPECT_EQ(next.formErr, "No hay ubicaciones disponibles para buscar.");
-  EXPECT_EQ(next.focus, fieldKind);
-  EXPECT_EQ(next.screen, screenForm);
+  EXPECT_EQ(next.focus, FieldKind);
+  EXPECT_EQ(next.screen, ScreenForm);
   EXPECT_FALSE(cmd);
 }
 
 TEST(Form, AppSearchIgnoresTheDateAndNeedsNoLocation) {
   std::vector<std::string> asked;
-  actions acts;
+  Actions acts;
   acts.findApps = [&](const apps::NameFilter& filter) -> base::Result<std::vector<apps::App>> {
     std::vector<apps::App> out;
     for (std::string name : {"Firefox", "Gimp"}) {
@@ -160,18 +160,18 @@ TEST(Form, AppSearchIgnoresTheDateAndNeedsNoLocation) {
     }
     return out;
   };
-  model m = formWith({}, acts);
+  Model m = formWith({}, acts);
   m.kindIndex = 2;
   m.dateIndex = 1;  // Hoy: would be refused for applications
   m.input.SetValue(" fire ");
   auto [started, cmd] = m.Update(key("enter"));
   EXPECT_EQ(started.formErr, "");
-  EXPECT_EQ(started.screen, screenResults);
+  EXPECT_EQ(started.screen, ScreenResults);
   EXPECT_TRUE(started.searching);
   EXPECT_TRUE(started.ticking);
   EXPECT_EQ(started.gen, 1);
 
-  model done = settle(started, cmd);
+  Model done = settle(started, cmd);
   EXPECT_FALSE(done.searching);
   ASSERT_EQ(done.results.size(), 1u);
   EXPECT_EQ(done.results[0].Path, "/opt/Firefox");
@@ -199,19 +199,19 @@ TEST(Form, FolderSearchWalksTheSelectedLocation) {
   dir.mkdir("node_modules/cancion");
   dir.mkdir(".oculta/cancion");
 
-  model m = formWith({{"Otro", dir.at("c")}, {"Prueba", dir.path()}});
+  Model m = formWith({{"Otro", dir.at("c")}, {"Prueba", dir.path()}});
   m.locIndex = 1;
   m.exclude = {"node_modules"};
   m = press(m, {"c", "a", "n", "c", "i", "o", "n"});
   auto [started, cmd] = m.Update(key("enter"));
-  ASSERT_EQ(started.screen, screenResults);
+  ASSERT_EQ(started.screen, ScreenResults);
   EXPECT_EQ(started.root, dir.path());
   EXPECT_TRUE(started.cancel);
   EXPECT_TRUE(started.stats);
   EXPECT_FALSE(started.input.Focused());
-  EXPECT_EQ(started.focus, fieldTerm);  // kept for the way back
+  EXPECT_EQ(started.focus, FieldTerm);  // kept for the way back
 
-  model done = settle(started, cmd);
+  Model done = settle(started, cmd);
   EXPECT_FALSE(done.searching);
   std::vector<std::string> paths;
   for (const auto& r : done.results) paths.push_back(r.Path);
@@ -227,7 +227,7 @@ TEST(Form, FolderSearchWalksTheSelectedLocation) {
 
 TEST(Form, EscEndsTheProgramFromTheForm) {
   bool cancelled = false;
-  model m = twoPlaces();
+  Model m = twoPlaces();
   m.cancel = [&] { cancelled = true; };
   auto [next, cmd] = m.Update(key("esc"));
   EXPECT_TRUE(quits(cmd));

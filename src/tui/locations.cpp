@@ -19,10 +19,10 @@ std::string recentLabel(std::string_view path) {
   return "Reciente: " + std::string(name);
 }
 
-std::vector<location> buildLocations(const std::vector<config::Location>& configured,
-                                     const std::vector<std::string>& recent, const locationProbes& probes) {
-  platformLists platform = probes.platform();
-  std::vector<location> candidates;
+std::vector<Location> buildLocations(const std::vector<config::Location>& configured,
+                                     const std::vector<std::string>& recent, const LocationProbes& probes) {
+  PlatformLists platform = probes.platform();
+  std::vector<Location> candidates;
   for (const config::Location& loc : configured) {
     if (auto path = probes.resolve(loc.Path)) candidates.push_back({loc.Name, *path});
   }
@@ -35,9 +35,9 @@ std::vector<location> buildLocations(const std::vector<config::Location>& config
   // standard folder or drive it names, under the user's own label. Folders
   // are the same by the platform's rule (FolderKey): on Linux, names that
   // differ in case are different folders.
-  std::vector<location> out;
+  std::vector<Location> out;
   std::unordered_set<std::string> taken;
-  for (location& c : candidates) {
+  for (Location& c : candidates) {
     if (c.Path.empty()) continue;
     std::string key = base::path::FolderKey(c.Path);
     if (taken.contains(key) || !probes.isFolder(c.Path)) continue;
@@ -47,8 +47,8 @@ std::vector<location> buildLocations(const std::vector<config::Location>& config
   return out;
 }
 
-locationProbes systemProbes() {
-  locationProbes p;
+LocationProbes systemProbes() {
+  LocationProbes p;
   p.platform = platformLocations;
   p.workingDir = []() -> std::optional<std::string> {
     auto cwd = platform::AbsPath(".");
@@ -64,7 +64,7 @@ locationProbes systemProbes() {
   return p;
 }
 
-std::vector<location> defaultLocations(const std::vector<config::Location>& configured,
+std::vector<Location> defaultLocations(const std::vector<config::Location>& configured,
                                        const std::vector<std::string>& recent) {
   // Drives are probed here, before the first frame: one without a medium
   // must fail at once rather than ask the user.

@@ -16,40 +16,40 @@
 namespace tui {
 
 // One entry of the location selector.
-struct location {
+struct Location {
   std::string Label;  // shown in the form
   std::string Path;   // absolute folder path
 
-  bool operator==(const location&) const = default;
+  bool operator==(const Location&) const = default;
 };
 
 // The list for the form: `configured` from the preferences, `recent` as
 // LoadRecent gives it. Never fails; may be empty.
-std::vector<location> defaultLocations(const std::vector<config::Location>& configured,
+std::vector<Location> defaultLocations(const std::vector<config::Location>& configured,
                                        const std::vector<std::string>& recent);
 
 // What the system offers. `user`: the profile, desktop, documents and
 // downloads folders, in that order, an entry with empty label and path for
 // each that cannot be found. `system`: the system folders, then the local
 // drives (on Linux, the mount points of local disks).
-struct platformLists {
-  std::vector<location> user;
-  std::vector<location> system;
+struct PlatformLists {
+  std::vector<Location> user;
+  std::vector<Location> system;
 };
-platformLists platformLocations();
+PlatformLists platformLocations();
 
 // The outside world as defaultLocations sees it, replaceable in tests.
-struct locationProbes {
-  std::function<platformLists()> platform;
+struct LocationProbes {
+  std::function<PlatformLists()> platform;
   std::function<std::optional<std::string>()> workingDir;  // unset when unreadable
   std::function<std::optional<std::string>(const std::string&)> resolve;  // a configured path; unset on error
   std::function<bool(const std::string&)> isFolder;
 };
-locationProbes systemProbes();
+LocationProbes systemProbes();
 
 // defaultLocations with the given probes.
-std::vector<location> buildLocations(const std::vector<config::Location>& configured,
-                                     const std::vector<std::string>& recent, const locationProbes& probes);
+std::vector<Location> buildLocations(const std::vector<config::Location>& configured,
+                                     const std::vector<std::string>& recent, const LocationProbes& probes);
 
 // The label of a recent folder: "Reciente: " and its last name, or the whole
 // path for a root such as C:\ or /.
@@ -58,15 +58,15 @@ std::string recentLabel(std::string_view path);
 #ifdef _WIN32
 // The drive entries for the logical-drive bit mask `mask`, asking `driveType`
 // (GetDriveTypeW's answer for a root such as "D:\") about each letter.
-std::vector<location> driveLocations(std::uint32_t mask, const std::function<unsigned(const std::string&)>& driveType);
+std::vector<Location> driveLocations(std::uint32_t mask, const std::function<unsigned(const std::string&)>& driveType);
 #else
 // The user's folders from the home folder and the text of user-dirs.dirs
 // (empty when there is none).
-std::vector<location> userLocations(const std::string& home, std::string_view userDirs);
+std::vector<Location> userLocations(const std::string& home, std::string_view userDirs);
 
 // The mount points of local disks in a mount table's text
 // (/proc/self/mounts), in table order, labelled "Unidad " and the point.
-std::vector<location> mountLocations(std::string_view mounts);
+std::vector<Location> mountLocations(std::string_view mounts);
 #endif
 
 }  // namespace tui

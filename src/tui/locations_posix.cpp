@@ -77,7 +77,7 @@ bool isBootArea(std::string_view point) { return point == "/boot" || point.start
 
 }  // namespace
 
-std::vector<location> userLocations(const std::string& home, std::string_view userDirs) {
+std::vector<Location> userLocations(const std::string& home, std::string_view userDirs) {
   struct Wanted {
     std::string_view var;
     std::string_view fallback;  // below home, when the file does not name it
@@ -103,8 +103,8 @@ std::vector<location> userLocations(const std::string& home, std::string_view us
     }
   }
 
-  std::vector<location> out;
-  out.push_back(home.empty() ? location{} : location{"Perfil de usuario", home});
+  std::vector<Location> out;
+  out.push_back(home.empty() ? Location{} : Location{"Perfil de usuario", home});
   for (std::size_t i = 0; i < kWanted.size(); ++i) {
     std::string path = found[i] ? *found[i] : home.empty() ? std::string() : base::path::Join(home, kWanted[i].fallback);
     if (path.empty()) {
@@ -116,34 +116,34 @@ std::vector<location> userLocations(const std::string& home, std::string_view us
   return out;
 }
 
-std::vector<location> mountLocations(std::string_view mounts) {
-  std::vector<location> out;
+std::vector<Location> mountLocations(std::string_view mounts) {
+  std::vector<Location> out;
   while (!mounts.empty()) {
     std::size_t nl = mounts.find('\n');
     std::string_view line = mounts.substr(0, nl);
     mounts.remove_prefix(nl == std::string_view::npos ? mounts.size() : nl + 1);
     // source, mount point, type, options, two numbers; separated by spaces.
-    std::array<std::string_view, 3> field;
+    std::array<std::string_view, 3> Field;
     std::size_t n = 0;
-    for (std::size_t pos = 0; n < field.size() && pos < line.size();) {
+    for (std::size_t pos = 0; n < Field.size() && pos < line.size();) {
       std::size_t start = line.find_first_not_of(" \t", pos);
       if (start == std::string_view::npos) break;
       std::size_t end = line.find_first_of(" \t", start);
       if (end == std::string_view::npos) end = line.size();
-      field[n++] = line.substr(start, end - start);
+      Field[n++] = line.substr(start, end - start);
       pos = end;
     }
-    if (n < field.size()) continue;
-    const std::string source = unescapeMount(field[0]);
-    const std::string point = unescapeMount(field[1]);
+    if (n < Field.size()) continue;
+    const std::string source = unescapeMount(Field[0]);
+    const std::string point = unescapeMount(Field[1]);
     if (point.empty() || point.front() != '/' || isBootArea(point)) continue;
-    if (!isLocalDisk(source, field[2])) continue;
+    if (!isLocalDisk(source, Field[2])) continue;
     out.push_back({"Unidad " + point, point});
   }
   return out;
 }
 
-platformLists platformLocations() {
+PlatformLists platformLocations() {
   const std::string home = platform::HomeDir();
   std::string configDir;
   if (auto xdg = platform::GetEnv("XDG_CONFIG_HOME"); xdg && xdg->starts_with('/')) {

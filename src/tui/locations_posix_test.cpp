@@ -8,11 +8,11 @@
 
 namespace tui {
 
-void PrintTo(const location& l, std::ostream* os);
+void PrintTo(const Location& l, std::ostream* os);
 
 namespace {
 
-using List = std::vector<location>;
+using List = std::vector<Location>;
 
 TEST(PosixLocations, UserFoldersFromUserDirs) {
   const std::string dirs =
@@ -77,12 +77,12 @@ TEST(PosixLocations, PlatformReadsHomeAndUserDirs) {
   testutil::ScopedEnv homeEnv("HOME", home);
   {
     testutil::ScopedEnv xdg("XDG_CONFIG_HOME", tmp.at("cfg"));
-    EXPECT_EQ(platformLocations().user[2], (location{"Documentos", home + "/Papeles"}));
+    EXPECT_EQ(platformLocations().user[2], (Location{"Documentos", home + "/Papeles"}));
   }
   // A relative XDG_CONFIG_HOME is ignored: ~/.config is read.
   tmp.write("ana/.config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Otros\"\n");
   testutil::ScopedEnv xdg("XDG_CONFIG_HOME", "cfg");
-  EXPECT_EQ(platformLocations().user[2], (location{"Documentos", home + "/Otros"}));
+  EXPECT_EQ(platformLocations().user[2], (Location{"Documentos", home + "/Otros"}));
 }
 
 }  // namespace

@@ -13,22 +13,22 @@
 
 namespace tui {
 
-void PrintTo(const location& l, std::ostream* os) { *os << "{" << l.Label << ", " << l.Path << "}"; }
+void PrintTo(const Location& l, std::ostream* os) { *os << "{" << l.Label << ", " << l.Path << "}"; }
 
 namespace {
 
-using List = std::vector<location>;
+using List = std::vector<Location>;
 
 // A file system of the given folders and a fixed platform.
 struct Fake {
-  platformLists platform;
+  PlatformLists platform;
   std::optional<std::string> cwd;
   std::map<std::string, std::string> resolves;
   std::set<std::string> folders;
   mutable std::vector<std::string> looked;  // isFolder's questions, in order
 
-  locationProbes probes() const {
-    locationProbes p;
+  LocationProbes probes() const {
+    LocationProbes p;
     p.platform = [this] { return platform; };
     p.workingDir = [this] { return cwd; };
     p.resolve = [this](const std::string& path) -> std::optional<std::string> {
@@ -162,16 +162,16 @@ TEST(Locations, DefaultLocationsOnThisSystem) {
   testutil::ScopedCwd cwd(work);
   const List got = defaultLocations({{"Casa", home}, {"Nada", "%QLV_T_UNSET%/x"}}, {work, tmp.at("borrada")});
   ASSERT_GE(got.size(), 2u);
-  EXPECT_EQ(got[0], (location{"Casa", home}));
+  EXPECT_EQ(got[0], (Location{"Casa", home}));
   std::set<std::string> keys;
-  for (const location& l : got) {
+  for (const Location& l : got) {
     EXPECT_FALSE(l.Label.empty());
     EXPECT_NE(l.Label, "Nada");
     EXPECT_NE(l.Path, tmp.at("borrada"));
     EXPECT_TRUE(keys.insert(base::path::FolderKey(l.Path)).second) << l.Path;
   }
-  EXPECT_EQ(std::count(got.begin(), got.end(), location{"Carpeta actual", work}), 1);
-  EXPECT_EQ(std::count_if(got.begin(), got.end(), [](const location& l) { return l.Label.starts_with("Reciente: "); }),
+  EXPECT_EQ(std::count(got.begin(), got.end(), Location{"Carpeta actual", work}), 1);
+  EXPECT_EQ(std::count_if(got.begin(), got.end(), [](const Location& l) { return l.Label.starts_with("Reciente: "); }),
             0);  // the working folder came first
 }
 

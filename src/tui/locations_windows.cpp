@@ -16,10 +16,10 @@ namespace {
 
 // The known folder `id` of the current user; an empty entry when the lookup
 // fails, which defaultLocations drops.
-location knownFolder(const KNOWNFOLDERID& id, const char* label) {
+Location knownFolder(const KNOWNFOLDERID& id, const char* label) {
   PWSTR path = nullptr;
   const HRESULT hr = SHGetKnownFolderPath(id, 0, nullptr, &path);
-  location out;
+  Location out;
   if (SUCCEEDED(hr) && path != nullptr && path[0] != L'\0') out = {label, base::ToUtf8(path)};
   CoTaskMemFree(path);  // also when the lookup failed
   return out;
@@ -27,8 +27,8 @@ location knownFolder(const KNOWNFOLDERID& id, const char* label) {
 
 }  // namespace
 
-std::vector<location> driveLocations(std::uint32_t mask, const std::function<unsigned(const std::string&)>& driveType) {
-  std::vector<location> out;
+std::vector<Location> driveLocations(std::uint32_t mask, const std::function<unsigned(const std::string&)>& driveType) {
+  std::vector<Location> out;
   for (int bit = 0; bit < 26; ++bit) {
     if (!(mask & (std::uint32_t{1} << bit))) continue;
     const std::string letter{static_cast<char>('A' + bit), ':'};
@@ -41,8 +41,8 @@ std::vector<location> driveLocations(std::uint32_t mask, const std::function<uns
   return out;
 }
 
-platformLists platformLocations() {
-  platformLists out;
+PlatformLists platformLocations() {
+  PlatformLists out;
   out.user = {
       knownFolder(FOLDERID_Profile, "Perfil de usuario"),
       knownFolder(FOLDERID_Desktop, "Escritorio"),
@@ -56,7 +56,7 @@ platformLists platformLocations() {
   };
   // A card reader without a card must not raise a dialog when asked.
   const platform::QuietDrives quiet;
-  std::vector<location> drives = driveLocations(GetLogicalDrives(), [](const std::string& root) {
+  std::vector<Location> drives = driveLocations(GetLogicalDrives(), [](const std::string& root) {
     return static_cast<unsigned>(GetDriveTypeW(base::ToUtf16(root).c_str()));
   });
   out.system.insert(out.system.end(), drives.begin(), drives.end());

@@ -11,11 +11,11 @@
 
 namespace tui {
 
-void PrintTo(const location& l, std::ostream* os);
+void PrintTo(const Location& l, std::ostream* os);
 
 namespace {
 
-using List = std::vector<location>;
+using List = std::vector<Location>;
 
 TEST(WindowsLocations, OnlyFixedAndRemovableDrivesInLetterOrder) {
   const std::map<std::string, unsigned> types = {
@@ -37,7 +37,7 @@ TEST(WindowsLocations, OnlyFixedAndRemovableDrivesInLetterOrder) {
 }
 
 TEST(WindowsLocations, KnownFoldersAndTheSystemDrive) {
-  const platformLists got = platformLocations();
+  const PlatformLists got = platformLocations();
   ASSERT_EQ(got.user.size(), 4u);
   const char* userLabels[] = {"Perfil de usuario", "Escritorio", "Documentos", "Descargas"};
   for (std::size_t i = 0; i < 4; ++i) {
@@ -56,7 +56,7 @@ TEST(WindowsLocations, KnownFoldersAndTheSystemDrive) {
   EXPECT_EQ(got.system[2].Label, "ProgramData");
   bool systemDrive = false;
   for (std::size_t i = 3; i < got.system.size(); ++i) {
-    if (got.system[i] == location{"Unidad C:", "C:\\"}) systemDrive = true;
+    if (got.system[i] == Location{"Unidad C:", "C:\\"}) systemDrive = true;
   }
   EXPECT_TRUE(systemDrive);
 }

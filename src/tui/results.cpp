@@ -10,9 +10,9 @@
 
 namespace tui {
 
-int model::listHeight() const { return std::max(height - 7, 1); }
+int Model::listHeight() const { return std::max(height - 7, 1); }
 
-void model::moveCursor(int step) {
+void Model::moveCursor(int step) {
   const int n = static_cast<int>(results.size());
   if (n == 0) return;
   cursor = static_cast<int>(std::clamp<long long>(static_cast<long long>(cursor) + step, 0, n - 1));
@@ -23,7 +23,7 @@ void model::moveCursor(int step) {
     offset = cursor - h + 1;
 }
 
-void model::showApps(std::vector<apps::App> list, const base::Error& err) {
+void Model::showApps(std::vector<apps::App> list, const base::Error& err) {
   searching = false;
   elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - started);
   if (!err.empty()) {
@@ -36,9 +36,9 @@ void model::showApps(std::vector<apps::App> list, const base::Error& err) {
   for (const apps::App& a : appList) results.push_back(search::Result{a.Dir, ""});
 }
 
-const search::Result& model::selected() const { return results[static_cast<std::size_t>(cursor)]; }
+const search::Result& Model::selected() const { return results[static_cast<std::size_t>(cursor)]; }
 
-void model::act(const std::function<base::Error(const std::string&)>& op, const std::string& okPrefix,
+void Model::act(const std::function<base::Error(const std::string&)>& op, const std::string& okPrefix,
                 const std::string& errPrefix) {
   if (results.empty()) return;
   const std::string path = selected().Path;
@@ -52,8 +52,8 @@ void model::act(const std::function<base::Error(const std::string&)>& op, const 
   }
 }
 
-std::pair<model, Cmd> model::openSelected() const {
-  model m = *this;
+std::pair<Model, Cmd> Model::openSelected() const {
+  Model m = *this;
   if (results.empty()) return {std::move(m), {}};
   std::function<base::Error(const std::string&)> op = m.acts.explorer;
   if (static_cast<std::size_t>(cursor) < appList.size()) {
@@ -66,13 +66,13 @@ std::pair<model, Cmd> model::openSelected() const {
   return {std::move(m), {}};
 }
 
-std::pair<model, Cmd> model::choose() const {
+std::pair<Model, Cmd> Model::choose() const {
   if (results.empty()) return {*this, {}};
   const std::string path = selected().Path;
   // Applications are never recorded among the recent folders.
   if (appList.empty() && acts.remember) acts.remember(path);
   if (cdFile.empty()) return openSelected();
-  model m = *this;
+  Model m = *this;
   if (base::Error err = writeCdFile(cdFile, path); !err.empty()) {
     m.status = "No se pudo guardar la carpeta elegida: " + err.message();
     m.statusErr = true;
@@ -87,9 +87,9 @@ base::Error writeCdFile(const std::string& file, const std::string& path) {
   return platform::WriteFileAtomic(file, path, 0600);
 }
 
-std::pair<model, Cmd> model::requestDetails() const {
+std::pair<Model, Cmd> Model::requestDetails() const {
   if (results.empty()) return {*this, {}};
-  model m = *this;
+  Model m = *this;
   const std::string path = selected().Path;
   m.cancelDetails();
   auto source = std::make_shared<base::CancelSource>();
@@ -101,7 +101,7 @@ std::pair<model, Cmd> model::requestDetails() const {
   return {std::move(m), std::move(cmd)};
 }
 
-void model::showDetails(const detailsMsg& msg) {
+void Model::showDetails(const DetailsMsg& msg) {
   const std::string name(base::path::BaseName(msg.path));
   if (!msg.err.empty()) {
     status = "No se pudo leer " + name + ": " + msg.err.message();
@@ -114,11 +114,11 @@ void model::showDetails(const detailsMsg& msg) {
   statusErr = false;
 }
 
-std::pair<model, Cmd> model::updateResults(const termui::KeyMsg& key) const {
-  const std::string name = keyName(key);
+std::pair<Model, Cmd> Model::updateResults(const termui::KeyMsg& key) const {
+  const std::string name = key.Name();
   const int n = static_cast<int>(results.size());
   const int h = listHeight();
-  model m = *this;
+  Model m = *this;
   if (name == "up") m.moveCursor(-1);
   else if (name == "down") m.moveCursor(1);
   else if (name == "pgup") m.moveCursor(-h);
@@ -128,7 +128,7 @@ std::pair<model, Cmd> model::updateResults(const termui::KeyMsg& key) const {
   else if (name == "enter" || name == "right") return choose();
   else if (name == "e") return openSelected();
   else if (name == "c") m.act(m.acts.copyPath, "Ruta copiada: ", "No se pudo copiar la ruta: ");
-  else if (name == "v") m.act(m.acts.code, "Abierto en VS Code: ", "No se pudo abrir VS Code: ");
+  else if (name == "v") m.act(m.acts.editor, "Abierto en VS Code: ", "No se pudo abrir VS Code: ");
   else if (name == "t") m.act(m.acts.terminal, "Terminal abierta en ", "No se pudo abrir la terminal: ");
   else if (name == "d") return requestDetails();
   else if (name == "left" || name == "backspace") {
@@ -137,8 +137,8 @@ std::pair<model, Cmd> model::updateResults(const termui::KeyMsg& key) const {
     m.cancelSearch();
     m.gen++;
     m.searching = false;
-    m.screen = screenForm;
-    return m.setFocus(fieldTerm);
+    m.screen = ScreenForm;
+    return m.setFocus(FieldTerm);
   } else if (name == "q" || name == "esc") {
     m.cancelSearch();
     m.cancelDetails();

@@ -9,7 +9,7 @@
 #include "platform/files.h"
 #include "test_util.h"
 #include "tui/tui.h"
-#include "tui/tui_test_util.h"
+#include "tui/drive_test.h"
 
 namespace tui {
 namespace {
@@ -20,13 +20,13 @@ using testing::quits;
 using testing::run;
 
 // What the fake actions were asked to do.
-struct calls {
+struct Calls {
   std::vector<std::string> log;
   base::Error fail;  // returned by every launch action
 };
 
-actions fakeActions(const std::shared_ptr<calls>& c) {
-  actions a;
+Actions fakeActions(const std::shared_ptr<Calls>& c) {
+  Actions a;
   auto op = [c](const char* name) {
     return [c, name](const std::string& p) {
       c->log.push_back(std::string(name) + " " + p);
@@ -34,7 +34,7 @@ actions fakeActions(const std::shared_ptr<calls>& c) {
     };
   };
   a.explorer = op("explorer");
-  a.code = op("code");
+  a.editor = op("code");
   a.terminal = op("terminal");
   a.copyPath = op("copy");
   a.showApp = [c](const std::string& dir, const std::string& exe) {
@@ -45,9 +45,9 @@ actions fakeActions(const std::shared_ptr<calls>& c) {
   return a;
 }
 
-model withRows(int n, const actions& acts = {}, int height = 24) {
-  model m = newModel("", {{"Raíz", "/"}}, acts);
-  m.screen = screenResults;
+Model withRows(int n, const Actions& acts = {}, int height = 24) {
+  Model m = newModel("", {{"Raíz", "/"}}, acts);
+  m.screen = ScreenResults;
   m.height = height;
   for (int i = 0; i < n; ++i) m.results.push_back({"/datos/r" + std::to_string(i), ""});
   return m;
@@ -60,25 +60,25 @@ std::string readAll(const std::string& path) {
 
 TEST(Results, ListHeight) {
   for (auto [height, want] : std::vector<std::pair<int, int>>{{24, 17}, {9, 2}, {8, 1}, {3, 1}, {0, 1}}) {
-    model m = withRows(0);
+    Model m = withRows(0);
     m.height = height;
     EXPECT_EQ(m.listHeight(), want) << height;
   }
 }
 
 TEST(Results, ScrollingKeepsTheSelectionVisibleAndNoFurther) {
-  struct step {
+  struct Step {
     const char* key;
     int cursor, offset;
   };
   // 100 rows in a 24-row window: 17 rows shown.
-  const std::vector<step> steps = {
+  const std::vector<Step> steps = {
       {"up", 0, 0},       {"pgdown", 17, 1}, {"pgdown", 34, 18}, {"up", 33, 18},   {"pgup", 16, 16},
       {"end", 99, 83},    {"down", 99, 83},  {"pgup", 82, 82},   {"down", 83, 82}, {"home", 0, 0},
       {"down", 1, 0},     {"pgup", 0, 0},
   };
-  model m = withRows(100);
-  for (const step& s : steps) {
+  Model m = withRows(100);
+  for (const Step& s : steps) {
     m = press(m, {s.key});
     EXPECT_EQ(m.cursor, s.cursor) << s.key;
     EXPECT_EQ(m.offset, s.offset) << s.key;
@@ -87,32 +87,32 @@ TEST(Results, ScrollingKeepsTheSelectionVisibleAndNoFurther) {
   m = press(m, {"end"});
   m.searching = true;
   m.pending = std::make_shared<search::ResultQueue>(64);
-  m = m.Update(resultsMsg{m.gen, {{"/nuevo", ""}}, false}).first;
+  m = m.Update(ResultsMsg{m.gen, {{"/nuevo", ""}}, false}).first;
   EXPECT_EQ(m.results.size(), 101u);
   EXPECT_EQ(m.cursor, 99);
   EXPECT_EQ(m.offset, 83);
 }
 
 TEST(Results, AnEmptyListIgnoresEveryKeyButTheWaysOut) {
-  auto c = std::make_shared<calls>();
-  const model m = withRows(0, fakeActions(c));
+  auto c = std::make_shared<Calls>();
+  const Model m = withRows(0, fakeActions(c));
   for (const char* k : {"up", "down", "pgup", "pgdown", "home", "end", "enter", "right", "e", "c", "v", "t", "d"}) {
     auto [next, cmd] = m.Update(key(k));
     EXPECT_FALSE(cmd) << k;
     EXPECT_EQ(next.status, "") << k;
     EXPECT_EQ(next.detailsGen, 0) << k;
-    EXPECT_EQ(next.screen, screenResults) << k;
+    EXPECT_EQ(next.screen, ScreenResults) << k;
   }
   EXPECT_TRUE(c->log.empty());
-  EXPECT_EQ(m.Update(key("left")).first.screen, screenForm);
-  EXPECT_EQ(m.Update(key("backspace")).first.screen, screenForm);
+  EXPECT_EQ(m.Update(key("left")).first.screen, ScreenForm);
+  EXPECT_EQ(m.Update(key("backspace")).first.screen, ScreenForm);
   EXPECT_TRUE(quits(m.Update(key("q")).second));
   EXPECT_TRUE(quits(m.Update(key("esc")).second));
 }
 
 TEST(Results, CapitalLettersDoNothing) {
-  auto c = std::make_shared<calls>();
-  const model m = withRows(3, fakeActions(c));
+  auto c = std::make_shared<Calls>();
+  const Model m = withRows(3, fakeActions(c));
   for (const char* k : {"Q", "E", "C", "V", "T", "D"}) {
     auto [next, cmd] = m.Update(key(k));
     EXPECT_FALSE(cmd) << k;
@@ -122,21 +122,21 @@ TEST(Results, CapitalLettersDoNothing) {
 }
 
 TEST(Results, ActionsReportTheirOutcome) {
-  struct tcase {
+  struct Case {
     const char* key;
     const char* call;
     const char* ok;
     const char* failed;
   };
-  const std::vector<tcase> cases = {
+  const std::vector<Case> cases = {
       {"c", "copy", "Ruta copiada: ", "No se pudo copiar la ruta: "},
       {"v", "code", "Abierto en VS Code: ", "No se pudo abrir VS Code: "},
       {"t", "terminal", "Terminal abierta en ", "No se pudo abrir la terminal: "},
       {"e", "explorer", "Abierto en el Explorador: ", "No se pudo abrir el Explorador: "},
   };
-  for (const tcase& t : cases) {
-    auto c = std::make_shared<calls>();
-    model m = press(withRows(3, fakeActions(c)), {"down"});
+  for (const Case& t : cases) {
+    auto c = std::make_shared<Calls>();
+    Model m = press(withRows(3, fakeActions(c)), {"down"});
     auto [ok, cmd] = m.Update(key(t.key));
     EXPECT_FALSE(cmd);
     EXPECT_EQ(c->log, std::vector<std::string>{std::string(t.call) + " /datos/r1"});
@@ -151,8 +151,8 @@ TEST(Results, ActionsReportTheirOutcome) {
 }
 
 TEST(Results, ApplicationRowsOpenTheirExecutable) {
-  auto c = std::make_shared<calls>();
-  model m = withRows(0, fakeActions(c));
+  auto c = std::make_shared<Calls>();
+  Model m = withRows(0, fakeActions(c));
   m.showApps({{"Editor", "/opt/editor", "/opt/editor/ed", "", ""}, {"Visor", "/opt/visor", "", "", ""}}, {});
   ASSERT_EQ(m.results.size(), 2u);
   m = press(m, {"e", "down", "e"});
@@ -160,7 +160,7 @@ TEST(Results, ApplicationRowsOpenTheirExecutable) {
   EXPECT_EQ(m.status, "Abierto en el Explorador: /opt/visor");
 
   // A failed application search leaves no rows and says why, in red.
-  model f = withRows(0);
+  Model f = withRows(0);
   f.showApps({}, base::Error("sin registro"));
   EXPECT_TRUE(f.results.empty());
   EXPECT_EQ(f.status, "No se pudieron buscar las apps: sin registro");
@@ -169,8 +169,8 @@ TEST(Results, ApplicationRowsOpenTheirExecutable) {
 }
 
 TEST(Choose, WithoutACdFileOpensTheFolderAndRemembersIt) {
-  auto c = std::make_shared<calls>();
-  model m = withRows(2, fakeActions(c));
+  auto c = std::make_shared<Calls>();
+  Model m = withRows(2, fakeActions(c));
   for (const char* k : {"enter", "right"}) {
     c->log.clear();
     auto [next, cmd] = m.Update(key(k));
@@ -185,8 +185,8 @@ TEST(Choose, WritesExactlyThePathAndQuits) {
   testutil::TempDir dir;
   const std::string file = dir.write("cd.txt", "viejo contenido más largo que la ruta\n");
   for (const std::string path : {std::string("C:\\Users\\ana\\x"), std::string("/home/ana/Canción & co")}) {
-    auto c = std::make_shared<calls>();
-    model m = withRows(0, fakeActions(c));
+    auto c = std::make_shared<Calls>();
+    Model m = withRows(0, fakeActions(c));
     m.results.push_back({path, ""});
     m.cdFile = file;
     int cancels = 0;
@@ -212,8 +212,8 @@ TEST(Choose, WritesExactlyThePathAndQuits) {
 
 TEST(Choose, AnApplicationWritesItsFolderAndIsNotRemembered) {
   testutil::TempDir dir;
-  auto c = std::make_shared<calls>();
-  model m = withRows(0, fakeActions(c));
+  auto c = std::make_shared<Calls>();
+  Model m = withRows(0, fakeActions(c));
   m.showApps({{"Editor", "/opt/editor", "/opt/editor/ed", "", ""}}, {});
   m.cdFile = dir.at("cd");
   EXPECT_TRUE(quits(m.Update(key("enter")).second));
@@ -223,8 +223,8 @@ TEST(Choose, AnApplicationWritesItsFolderAndIsNotRemembered) {
 
 TEST(Choose, AFailedWriteIsReportedAndTheProgramGoesOn) {
   testutil::TempDir dir;
-  auto c = std::make_shared<calls>();
-  model m = withRows(1, fakeActions(c));
+  auto c = std::make_shared<Calls>();
+  Model m = withRows(1, fakeActions(c));
   m.cdFile = dir.at("no-existe/cd.txt");
   bool cancelled = false;
   m.cancel = [&] { cancelled = true; };
@@ -238,14 +238,14 @@ TEST(Choose, AFailedWriteIsReportedAndTheProgramGoesOn) {
   EXPECT_FALSE(std::filesystem::exists(testutil::U8Path(m.cdFile)));
 
   // Leaving without choosing writes nothing.
-  model q = withRows(1);
+  Model q = withRows(1);
   q.cdFile = dir.at("cd.txt");
   EXPECT_TRUE(quits(q.Update(key("q")).second));
   EXPECT_FALSE(std::filesystem::exists(testutil::U8Path(q.cdFile)));
 }
 
 TEST(Generations, LateBatchesNeverReachANewerList) {
-  model m = withRows(2);
+  Model m = withRows(2);
   m.gen = 5;
   m.searching = true;
   int cancels = 0;
@@ -254,35 +254,35 @@ TEST(Generations, LateBatchesNeverReachANewerList) {
   EXPECT_EQ(cancels, 1);
   EXPECT_EQ(form.gen, 6);
   EXPECT_FALSE(form.searching);
-  EXPECT_EQ(form.screen, screenForm);
-  EXPECT_EQ(form.focus, fieldTerm);
+  EXPECT_EQ(form.screen, ScreenForm);
+  EXPECT_EQ(form.focus, FieldTerm);
 
   // The abandoned walk's last batch and its end change nothing, not even
   // after a newer search has begun.
-  model newer = form.begin(form.query, "/otra");
+  Model newer = form.begin(form.query, "/otra");
   newer.pending = std::make_shared<search::ResultQueue>(64);
-  for (const resultsMsg& late : {resultsMsg{5, {{"/viejo", ""}}, false}, resultsMsg{5, {}, true}}) {
+  for (const ResultsMsg& late : {ResultsMsg{5, {{"/viejo", ""}}, false}, ResultsMsg{5, {}, true}}) {
     auto [same, none] = newer.Update(late);
     EXPECT_TRUE(same.results.empty());
     EXPECT_TRUE(same.searching);
     EXPECT_FALSE(none);
   }
-  auto [fresh, next] = newer.Update(resultsMsg{newer.gen, {{"/otra/a", ""}}, false});
+  auto [fresh, next] = newer.Update(ResultsMsg{newer.gen, {{"/otra/a", ""}}, false});
   ASSERT_EQ(fresh.results.size(), 1u);
   EXPECT_TRUE(next);  // waits for the next batch
-  EXPECT_EQ(fresh.Update(resultsMsg{newer.gen, {}, true}).first.searching, false);
+  EXPECT_EQ(fresh.Update(ResultsMsg{newer.gen, {}, true}).first.searching, false);
 }
 
 TEST(Rows, CopiesDoNotSeeEachOthersAppends) {
-  rowList a{{"/a", ""}};
-  rowList b = a;
+  RowList a{{"/a", ""}};
+  RowList b = a;
   a.append({{"/a2", ""}});
   b.push_back({"/b2", ""});
   ASSERT_EQ(a.size(), 2u);
   ASSERT_EQ(b.size(), 2u);
   EXPECT_EQ(a[1].Path, "/a2");
   EXPECT_EQ(b[1].Path, "/b2");
-  rowList c = b;
+  RowList c = b;
   c.clear();
   EXPECT_EQ(b[0].Path, "/a");
   EXPECT_TRUE(c.empty());
@@ -292,22 +292,22 @@ TEST(WaitForResults, BatchesAtMost500AndEndsWithTheQueue) {
   auto q = std::make_shared<search::ResultQueue>(1000);
   for (int i = 0; i < 600; ++i) q->send({"/r" + std::to_string(i), ""}, {});
   q->close();
-  auto first = std::any_cast<resultsMsg>(waitForResults(q, 3).Run());
+  auto first = std::any_cast<ResultsMsg>(waitForResults(q, 3).Run());
   EXPECT_EQ(first.gen, 3);
   EXPECT_EQ(first.results.size(), 500u);
   EXPECT_FALSE(first.done);
-  auto second = std::any_cast<resultsMsg>(waitForResults(q, 3).Run());
+  auto second = std::any_cast<ResultsMsg>(waitForResults(q, 3).Run());
   EXPECT_EQ(second.results.size(), 100u);
   EXPECT_EQ(second.results.back().Path, "/r599");
   EXPECT_TRUE(second.done);
-  auto end = std::any_cast<resultsMsg>(waitForResults(q, 3).Run());
+  auto end = std::any_cast<ResultsMsg>(waitForResults(q, 3).Run());
   EXPECT_TRUE(end.results.empty());
   EXPECT_TRUE(end.done);
 }
 
 TEST(WaitForResults, SendsABatchSoonAfterItsFirstResultAndNothingBefore) {
   auto q = std::make_shared<search::ResultQueue>(64);
-  auto answer = std::async(std::launch::async, [q] { return std::any_cast<resultsMsg>(waitForResults(q, 1).Run()); });
+  auto answer = std::async(std::launch::async, [q] { return std::any_cast<ResultsMsg>(waitForResults(q, 1).Run()); });
   // While the walk finds nothing, nothing is sent.
   EXPECT_EQ(answer.wait_for(std::chrono::milliseconds(150)), std::future_status::timeout);
   q->send({"/uno", ""}, {});
@@ -340,7 +340,7 @@ TEST(Details, MeasuresTheSelectedFolder) {
   ASSERT_TRUE(testutil::SetModTime(dir.at("uno"), std::chrono::system_clock::time_point(
                                                        std::chrono::duration_cast<std::chrono::system_clock::duration>(
                                                            when.time_since_epoch()))));
-  model m = withRows(0);
+  Model m = withRows(0);
   for (const char* name : {"uno", "vacía", "falta"}) m.results.push_back({dir.at(name), ""});
 
   auto [asked, cmd] = m.Update(key("d"));
@@ -349,7 +349,7 @@ TEST(Details, MeasuresTheSelectedFolder) {
   EXPECT_TRUE(asked.detailsCancel);
   auto msgs = run(cmd);
   ASSERT_EQ(msgs.size(), 1u);
-  model shown = asked.Update(msgs[0]).first;
+  Model shown = asked.Update(msgs[0]).first;
   EXPECT_EQ(shown.status, "uno: 4 bytes en 1 archivo · modificada el 05/03/2024 17:42");
   EXPECT_FALSE(shown.statusErr);
 
@@ -357,18 +357,18 @@ TEST(Details, MeasuresTheSelectedFolder) {
   EXPECT_EQ(empty.Update(run(emptyCmd)[0]).first.status.find("vacía: 0 bytes en 0 archivos · modificada el "), 0u);
 
   auto [missing, missingCmd] = press(shown, {"end"}).Update(key("d"));
-  model failed = missing.Update(run(missingCmd)[0]).first;
+  Model failed = missing.Update(run(missingCmd)[0]).first;
   EXPECT_EQ(failed.status.find("No se pudo leer falta: "), 0u) << failed.status;
   EXPECT_TRUE(failed.statusErr);
 
   // Unreadable folders met while measuring are counted, not an error.
-  model denied = asked;
-  denied.showDetails(detailsMsg{asked.detailsGen, dir.at("uno"), {2048, 1234, 3}, when, {}});
+  Model denied = asked;
+  denied.showDetails(DetailsMsg{asked.detailsGen, dir.at("uno"), {2048, 1234, 3}, when, {}});
   EXPECT_EQ(denied.status, "uno: 2.0 KB en 1,234 archivos · modificada el 05/03/2024 17:42 · 3 carpetas sin acceso");
 }
 
 TEST(Details, OnlyTheLatestRequestIsShown) {
-  model m = withRows(2);
+  Model m = withRows(2);
   bool firstCancelled = false;
   auto [one, cmd1] = m.Update(key("d"));
   // The first request's computation is cancelled by the second.
@@ -380,10 +380,10 @@ TEST(Details, OnlyTheLatestRequestIsShown) {
   EXPECT_TRUE(firstCancelled);
   EXPECT_EQ(two.detailsGen, one.detailsGen + 1);
 
-  const detailsMsg second{two.detailsGen, "/datos/r1", {}, localTime(2020, 1, 2, 3, 4), {}};
-  const detailsMsg first{one.detailsGen, "/datos/r0", {}, localTime(2020, 1, 2, 3, 4), {}};
+  const DetailsMsg second{two.detailsGen, "/datos/r1", {}, localTime(2020, 1, 2, 3, 4), {}};
+  const DetailsMsg first{one.detailsGen, "/datos/r0", {}, localTime(2020, 1, 2, 3, 4), {}};
   // Answered out of order: the late first answer changes nothing.
-  model shown = two.Update(second).first;
+  Model shown = two.Update(second).first;
   EXPECT_EQ(shown.status.find("r1: "), 0u);
   EXPECT_EQ(shown.Update(first).first.status, shown.status);
   // And in order: the first answer is dropped as well.

@@ -18,10 +18,10 @@
 
 namespace tui {
 
-class rowList {
+class RowList {
  public:
-  rowList() = default;
-  rowList(std::initializer_list<search::Result> rows) {
+  RowList() = default;
+  RowList(std::initializer_list<search::Result> rows) {
     for (const auto& r : rows) push_back(r);
   }
 
@@ -56,7 +56,7 @@ class rowList {
     using reference = const search::Result&;
 
     const_iterator() = default;
-    const_iterator(const rowList* list, std::size_t i) : list_(list), i_(i) {}
+    const_iterator(const RowList* list, std::size_t i) : list_(list), i_(i) {}
     reference operator*() const { return (*list_)[i_]; }
     pointer operator->() const { return &(*list_)[i_]; }
     const_iterator& operator++() {
@@ -71,7 +71,7 @@ class rowList {
     bool operator==(const const_iterator& o) const { return i_ == o.i_; }
 
    private:
-    const rowList* list_ = nullptr;
+    const RowList* list_ = nullptr;
     std::size_t i_ = 0;
   };
 

@@ -4,13 +4,13 @@ namespace tui {
 
 namespace {
 
-palette build() {
-  palette p;
-  p.titleStyle.Bold().Foreground(0).Background(accent).PaddingX(1, 1);
+Palette build() {
+  Palette p;
+  p.titleStyle.Bold().Foreground(0).Background(kAccent).PaddingX(1, 1);
   p.mutedStyle.Foreground(8);
-  p.accentStyle.Bold().Foreground(accent);
+  p.accentStyle.Bold().Foreground(kAccent);
   p.boldStyle.Bold();
-  p.selectedStyle.Bold().Foreground(0).Background(accent);
+  p.selectedStyle.Bold().Foreground(0).Background(kAccent);
   p.okStyle.Foreground(2);
   p.warnStyle.Foreground(3);
   p.errorStyle.Foreground(1);
@@ -20,8 +20,8 @@ palette build() {
 
 }  // namespace
 
-const palette& styles() {
-  static const palette p = build();
+const Palette& styles() {
+  static const Palette p = build();
   return p;
 }
 

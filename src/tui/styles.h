@@ -5,9 +5,9 @@
 
 namespace tui {
 
-inline constexpr int accent = 6;  // cyan
+inline constexpr int kAccent = 6;  // cyan
 
-struct palette {
+struct Palette {
   termui::Style titleStyle;     // the program name in the headers
   termui::Style mutedStyle;     // version, hints, secondary text
   termui::Style accentStyle;    // focus marker, focused label, selector arrows, spinner
@@ -19,6 +19,6 @@ struct palette {
   termui::Style keyStyle;       // key names in help lines
 };
 
-const palette& styles();
+const Palette& styles();
 
 }  // namespace tui

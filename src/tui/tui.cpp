@@ -10,13 +10,13 @@
 
 namespace tui {
 
-const std::array<kindOption, 3> kinds = {{
+const std::array<KindOption, 3> kKinds = {{
     {"Carpetas", "cualquier carpeta cuyo nombre coincida", query::KindFolders},
     {"Proyectos", "carpetas con .git, package.json, go.mod... (el nombre es opcional)", query::KindProjects},
     {"Apps", "aplicaciones instaladas: Enter abre su ubicación (el nombre es opcional)", query::KindApps},
 }};
 
-const std::vector<dateOption> defaultDates = {
+const std::vector<DateOption> kDefaultDates = {
     {"Cualquiera", ""},
     {"Hoy", "hoy"},
     {"Ayer", "ayer"},
@@ -31,17 +31,15 @@ int inputWidth(int width) { return std::max(width - 20, 10); }
 
 }  // namespace
 
-termui::Spinner model::newSpinner() {
+termui::Spinner Model::newSpinner() {
   using namespace std::chrono_literals;
   return termui::Spinner({"|", "/", "-", "\\"}, 100ms, styles().accentStyle);
 }
 
-std::string keyName(const termui::KeyMsg& key) { return key.Name(); }
-
-actions actionsFor(const config::Config& prefs) {
-  actions a;
+Actions actionsFor(const config::Config& prefs) {
+  Actions a;
   a.explorer = [](const std::string& path) { return launch::Explorer(path); };
-  a.code = [editor = prefs.Editor](const std::string& path) { return launch::Editor(editor, path); };
+  a.editor = [editor = prefs.Editor](const std::string& path) { return launch::Editor(editor, path); };
   a.terminal = [kind = prefs.Terminal](const std::string& path) { return launch::TerminalWith(kind, path); };
   a.copyPath = [](const std::string& path) { return launch::CopyPath(path); };
   a.showApp = [](const std::string& dir, const std::string& exe) { return launch::ShowApp(dir, exe); };
@@ -53,51 +51,51 @@ actions actionsFor(const config::Config& prefs) {
   return a;
 }
 
-model newModel(const std::string& version, std::vector<location> locations, actions acts) {
-  model m;
+Model newModel(const std::string& version, std::vector<Location> locations, Actions acts) {
+  Model m;
   m.version = version;
   m.acts = std::move(acts);
   m.locations = std::move(locations);
-  m.dates = defaultDates;
+  m.dates = kDefaultDates;
   m.input.prompt = "";
   m.input.placeholder = "nombre o parte del nombre (ej. proyecto, tesis*)";
   m.input.charLimit = 200;
   m.input.width = inputWidth(m.width);
   m.input.Focus();
-  m.spinner = model::newSpinner();
+  m.spinner = Model::newSpinner();
   return m;
 }
 
-model model::apply(const StartOptions& opts) const {
-  model m = *this;
+Model Model::apply(const StartOptions& opts) const {
+  Model m = *this;
   m.input.SetValue(opts.Term);
   m.input.CursorEnd();
   m.hidden = opts.Hidden;
   m.exclude = opts.Exclude;
   m.cdFile = opts.CdFile;
-  for (std::size_t i = 0; i < kinds.size(); ++i) {
-    if (kinds[i].kind == opts.Kind) {
+  for (std::size_t i = 0; i < kKinds.size(); ++i) {
+    if (kKinds[i].kind == opts.Kind) {
       m.kindIndex = static_cast<int>(i);
       break;
     }
   }
   if (!opts.Root.empty()) {
     auto it = std::find_if(m.locations.begin(), m.locations.end(),
-                           [&](const location& l) { return base::path::SameFolder(l.Path, opts.Root); });
+                           [&](const Location& l) { return base::path::SameFolder(l.Path, opts.Root); });
     if (it != m.locations.end()) {
       m.locIndex = static_cast<int>(it - m.locations.begin());
     } else {
-      m.locations.insert(m.locations.begin(), location{"Carpeta elegida", opts.Root});
+      m.locations.insert(m.locations.begin(), Location{"Carpeta elegida", opts.Root});
       m.locIndex = 0;
     }
   }
   if (!opts.Modified.empty()) {
     const std::string wanted = base::FoldCase(opts.Modified);
-    auto it = std::find_if(m.dates.begin(), m.dates.end(), [&](const dateOption& d) { return d.value == wanted; });
+    auto it = std::find_if(m.dates.begin(), m.dates.end(), [&](const DateOption& d) { return d.value == wanted; });
     if (it != m.dates.end()) {
       m.dateIndex = static_cast<int>(it - m.dates.begin());
     } else {
-      m.dates.push_back(dateOption{opts.Modified, opts.Modified});
+      m.dates.push_back(DateOption{opts.Modified, opts.Modified});
       m.dateIndex = static_cast<int>(m.dates.size()) - 1;
     }
   }
@@ -109,24 +107,24 @@ model model::apply(const StartOptions& opts) const {
   return m;
 }
 
-query::Kind model::kind() const { return kinds[static_cast<std::size_t>(kindIndex)].kind; }
+query::Kind Model::kind() const { return kKinds[static_cast<std::size_t>(kindIndex)].kind; }
 
-void model::cancelSearch() {
+void Model::cancelSearch() {
   if (cancel) cancel();
   cancel = nullptr;
 }
 
-void model::cancelDetails() {
+void Model::cancelDetails() {
   if (detailsCancel) detailsCancel();
   detailsCancel = nullptr;
 }
 
-Cmd model::Init() const { return termui::Batch({termui::TextInput::Blink(), initCmd}); }
+Cmd Model::Init() const { return termui::Batch({termui::TextInput::Blink(), initCmd}); }
 
-std::pair<model, Cmd> model::Update(const termui::Msg& msg) const {
-  if (const auto* r = std::any_cast<resultsMsg>(&msg)) {
+std::pair<Model, Cmd> Model::Update(const termui::Msg& msg) const {
+  if (const auto* r = std::any_cast<ResultsMsg>(&msg)) {
     if (r->gen != gen) return {*this, {}};
-    model m = *this;
+    Model m = *this;
     m.results.append(r->results);
     if (!r->done) return {std::move(m), waitForResults(m.pending, r->gen)};
     m.searching = false;
@@ -134,35 +132,35 @@ std::pair<model, Cmd> model::Update(const termui::Msg& msg) const {
     return {std::move(m), {}};
   }
   if (const auto* k = std::any_cast<termui::KeyMsg>(&msg)) {
-    if (keyName(*k) == "ctrl+c") {
-      model m = *this;
+    if (k->Name() == "ctrl+c") {
+      Model m = *this;
       m.cancelSearch();
       m.cancelDetails();
       return {std::move(m), termui::Quit()};
     }
-    return screen == screenResults ? updateResults(*k) : updateForm(*k);
+    return screen == ScreenResults ? updateResults(*k) : updateForm(*k);
   }
-  if (const auto* a = std::any_cast<appsMsg>(&msg)) {
+  if (const auto* a = std::any_cast<AppsMsg>(&msg)) {
     if (a->gen != gen) return {*this, {}};
-    model m = *this;
+    Model m = *this;
     m.showApps(a->list, a->err);
     return {std::move(m), {}};
   }
-  if (const auto* d = std::any_cast<detailsMsg>(&msg)) {
+  if (const auto* d = std::any_cast<DetailsMsg>(&msg)) {
     if (d->gen != detailsGen) return {*this, {}};
-    model m = *this;
+    Model m = *this;
     m.showDetails(*d);
     return {std::move(m), {}};
   }
   if (const auto* w = std::any_cast<termui::WindowSizeMsg>(&msg)) {
-    model m = *this;
+    Model m = *this;
     m.width = w->width;
     m.height = w->height;
     m.input.width = inputWidth(w->width);
     return {std::move(m), {}};
   }
   if (std::any_cast<termui::SpinnerTickMsg>(&msg)) {
-    model m = *this;
+    Model m = *this;
     if (!m.searching) {
       m.ticking = false;
       return {std::move(m), {}};
@@ -170,14 +168,14 @@ std::pair<model, Cmd> model::Update(const termui::Msg& msg) const {
     Cmd next = m.spinner.Update(msg);
     return {std::move(m), std::move(next)};
   }
-  model m = *this;
+  Model m = *this;
   Cmd cmd = m.input.Update(msg);
   return {std::move(m), std::move(cmd)};
 }
 
-termui::View model::View() const {
+termui::View Model::View() const {
   termui::View v;
-  v.text = screen == screenResults ? viewResults() : viewForm();
+  v.text = screen == ScreenResults ? viewResults() : viewForm();
   v.title = "quelvo";
   v.altScreen = true;
   return v;
@@ -186,7 +184,7 @@ termui::View model::View() const {
 base::Error Run(const std::string& version, const StartOptions& opts) {
   const auto recent = config::LoadRecent(opts.Prefs.RecentLimit());
   auto locations = defaultLocations(opts.Prefs.Locations, recent);
-  model m = newModel(version, std::move(locations), actionsFor(opts.Prefs)).apply(opts);
+  Model m = newModel(version, std::move(locations), actionsFor(opts.Prefs)).apply(opts);
   auto [final, err] = termui::Run(std::move(m));
   final.cancelSearch();
   final.cancelDetails();

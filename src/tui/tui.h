@@ -46,28 +46,28 @@ struct StartOptions {
 // Runs the interactive program until the user quits.
 base::Error Run(const std::string& version, const StartOptions& opts);
 
-struct dateOption {
+struct DateOption {
   std::string label;
   std::string value;  // period text for query::New; empty: no period
 };
 
-struct kindOption {
+struct KindOption {
   std::string label;
   std::string hint;
   query::Kind kind;
 };
 
-extern const std::array<kindOption, 3> kinds;
-extern const std::vector<dateOption> defaultDates;
+extern const std::array<KindOption, 3> kKinds;
+extern const std::vector<DateOption> kDefaultDates;
 
 // The form's fields, which are also its focus positions, in screen order.
-enum field : std::intptr_t { fieldTerm = 0, fieldLocation, fieldKind, fieldDate, fieldHidden };
-enum screen : std::intptr_t { screenForm = 0, screenResults };
+enum Field : std::intptr_t { FieldTerm = 0, FieldLocation, FieldKind, FieldDate, FieldHidden };
+enum Screen : std::intptr_t { ScreenForm = 0, ScreenResults };
 
 // The outside effects the interactive program may cause.
-struct actions {
+struct Actions {
   std::function<base::Error(const std::string& path)> explorer;
-  std::function<base::Error(const std::string& path)> code;
+  std::function<base::Error(const std::string& path)> editor;  // the configured editor, VS Code by default
   std::function<base::Error(const std::string& path)> terminal;
   std::function<base::Error(const std::string& path)> copyPath;
   std::function<base::Error(const std::string& dir, const std::string& exe)> showApp;
@@ -75,24 +75,24 @@ struct actions {
   std::function<void(const std::string& path)> remember;
 };
 
-actions actionsFor(const config::Config& prefs);
+Actions actionsFor(const config::Config& prefs);
 
 // Answers of background commands. Each carries the generation it was started
 // for; answers of an older generation are dropped.
-struct resultsMsg {
+struct ResultsMsg {
   std::int64_t gen = 0;
   std::vector<search::Result> results;
   bool done = false;  // the walk has ended and its queue is closed
 };
 
-struct appsMsg {
+struct AppsMsg {
   std::int64_t gen = 0;
   std::vector<apps::App> list;
   base::Error err;
 };
 
 // The answer of a details request: the folder's size and modification time.
-struct detailsMsg {
+struct DetailsMsg {
   std::int64_t gen = 0;
   std::string path;
   search::SizeInfo info;
@@ -102,21 +102,21 @@ struct detailsMsg {
 
 using Cmd = termui::Cmd;
 
-struct model {
+struct Model {
   std::string version;
   int width = 80;
   int height = 24;
-  tui::screen screen = screenForm;
-  actions acts;
+  tui::Screen screen = ScreenForm;
+  Actions acts;
   std::string cdFile;
   Cmd initCmd;  // a search started at start-up
 
-  field focus = fieldTerm;
+  Field focus = FieldTerm;
   termui::TextInput input;
-  std::vector<location> locations;
+  std::vector<Location> locations;
   int locIndex = 0;
   int kindIndex = 0;
-  std::vector<dateOption> dates;
+  std::vector<DateOption> dates;
   int dateIndex = 0;
   bool hidden = false;
   std::vector<std::string> exclude;
@@ -128,7 +128,7 @@ struct model {
   std::shared_ptr<const search::Stats> stats;
   query::Query query;
   std::string root;  // empty for applications
-  rowList results;
+  RowList results;
   std::vector<apps::App> appList;
   int cursor = 0;
   int offset = 0;
@@ -144,36 +144,36 @@ struct model {
 
   // ---- The framework's interface.
   Cmd Init() const;
-  std::pair<model, Cmd> Update(const termui::Msg& msg) const;
+  std::pair<Model, Cmd> Update(const termui::Msg& msg) const;
   termui::View View() const;
 
   // ---- Start-up.
-  model apply(const StartOptions& opts) const;
+  Model apply(const StartOptions& opts) const;
   query::Kind kind() const;
   void cancelSearch();
   void cancelDetails();
 
   // ---- The form.
-  std::pair<model, Cmd> updateForm(const termui::KeyMsg& key) const;
-  std::pair<model, Cmd> setFocus(field f) const;
-  field nextField(int step) const;
-  bool applies(field f) const;
-  std::pair<model, Cmd> startSearch() const;
-  model begin(query::Query q, std::string rootPath) const;
-  std::pair<model, Cmd> withSpinner(Cmd cmd) const;
+  std::pair<Model, Cmd> updateForm(const termui::KeyMsg& key) const;
+  std::pair<Model, Cmd> setFocus(Field f) const;
+  Field nextField(int step) const;
+  bool applies(Field f) const;
+  std::pair<Model, Cmd> startSearch() const;
+  Model begin(query::Query q, std::string rootPath) const;
+  std::pair<Model, Cmd> withSpinner(Cmd cmd) const;
 
   // ---- The results screen.
-  std::pair<model, Cmd> updateResults(const termui::KeyMsg& key) const;
+  std::pair<Model, Cmd> updateResults(const termui::KeyMsg& key) const;
   int listHeight() const;
   void moveCursor(int step);
   void showApps(std::vector<apps::App> list, const base::Error& err);
   const search::Result& selected() const;
-  std::pair<model, Cmd> choose() const;
-  std::pair<model, Cmd> openSelected() const;
+  std::pair<Model, Cmd> choose() const;
+  std::pair<Model, Cmd> openSelected() const;
   void act(const std::function<base::Error(const std::string&)>& op, const std::string& okPrefix,
            const std::string& errPrefix);
-  std::pair<model, Cmd> requestDetails() const;
-  void showDetails(const detailsMsg& msg);
+  std::pair<Model, Cmd> requestDetails() const;
+  void showDetails(const DetailsMsg& msg);
 
   // ---- Drawing.
   std::string viewForm() const;
@@ -181,22 +181,22 @@ struct model {
   std::string resultsTitle() const;
   std::vector<std::string> emptyLines() const;
   std::string resultLine(int i, int w) const;
-  struct rowParts {
+  struct RowParts {
     std::string name, tag, dir;
   };
-  rowParts resultParts(int i) const;
+  RowParts resultParts(int i) const;
   std::string statsLine() const;
   std::string header(const std::string& subtitle) const;
   std::string line(const std::string& text) const;
   int valueWidth() const;
-  std::string formRow(field f, const std::string& label, const std::string& value, const std::string& hint) const;
-  std::string optionRow(field f, const std::string& label, const std::string& value, const std::string& hint,
+  std::string formRow(Field f, const std::string& label, const std::string& value, const std::string& hint) const;
+  std::string optionRow(Field f, const std::string& label, const std::string& value, const std::string& hint,
                         int w) const;
 
   static termui::Spinner newSpinner();
 };
 
-model newModel(const std::string& version, std::vector<location> locations, actions acts);
+Model newModel(const std::string& version, std::vector<Location> locations, Actions acts);
 
 // The command that runs the application search with `filter` on its own task.
 Cmd findApps(std::function<base::Result<std::vector<apps::App>>(const apps::NameFilter&)> find,
@@ -229,8 +229,5 @@ std::string selector(const std::string& value, bool active, int w);
 
 // A help line: key names and their descriptions, alternately.
 std::string help(const std::vector<std::string>& pairs);
-
-// The name a key is dispatched by: its text, else its keystroke name.
-std::string keyName(const termui::KeyMsg& key);
 
 }  // namespace tui

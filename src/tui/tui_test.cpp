@@ -4,7 +4,7 @@
 
 #include "test_util.h"
 #include "tui/tui.h"
-#include "tui/tui_test_util.h"
+#include "tui/drive_test.h"
 
 namespace tui {
 namespace {
@@ -15,7 +15,7 @@ using testing::quits;
 using testing::run;
 using testing::settle;
 
-std::vector<location> places() { return {{"Perfil de usuario", "C:\\Users\\Ana"}, {"Documentos", "/home/ana/Docs"}}; }
+std::vector<Location> places() { return {{"Perfil de usuario", "C:\\Users\\Ana"}, {"Documentos", "/home/ana/Docs"}}; }
 
 TEST(Apply, PresetsTheFormWithoutSearching) {
   StartOptions o;
@@ -23,13 +23,13 @@ TEST(Apply, PresetsTheFormWithoutSearching) {
   o.Hidden = true;
   o.Exclude = {"node_modules"};
   o.CdFile = "/tmp/cd";
-  model m = newModel("1.4.0", places(), {}).apply(o);
+  Model m = newModel("1.4.0", places(), {}).apply(o);
   EXPECT_EQ(m.locations.size(), 2u);
   EXPECT_EQ(m.locIndex, 1);
   EXPECT_TRUE(m.hidden);
   EXPECT_EQ(m.exclude, std::vector<std::string>{"node_modules"});
   EXPECT_EQ(m.cdFile, "/tmp/cd");
-  EXPECT_EQ(m.screen, screenForm);
+  EXPECT_EQ(m.screen, ScreenForm);
   EXPECT_FALSE(m.initCmd);
   EXPECT_EQ(m.gen, 0);
 
@@ -63,13 +63,13 @@ TEST(Apply, PeriodsSelectOrAddADateEntry) {
     StartOptions o;
     o.Modified = c.modified;
     o.Kind = query::KindFolders;
-    model m = newModel("", {}, {}).apply(o);
+    Model m = newModel("", {}, {}).apply(o);
     EXPECT_EQ(m.dates.size(), c.entries) << c.modified;
     EXPECT_EQ(m.dates[static_cast<std::size_t>(m.dateIndex)].label, c.label) << c.modified;
     // A period asks for a search at once; with no locations it is refused on the form.
     EXPECT_EQ(m.formErr, "No hay ubicaciones disponibles para buscar.") << c.modified;
   }
-  EXPECT_EQ(defaultDates.size(), 5u);  // the copy grew, not the shared list
+  EXPECT_EQ(kDefaultDates.size(), 5u);  // the copy grew, not the shared list
 }
 
 TEST(Apply, ATermOrAKindStartsTheSearchAtOnce) {
@@ -78,13 +78,13 @@ TEST(Apply, ATermOrAKindStartsTheSearchAtOnce) {
   StartOptions o;
   o.Term = "tesis";
   o.Root = dir.path();
-  model m = newModel("1.4.0", places(), {}).apply(o);
+  Model m = newModel("1.4.0", places(), {}).apply(o);
   EXPECT_EQ(m.input.Value(), "tesis");
   EXPECT_EQ(m.input.Cursor(), 5);
-  EXPECT_EQ(m.screen, screenResults);
+  EXPECT_EQ(m.screen, ScreenResults);
   EXPECT_TRUE(m.searching);
   ASSERT_TRUE(m.initCmd);
-  model done = settle(m, m.initCmd);
+  Model done = settle(m, m.initCmd);
   ASSERT_EQ(done.results.size(), 1u);
   EXPECT_EQ(done.results[0].Path, dir.at("uno/tesis final"));
 
@@ -94,64 +94,64 @@ TEST(Apply, ATermOrAKindStartsTheSearchAtOnce) {
   p.Root = dir.path();
   m = newModel("1.4.0", places(), {}).apply(p);
   EXPECT_EQ(m.kind(), query::KindProjects);
-  EXPECT_EQ(m.screen, screenResults);
+  EXPECT_EQ(m.screen, ScreenResults);
   EXPECT_EQ(settle(m, m.initCmd).results.size(), 0u);
 }
 
 TEST(Update, AnswersOfAnOlderGenerationAreDropped) {
   testutil::TempDir dir;
   for (int i = 0; i < 3; ++i) dir.mkdir("x" + std::to_string(i));
-  model m = newModel("", {{"T", dir.path()}}, {});
+  Model m = newModel("", {{"T", dir.path()}}, {});
   m.input.SetValue("x");
   auto [first, firstCmd] = m.Update(key("enter"));
   EXPECT_EQ(first.gen, 1);
 
   // Back to the form: the walk is cancelled and the generation moves on.
   auto [back, backCmd] = first.Update(key("left"));
-  EXPECT_EQ(back.screen, screenForm);
+  EXPECT_EQ(back.screen, ScreenForm);
   EXPECT_EQ(back.gen, 2);
   EXPECT_FALSE(back.cancel);
   EXPECT_FALSE(back.searching);
-  EXPECT_EQ(back.focus, fieldTerm);
+  EXPECT_EQ(back.focus, FieldTerm);
   EXPECT_TRUE(back.input.Focused());
 
   // A new search; the old wait's answers (results and its final one) change nothing.
   auto [second, secondCmd] = back.Update(key("enter"));
   EXPECT_EQ(second.gen, 3);
-  model after = settle(second, firstCmd);
+  Model after = settle(second, firstCmd);
   EXPECT_TRUE(after.results.empty());
   EXPECT_TRUE(after.searching);
 
-  resultsMsg stale{2, {{"/x", ""}}, true};
+  ResultsMsg stale{2, {{"/x", ""}}, true};
   EXPECT_TRUE(second.Update(stale).first.results.empty());
-  appsMsg staleApps{1, {apps::App{"A", "/a", "", "", ""}}, {}};
+  AppsMsg staleApps{1, {apps::App{"A", "/a", "", "", ""}}, {}};
   EXPECT_TRUE(second.Update(staleApps).first.results.empty());
 
   EXPECT_EQ(settle(second, secondCmd).results.size(), 3u);
 }
 
 TEST(Update, BatchesAppendAndTheLastEndsTheSearch) {
-  model m = newModel("", places(), {});
+  Model m = newModel("", places(), {});
   m.gen = 4;
   m.searching = true;
   m.pending = std::make_shared<search::ResultQueue>(4);
-  auto [one, wait] = m.Update(resultsMsg{4, {{"/a", ""}, {"/b", "Go"}}, false});
+  auto [one, wait] = m.Update(ResultsMsg{4, {{"/a", ""}, {"/b", "Go"}}, false});
   EXPECT_EQ(one.results.size(), 2u);
   EXPECT_TRUE(one.searching);
   EXPECT_TRUE(wait);  // the next batch is awaited
 
   m.pending->send({"/c", ""}, {});
   m.pending->close();
-  model done = settle(one, wait);
+  Model done = settle(one, wait);
   EXPECT_EQ(done.results.size(), 3u);
   EXPECT_EQ(done.results[2].Path, "/c");
   EXPECT_FALSE(done.searching);
 }
 
 TEST(Update, CtrlCStopsTheWalkAndQuitsOnEitherScreen) {
-  for (tui::screen s : {screenForm, screenResults}) {
+  for (tui::Screen s : {ScreenForm, ScreenResults}) {
     int searchCancels = 0, detailCancels = 0;
-    model m = newModel("", places(), {});
+    Model m = newModel("", places(), {});
     m.screen = s;
     m.cancel = [&] { ++searchCancels; };
     m.detailsCancel = [&] { ++detailCancels; };
@@ -164,8 +164,8 @@ TEST(Update, CtrlCStopsTheWalkAndQuitsOnEitherScreen) {
 }
 
 TEST(Update, ResultsScreenKeys) {
-  model m = newModel("", places(), {});
-  m.screen = screenResults;
+  Model m = newModel("", places(), {});
+  m.screen = ScreenResults;
   m.height = 10;  // three rows shown
   for (int i = 0; i < 6; ++i) m.results.push_back({"/r" + std::to_string(i), ""});
 
@@ -195,7 +195,7 @@ TEST(Update, ResultsScreenKeys) {
 }
 
 TEST(Update, WindowSizeAndTicks) {
-  model m = newModel("", places(), {});
+  Model m = newModel("", places(), {});
   EXPECT_EQ(m.width, 80);
   EXPECT_EQ(m.height, 24);
   EXPECT_EQ(m.input.width, 60);
@@ -214,17 +214,17 @@ TEST(Update, WindowSizeAndTicks) {
 
   // A search already ticking gets no second chain.
   m.ticking = true;
-  auto [same, only] = m.withSpinner(Cmd([] { return termui::Msg(resultsMsg{}); }));
+  auto [same, only] = m.withSpinner(Cmd([] { return termui::Msg(ResultsMsg{}); }));
   EXPECT_EQ(run(only).size(), 1u);
 }
 
 TEST(Update, InitBlinksAndRunsTheStartUpSearch) {
-  model m = newModel("", places(), {});
+  Model m = newModel("", places(), {});
   EXPECT_EQ(run(m.Init()).size(), 1u);
-  m.initCmd = Cmd([] { return termui::Msg(resultsMsg{7, {}, true}); });
+  m.initCmd = Cmd([] { return termui::Msg(ResultsMsg{7, {}, true}); });
   auto msgs = run(m.Init());
   ASSERT_EQ(msgs.size(), 2u);
-  EXPECT_TRUE(std::any_cast<resultsMsg>(&msgs[0]) || std::any_cast<resultsMsg>(&msgs[1]));
+  EXPECT_TRUE(std::any_cast<ResultsMsg>(&msgs[0]) || std::any_cast<ResultsMsg>(&msgs[1]));
 }
 
 TEST(ActionsFor, RecentFoldersOffRecordsNothing) {

@@ -25,30 +25,30 @@ std::string padLabel(const std::string& label) {
 
 std::string safe(std::string_view s) { return base::TerminalSafe(s); }
 
-std::string model::line(const std::string& text) const { return termui::Truncate(text, width); }
+std::string Model::line(const std::string& text) const { return termui::Truncate(text, width); }
 
-std::string model::header(const std::string& subtitle) const {
+std::string Model::header(const std::string& subtitle) const {
   return line(" " + styles().titleStyle.Render("quelvo") + "  " + subtitle) + "\n\n";
 }
 
-int model::valueWidth() const {
+int Model::valueWidth() const {
   int w = 0;
-  for (const kindOption& k : kinds) w = std::max(w, termui::Width(k.label));
-  for (const location& l : locations) w = std::max(w, termui::Width(safe(l.Label)));
-  for (const dateOption& d : dates) w = std::max(w, termui::Width(safe(d.label)));
+  for (const KindOption& k : kKinds) w = std::max(w, termui::Width(k.label));
+  for (const Location& l : locations) w = std::max(w, termui::Width(safe(l.Label)));
+  for (const DateOption& d : dates) w = std::max(w, termui::Width(safe(d.label)));
   return w;
 }
 
 std::string selector(const std::string& value, bool active, int w) {
   const std::string pad(static_cast<std::size_t>(std::max(w - termui::Width(value), 0)), ' ');
   if (!active) return "  " + value + pad + "  ";
-  const palette& p = styles();
+  const Palette& p = styles();
   return p.accentStyle.Render("◄ ") + p.boldStyle.Render(value) + pad + p.accentStyle.Render(" ►");
 }
 
-std::string model::formRow(field f, const std::string& label, const std::string& value,
+std::string Model::formRow(Field f, const std::string& label, const std::string& value,
                            const std::string& hint) const {
-  const palette& p = styles();
+  const Palette& p = styles();
   std::string lab = padLabel(label);
   std::string marker = "  ";
   if (f == focus) {
@@ -60,7 +60,7 @@ std::string model::formRow(field f, const std::string& label, const std::string&
   return row;
 }
 
-std::string model::optionRow(field f, const std::string& label, const std::string& value, const std::string& hint,
+std::string Model::optionRow(Field f, const std::string& label, const std::string& value, const std::string& hint,
                              int w) const {
   if (!applies(f))
     return line("   " + styles().mutedStyle.Render(padLabel(label) + selector(value, false, w) +
@@ -69,7 +69,7 @@ std::string model::optionRow(field f, const std::string& label, const std::strin
 }
 
 std::string help(const std::vector<std::string>& pairs) {
-  const palette& p = styles();
+  const Palette& p = styles();
   std::string out = " ";
   for (std::size_t i = 0; i + 1 < pairs.size(); i += 2) {
     if (i > 0) out += p.mutedStyle.Render("   ");
@@ -78,24 +78,24 @@ std::string help(const std::vector<std::string>& pairs) {
   return out;
 }
 
-std::string model::viewForm() const {
-  const palette& p = styles();
+std::string Model::viewForm() const {
+  const Palette& p = styles();
   std::string v = version;
   if (!v.empty() && v[0] >= '0' && v[0] <= '9') v = "v" + v;
   std::string out = header(p.mutedStyle.Render(v));
 
-  out += line(formRow(fieldTerm, "Buscar", input.View(), "")) + "\n";
+  out += line(formRow(FieldTerm, "Buscar", input.View(), "")) + "\n";
   const int w = valueWidth();
   if (!locations.empty()) {
-    const location& l = locations[static_cast<std::size_t>(locIndex)];
-    out += optionRow(fieldLocation, "Ubicación", safe(l.Label), safe(l.Path), w) + "\n";
+    const Location& l = locations[static_cast<std::size_t>(locIndex)];
+    out += optionRow(FieldLocation, "Ubicación", safe(l.Label), safe(l.Path), w) + "\n";
   }
-  const kindOption& k = kinds[static_cast<std::size_t>(kindIndex)];
-  out += optionRow(fieldKind, "Tipo", k.label, k.hint, w) + "\n";
-  out += optionRow(fieldDate, "Modificada", safe(dates[static_cast<std::size_t>(dateIndex)].label),
+  const KindOption& k = kKinds[static_cast<std::size_t>(kindIndex)];
+  out += optionRow(FieldKind, "Tipo", k.label, k.hint, w) + "\n";
+  out += optionRow(FieldDate, "Modificada", safe(dates[static_cast<std::size_t>(dateIndex)].label),
                    "fecha de modificación de la carpeta", w) +
          "\n";
-  out += optionRow(fieldHidden, "Ocultas", hidden ? "Sí" : "No", "carpetas ocultas y de sistema", w) + "\n";
+  out += optionRow(FieldHidden, "Ocultas", hidden ? "Sí" : "No", "carpetas ocultas y de sistema", w) + "\n";
   out += "\n";
   if (!formErr.empty()) out += line("   " + p.errorStyle.Render(formErr)) + "\n\n";
   out += line(help({"↑↓", "moverse", "←→", "cambiar opción", "Enter", "buscar", "Esc", "salir"}));

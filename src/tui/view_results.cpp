@@ -41,16 +41,16 @@ std::string capitalize(const std::string& s) {
   return out + s.substr(r.size);
 }
 
-model::rowParts model::resultParts(int i) const {
+Model::RowParts Model::resultParts(int i) const {
   const auto idx = static_cast<std::size_t>(i);
   if (idx < appList.size()) return {safe(appList[idx].Name), "", safe(appList[idx].Dir)};
   const search::Result& r = results[idx];
   return {safe(base::path::BaseName(r.Path)), safe(r.Project), safe(base::path::Parent(r.Path))};
 }
 
-std::string model::resultLine(int i, int w) const {
-  const palette& p = styles();
-  rowParts parts = resultParts(i);
+std::string Model::resultLine(int i, int w) const {
+  const Palette& p = styles();
+  RowParts parts = resultParts(i);
   const std::string left = termui::PadRight(termui::Truncate(parts.name, w, "..."), w);
   std::string tag = parts.tag;
   if (!tag.empty()) tag += "  ";
@@ -60,8 +60,8 @@ std::string model::resultLine(int i, int w) const {
   return line("   " + p.boldStyle.Render(left) + "  " + styledTag + p.mutedStyle.Render(dir));
 }
 
-std::string model::resultsTitle() const {
-  const palette& p = styles();
+std::string Model::resultsTitle() const {
+  const Palette& p = styles();
   std::string t = p.boldStyle.Render(safe(capitalize(query.Describe())));
   if (query.kind == query::KindApps) return t + " entre los programas instalados";
   t += " en " + safe(root);
@@ -69,8 +69,8 @@ std::string model::resultsTitle() const {
   return t;
 }
 
-std::vector<std::string> model::emptyLines() const {
-  const palette& p = styles();
+std::vector<std::string> Model::emptyLines() const {
+  const Palette& p = styles();
   if (searching) return {"   " + p.mutedStyle.Render("Buscando...")};
   std::string message = "No se encontró ninguna carpeta con ese nombre.";
   std::string tip = "Pulsa ← para cambiar la búsqueda: prueba otra ubicación, otra fecha o incluir las ocultas.";
@@ -83,8 +83,8 @@ std::vector<std::string> model::emptyLines() const {
   return {"   " + p.warnStyle.Render(message), "   " + p.mutedStyle.Render(tip)};
 }
 
-std::string model::statsLine() const {
-  const palette& p = styles();
+std::string Model::statsLine() const {
+  const Palette& p = styles();
   const auto n = static_cast<std::int64_t>(results.size());
   const std::string found = query.Found(n);
   // The walk's tasks count while we draw: the counters are atomic.
@@ -100,8 +100,8 @@ std::string model::statsLine() const {
   return " " + p.okStyle.Render(found) + p.mutedStyle.Render(extra);
 }
 
-std::string model::viewResults() const {
-  const palette& p = styles();
+std::string Model::viewResults() const {
+  const Palette& p = styles();
   std::string out = header(resultsTitle());
   const int h = listHeight();
   const int n = static_cast<int>(results.size());

@@ -25,9 +25,9 @@ query::Query q(const std::string& term, query::Kind kind) {
   return *made;
 }
 
-model screenOf(query::Query query, std::string root, std::vector<search::Result> rows) {
-  model m = newModel("", {}, {});
-  m.screen = screenResults;
+Model screenOf(query::Query query, std::string root, std::vector<search::Result> rows) {
+  Model m = newModel("", {}, {});
+  m.screen = ScreenResults;
   m.query = std::move(query);
   m.root = std::move(root);
   for (auto& r : rows) m.results.push_back(std::move(r));
@@ -38,12 +38,12 @@ TEST(ResultsLayout, ColumnsAndCuts) {
   for (auto [w, want] : std::vector<std::pair<int, int>>{{80, 32}, {20, 12}, {29, 12}, {32, 12}, {35, 14}, {200, 40}})
     EXPECT_EQ(nameWidth(w), want) << w;
 
-  struct tcase {
+  struct Case {
     std::string s;
     int k;
     std::string want;
   };
-  const std::vector<tcase> cases = {
+  const std::vector<Case> cases = {
       {"/home/ana/proyectos", 19, "/home/ana/proyectos"},
       {"/home/ana/proyectos", 18, "...e/ana/proyectos"},
       {"/home/ana/proyectos", 4, "...s"},
@@ -54,7 +54,7 @@ TEST(ResultsLayout, ColumnsAndCuts) {
       {"/日本語/文書", 7, "...文書"},
       {"/日本語/文書", 6, "...書"},  // a wide character is never halved
   };
-  for (const tcase& c : cases) {
+  for (const Case& c : cases) {
     EXPECT_EQ(truncateLeft(c.s, c.k), c.want) << c.s << " " << c.k;
     EXPECT_LE(termui::Width(truncateLeft(c.s, c.k)), std::max(c.k, 0));
   }
@@ -67,7 +67,7 @@ TEST(ResultsLayout, ColumnsAndCuts) {
 }
 
 TEST(ResultsLayout, WholeScreen) {
-  model m = screenOf(q("", query::KindProjects), "/home/ana",
+  Model m = screenOf(q("", query::KindProjects), "/home/ana",
                      {{"/home/ana/web", "Node.js"},
                       {"/home/ana/un nombre de carpeta larguísimo que no cabe", ""},
                       {"/srv/muy/profundo/en/el/disco/donde/nadie/mira/nunca/jamás/api", "Go, Git"}});
@@ -103,7 +103,7 @@ TEST(ResultsLayout, WholeScreen) {
 }
 
 TEST(ResultsLayout, NarrowWindowDropsTheDirectory) {
-  model m = screenOf(q("x", query::KindFolders), "/", {{"/a/b/x", ""}, {"/a/b/xy", ""}});
+  Model m = screenOf(q("x", query::KindFolders), "/", {{"/a/b/x", ""}, {"/a/b/xy", ""}});
   m.width = 20;
   m.height = 9;
   const auto got = lines(StripStyles(m.View().text));
@@ -113,7 +113,7 @@ TEST(ResultsLayout, NarrowWindowDropsTheDirectory) {
 }
 
 TEST(ResultsLayout, EmptyListsAndTheirTips) {
-  model m = screenOf(q("nada", query::KindFolders), "/", {});
+  Model m = screenOf(q("nada", query::KindFolders), "/", {});
   m.searching = true;
   auto got = lines(StripStyles(m.View().text));
   ASSERT_EQ(got.size(), 24u);
@@ -122,16 +122,16 @@ TEST(ResultsLayout, EmptyListsAndTheirTips) {
 
   const std::string longTip =
       "   Pulsa ← para cambiar la búsqueda: prueba otra ubicación, otra fecha o incluir las ocultas.";
-  struct tcase {
+  struct Case {
     query::Kind kind;
     std::string message, tip;
   };
-  for (const tcase& c : std::vector<tcase>{
+  for (const Case& c : std::vector<Case>{
            {query::KindFolders, "   No se encontró ninguna carpeta con ese nombre.", longTip},
            {query::KindProjects, "   No se encontró ningún proyecto.", longTip},
            {query::KindApps, "   No se encontró ninguna app con ese nombre.", "   Pulsa ← para cambiar la búsqueda."},
        }) {
-    model e = screenOf(q("nada", c.kind), "/", {});
+    Model e = screenOf(q("nada", c.kind), "/", {});
     e.width = 200;
     got = lines(StripStyles(e.View().text));
     EXPECT_EQ(got[2], c.message);
@@ -147,7 +147,7 @@ TEST(ResultsLayout, StatisticsLine) {
   stats->addDenied();
   stats->addDenied();
 
-  model m = screenOf(q("tesis", query::KindFolders), "/", {});
+  Model m = screenOf(q("tesis", query::KindFolders), "/", {});
   m.stats = stats;
   m.searching = true;
   EXPECT_EQ(StripStyles(m.statsLine()), " | Buscando... 0 carpetas encontradas · 12,345 analizadas · 2 sin acceso");
@@ -162,7 +162,7 @@ TEST(ResultsLayout, StatisticsLine) {
                                styles().mutedStyle.Render(" · 12,345 analizadas · 2 sin acceso · 1/1 · 7 ms"));
 
   // Applications: no folders were read.
-  model a = screenOf(q("", query::KindApps), "", {});
+  Model a = screenOf(q("", query::KindApps), "", {});
   a.showApps({{"Editor", "/opt/editor", "", "", ""}}, {});
   a.elapsed = std::chrono::milliseconds(40);
   EXPECT_EQ(StripStyles(a.statsLine()), " 1 app encontrada · 1/1 · 40 ms");
@@ -171,7 +171,7 @@ TEST(ResultsLayout, StatisticsLine) {
 }
 
 TEST(ResultsLayout, TitleStatusAndHelp) {
-  model m = screenOf(q("", query::KindProjects), "/home/ana", {{"/home/ana/x", ""}});
+  Model m = screenOf(q("", query::KindProjects), "/home/ana", {{"/home/ana/x", ""}});
   EXPECT_EQ(StripStyles(m.resultsTitle()), "Proyectos en /home/ana");
   m.query = q("tesis", query::KindFolders);
   m.root = "D:\\";
@@ -194,7 +194,7 @@ TEST(ResultsLayout, TitleStatusAndHelp) {
 }
 
 TEST(ResultsLayout, NamesCannotDriveTheTerminal) {
-  model m = screenOf(q("x", query::KindProjects), "/tmp/\x1b[2J", {{"/tmp/\x1b]0;t\x07/\x1b[31mrojo", "Go\x1b[5m"}});
+  Model m = screenOf(q("x", query::KindProjects), "/tmp/\x1b[2J", {{"/tmp/\x1b]0;t\x07/\x1b[31mrojo", "Go\x1b[5m"}});
   m.status = "Ruta copiada: /tmp/\x1b[31m";
   const std::string text = m.View().text;
   EXPECT_EQ(StripStyles(text).find('\x1b'), std::string::npos);

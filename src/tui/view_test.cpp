@@ -4,7 +4,7 @@
 
 #include "termui/style.h"
 #include "tui/tui.h"
-#include "tui/tui_test_util.h"
+#include "tui/drive_test.h"
 
 namespace tui {
 namespace {
@@ -23,12 +23,12 @@ std::vector<std::string> lines(const std::string& text) {
   }
 }
 
-model home() { return newModel("1.4.0", {{"Casa", "/home/ana"}}, {}); }
+Model home() { return newModel("1.4.0", {{"Casa", "/home/ana"}}, {}); }
 
 const std::string kHelp = " ↑↓ moverse   ←→ cambiar opción   Enter buscar   Esc salir";
 
 TEST(ViewForm, DrawsEveryRowInItsColumns) {
-  model m = home();
+  Model m = home();
   const std::string input = StripStyles(m.input.View());
   EXPECT_NE(input.find("nombre o parte del nombre"), std::string::npos);  // the placeholder
   const std::vector<std::string> want = {
@@ -56,8 +56,8 @@ TEST(ViewForm, DrawsEveryRowInItsColumns) {
 }
 
 TEST(ViewForm, StylesOfAFocusedSelectorRow) {
-  const palette& p = styles();
-  model m = press(home(), {"tab", "tab"});
+  const Palette& p = styles();
+  Model m = press(home(), {"tab", "tab"});
   const std::string want = " " + p.accentStyle.Render("► ") + p.accentStyle.Render("Tipo       ") +
                            p.accentStyle.Render("◄ ") + p.boldStyle.Render("Carpetas") + "       " +
                            p.accentStyle.Render(" ►") + "  " +
@@ -68,8 +68,8 @@ TEST(ViewForm, StylesOfAFocusedSelectorRow) {
 }
 
 TEST(ViewForm, AppsMuteTheRowsThatDoNotApply) {
-  const palette& p = styles();
-  model m = home();
+  const Palette& p = styles();
+  Model m = home();
   m.kindIndex = 2;
   auto got = lines(StripStyles(m.View().text));
   EXPECT_EQ(got[3], "   Ubicación    Casa               no se aplica a las apps");
@@ -87,13 +87,13 @@ TEST(ViewForm, HeaderVersionRule) {
     const char* want;
   };
   for (const Case& c : {Case{"1.4.0", "  quelvo   v1.4.0"}, Case{"dev", "  quelvo   dev"}, Case{"", "  quelvo   "}}) {
-    model m = newModel(c.version, {}, {});
+    Model m = newModel(c.version, {}, {});
     EXPECT_EQ(lines(StripStyles(m.View().text))[0], c.want) << c.version;
   }
 }
 
 TEST(ViewForm, ValueColumnFollowsTheWidestValue) {
-  model m = newModel("", {{"Mi carpeta de trabajo", "/t"}}, {});
+  Model m = newModel("", {{"Mi carpeta de trabajo", "/t"}}, {});
   auto got = lines(StripStyles(m.View().text));
   // 21 columns of value: every hint moves right with it.
   EXPECT_EQ(got[3], "   Ubicación    Mi carpeta de trabajo    /t");
@@ -101,7 +101,7 @@ TEST(ViewForm, ValueColumnFollowsTheWidestValue) {
 }
 
 TEST(ViewForm, NoLocationsNoRow) {
-  model m = newModel("", {}, {});
+  Model m = newModel("", {}, {});
   auto got = lines(StripStyles(m.View().text));
   ASSERT_EQ(got.size(), 8u);
   EXPECT_EQ(got[3].substr(0, 7), "   Tipo");
@@ -110,7 +110,7 @@ TEST(ViewForm, NoLocationsNoRow) {
 }
 
 TEST(ViewForm, AnErrorPushesTheHelpDownUntilTyping) {
-  model m = home();
+  Model m = home();
   m = press(m, {"enter"});
   auto got = lines(StripStyles(m.View().text));
   ASSERT_EQ(got.size(), 11u);
@@ -126,7 +126,7 @@ TEST(ViewForm, AnErrorPushesTheHelpDownUntilTyping) {
 }
 
 TEST(ViewForm, EveryLineIsCutAtTheWindowEdge) {
-  model m = home();
+  Model m = home();
   m = m.Update(termui::WindowSizeMsg{20, 24}).first;
   m = press(m, {"a"});
   auto styled = lines(m.View().text);
@@ -139,12 +139,12 @@ TEST(ViewForm, EveryLineIsCutAtTheWindowEdge) {
 }
 
 TEST(ViewForm, NamesCannotDriveTheTerminal) {
-  model m = newModel("", {{"malo\x1b]0;x\x07", "/tmp/\x1b[2J"}}, {});
+  Model m = newModel("", {{"malo\x1b]0;x\x07", "/tmp/\x1b[2J"}}, {});
   const std::string text = m.View().text;
   EXPECT_EQ(StripStyles(text).find('\x1b'), std::string::npos);
   EXPECT_EQ(text.find('\x07'), std::string::npos);
 
-  m.screen = screenResults;
+  m.screen = ScreenResults;
   m.results = {{"/tmp/\x1b[31mrojo", ""}};
   EXPECT_EQ(StripStyles(m.View().text).find('\x1b'), std::string::npos);
 }

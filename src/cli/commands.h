@@ -1,4 +1,4 @@
-// The roads out of Run. Each returns the exit code that Run returns.
+// The commands Run dispatches to. Each returns the exit code that Run returns.
 #pragma once
 
 #include <string>
@@ -13,16 +13,16 @@ namespace cli {
 
 // A folder or project search under an already resolved root: 0 found, 1 none, 130 interrupted.
 int runSearch(const base::CancelToken& token, const std::string& root, platform::Stream& out, platform::Stream& err,
-              const options& opt, const query::Query& q);
+              const Options& opt, const query::Query& q);
 
 // --apps: 0 found, 1 none, 2 when the list cannot be read.
-int runApps(platform::Stream& out, platform::Stream& err, const options& opt, const query::Query& q);
+int runApps(platform::Stream& out, platform::Stream& err, const Options& opt, const query::Query& q);
 
 // --config: create the file from the template when missing and open it.
 int runConfig(platform::Stream& out, platform::Stream& err);
 
 // The full-screen mode.
-int runInteractive(platform::Stream& out, platform::Stream& err, const std::string& version, const options& opt);
+int runInteractive(platform::Stream& out, platform::Stream& err, const std::string& version, const Options& opt);
 
 void printUsage(platform::Stream& s);
 

@@ -32,7 +32,7 @@ inline termui::KeyMsg key(const std::string& name) {
 }
 
 // The model after a sequence of keys, commands dropped.
-inline model press(model m, const std::vector<std::string>& keys) {
+inline Model press(Model m, const std::vector<std::string>& keys) {
   for (const std::string& k : keys) m = m.Update(key(k)).first;
   return m;
 }
@@ -62,13 +62,13 @@ inline bool quits(const Cmd& cmd) {
 // Feeds the search answers (results and application lists) that `cmd`
 // produces back into Update until the search has nothing more to say;
 // ticks and blinks are left out, they would go on for ever.
-inline model settle(model m, Cmd cmd) {
+inline Model settle(Model m, Cmd cmd) {
   std::vector<Cmd> todo{std::move(cmd)};
   while (!todo.empty()) {
     Cmd c = std::move(todo.back());
     todo.pop_back();
     for (termui::Msg& msg : run(c)) {
-      if (!std::any_cast<resultsMsg>(&msg) && !std::any_cast<appsMsg>(&msg)) continue;
+      if (!std::any_cast<ResultsMsg>(&msg) && !std::any_cast<AppsMsg>(&msg)) continue;
       auto [next, more] = m.Update(msg);
       m = std::move(next);
       if (more) todo.push_back(std::move(more));
