@@ -76,7 +76,9 @@ TEST(Size, DroppingASizerEndsEveryThreadOfIt) {
     sizer->Add(t.path());
     if (i % 2) sizer->Wait();
   }
-  if (before > 0) EXPECT_EQ(testutil::ThreadCount(), before);
+  if (before > 0) {
+    EXPECT_EQ(testutil::ThreadCount(), before);
+  }
 }
 
 TEST(Size, DeepTreeBeyondThePathLimitIsMeasuredToTheBottom) {

@@ -198,7 +198,9 @@ TEST(Walk, CancelAndWaitEndEveryThreadOfTheWalk) {
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   src.cancel();
   w.Wait();
-  if (before > 0) EXPECT_EQ(testutil::ThreadCount(), before);
+  if (before > 0) {
+    EXPECT_EQ(testutil::ThreadCount(), before);
+  }
   int received = 0;
   while (w.results->recv()) ++received;  // closed: returns once drained
   EXPECT_LE(received, 64 + 16);          // the queue's room plus sends racing the cancellation
@@ -209,7 +211,9 @@ TEST(Walk, CancelAndWaitEndEveryThreadOfTheWalk) {
     Walk abandoned = Start(base::CancelToken(), o);
     if (i % 2) abandoned.results->recv();
   }
-  if (before > 0) EXPECT_EQ(testutil::ThreadCount(), before);
+  if (before > 0) {
+    EXPECT_EQ(testutil::ThreadCount(), before);
+  }
 }
 
 TEST(Walk, DeepTreesBeyondThePathLimit) {

@@ -184,7 +184,7 @@ TEST(Choose, WithoutACdFileOpensTheFolderAndRemembersIt) {
 TEST(Choose, WritesExactlyThePathAndQuits) {
   testutil::TempDir dir;
   const std::string file = dir.write("cd.txt", "viejo contenido más largo que la ruta\n");
-  for (const std::string path : {std::string("C:\\Users\\ana\\x"), std::string("/home/ana/Canción & co")}) {
+  for (const std::string& path : {std::string("C:\\Users\\ana\\x"), std::string("/home/ana/Canción & co")}) {
     auto c = std::make_shared<Calls>();
     Model m = withRows(0, fakeActions(c));
     m.results.push_back({path, ""});

@@ -31,19 +31,12 @@ sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 
-def _take_standin():
-    if "--standin" not in sys.argv:
-        sys.exit("usage: test_apps_wine.py --binary EXE --standin EXE --emulator wine")
-    i = sys.argv.index("--standin")
-    path = os.path.abspath(sys.argv[i + 1])
-    del sys.argv[i:i + 2]
-    return path
+import e2e_util  # noqa: E402
+from e2e_util import native  # noqa: E402
 
-
-STANDIN = _take_standin()
-import test_cli as cli  # noqa: E402  (the shared --binary/--emulator options and Wine warm-up)
-
-WINE = cli.WINE
+BINARY, EMULATOR, UNITTEST_ARGV = e2e_util.options("test_apps_wine.py", extra=("--standin",))
+STANDIN = e2e_util.EXTRA["--standin"]
+WINE = e2e_util.WINE
 PREFIX = os.environ.get("WINEPREFIX", "")
 
 UNINSTALL = r"Software\Microsoft\Windows\CurrentVersion\Uninstall"
@@ -255,8 +248,7 @@ def run_batch(folder, env, name, lines):
     path = os.path.join(folder, name + ".bat")
     with open(path, "w", encoding="ascii", newline="") as f:
         f.write(batch(lines))
-    proc = subprocess.run(cli.EMULATOR + ["cmd", "/c", cli.native(path)], stdin=subprocess.DEVNULL,
-                          capture_output=True, env=env, timeout=120)
+    proc = e2e_util.run_cmd_file(path, env, 120)
     return proc.returncode, proc.stdout.decode("utf-8", "replace").replace("\r\n", "\n")
 
 
@@ -296,7 +288,7 @@ class InstalledApps(unittest.TestCase):
         cls.tmp = tempfile.mkdtemp(prefix="quelvo-apps-e2e-")
         cls.addClassCleanup(shutil.rmtree, cls.tmp, ignore_errors=True)
         # No configuration of the machine's own on this road.
-        cls.env["QLV_CONFIG"] = cli.native(os.path.join(cls.tmp, "config.toml"))
+        cls.env["QLV_CONFIG"] = native(os.path.join(cls.tmp, "config.toml"))
 
         common, user = programs_folders(cls.drive_c)
         cls.addClassCleanup(cls.remove_fixtures, common, user)
@@ -335,7 +327,7 @@ class InstalledApps(unittest.TestCase):
         return run_batch(cls.tmp, cls.env, name, lines)
 
     def run_apps(self, *args):
-        return cli.run_program(["--apps"] + list(args), self.env, 120)
+        return e2e_util.run_program(["--apps"] + list(args), self.env, 120)
 
     def test_fixture_holds_an_unexpanded_value(self):
         self.assertRegex(self.setup_output, r"REG_EXPAND_SZ\s+%ProgramFiles%\\QlvAlfa\\alfa\.exe,0\n")
@@ -425,12 +417,12 @@ class EditorFromAppPaths(unittest.TestCase):
         plan = os.path.join(folder, "plan")
         with open(plan, "w") as f:
             f.write("exit 0\n")
-        env = dict(os.environ, LC_ALL="C.UTF-8", WINEDEBUG="-all", QLV_CONFIG=cli.native(config),
-                   QLV_STANDIN=cli.native(plan))
+        env = dict(os.environ, LC_ALL="C.UTF-8", WINEDEBUG="-all", QLV_CONFIG=native(config),
+                   QLV_STANDIN=native(plan))
         # A terminal for standard input and output: Wine gives the program a
         # console, and --config opens the file only on one.
         master, slave = pty.openpty()
-        proc = subprocess.Popen(cli.EMULATOR + [cli.BINARY, "--config"], stdin=slave, stdout=slave,
+        proc = subprocess.Popen(EMULATOR + [BINARY, "--config"], stdin=slave, stdout=slave,
                                 stderr=subprocess.PIPE, env=env)
         os.close(slave)
         deadline = time.time() + 60
@@ -481,5 +473,5 @@ def refuse_without_test_prefix():
 if __name__ == "__main__":
     if WINE:
         refuse_without_test_prefix()
-        cli.warm_up_wine()
-    unittest.main(argv=cli.UNITTEST_ARGV, verbosity=1)
+        e2e_util.warm_up_wine()
+    unittest.main(argv=UNITTEST_ARGV, verbosity=1)

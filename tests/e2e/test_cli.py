@@ -15,19 +15,18 @@ import pty
 import re
 import resource
 import select
-import shutil
 import signal
 import subprocess
-import tempfile
 import time
 import unittest
 
-import e2e_args
+import e2e_util
+from e2e_util import native, read, run_program
 
 
 # Read before the test classes: their skip decorators depend on WINE.
-BINARY, EMULATOR, UNITTEST_ARGV = e2e_args.options("test_cli.py")
-WINE = bool(EMULATOR)
+BINARY, EMULATOR, UNITTEST_ARGV = e2e_util.options("test_cli.py")
+WINE = e2e_util.WINE
 
 SOURCE_ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 
@@ -38,71 +37,20 @@ def linux_only(reason):
     return unittest.skipIf(WINE, reason)
 
 
-def run_program(args, env, timeout, preexec_fn=None):
-    """(exit code, stdout, stderr) of one run of the program under test."""
-    proc = subprocess.run(EMULATOR + [BINARY] + list(args), stdin=subprocess.DEVNULL,
-                          capture_output=True, env=env, timeout=timeout, preexec_fn=preexec_fn)
-    err = proc.stderr.decode("utf-8")
-    # Under Wine a crashed process may still end with code 0.
-    if "wine: Unhandled" in err:
-        raise AssertionError("the program crashed: %s\n%s" % (list(args), err))
-    return proc.returncode, proc.stdout.decode("utf-8"), err
-
-
-def native(path):
-    """The path as the binary sees it: under Wine, / is drive Z:."""
-    if WINE:
-        return "Z:" + path.replace("/", "\\")
-    return path
-
-
 def join(*parts):
     return native(os.path.join(*parts))
 
 
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
-
-
-class Tree:
-    """A temporary folder with helpers to build fixture trees in it."""
-
-    def __init__(self):
-        self.root = tempfile.mkdtemp(prefix="quelvo-e2e-")
-
-    def close(self):
-        shutil.rmtree(self.root, ignore_errors=True)
-
-    def path(self, rel=""):
-        return os.path.join(self.root, rel) if rel else self.root
-
-    def mkdir(self, *rels):
-        for rel in rels:
-            os.makedirs(self.path(rel), exist_ok=True)
-
-    def write(self, rel, content=b""):
-        p = self.path(rel)
-        os.makedirs(os.path.dirname(p), exist_ok=True)
-        with open(p, "wb") as f:
-            f.write(content if isinstance(content, bytes) else content.encode("utf-8"))
-        return p
-
-
 class CliTest(unittest.TestCase):
     def setUp(self):
-        self.tree = Tree()
+        self.tree = e2e_util.TempTree()
         self.addCleanup(self.tree.close)
         # A home and a configuration of the test's own, so the machine's
         # preferences never leak into a run.
         self.home = self.tree.path("home")
         os.makedirs(self.home)
         self.config = self.tree.path("home/config.toml")
-        self.env = dict(os.environ)
-        self.env.pop("NO_COLOR", None)
-        self.env.update(LC_ALL="C.UTF-8", WINEDEBUG="-all", QLV_CONFIG=native(self.config))
-        if not WINE:
-            self.env.update(HOME=self.home, XDG_CONFIG_HOME=self.tree.path("home/.config"))
+        self.env = e2e_util.program_env(self.config, self.home)
 
     def run_cli(self, *args, env=None, timeout=60, preexec_fn=None):
         return run_program(args, env or self.env, timeout, preexec_fn)
@@ -557,24 +505,7 @@ class LinuxDesktop(CliTest):
         self.assertGreater(len(self.result_lines(out)), 0)
 
 
-def warm_up_wine():
-    """The first Wine program of a session starts Wine's own helper processes,
-    which inherit its standard files and live on: a run whose output is read
-    through pipes would then wait for them to end. Start them here, on null
-    files, with a server that stays up a minute after the last program."""
-    env = dict(os.environ, WINEDEBUG="-all")
-    server = shutil.which("wineserver")
-    try:
-        if server:
-            subprocess.run([server, "-p60"], env=env, timeout=60,
-                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        subprocess.run(EMULATOR + [BINARY, "--version"], env=env, timeout=120,
-                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    except (OSError, subprocess.SubprocessError):
-        pass
-
-
 if __name__ == "__main__":
     if WINE:
-        warm_up_wine()
+        e2e_util.warm_up_wine()
     unittest.main(argv=UNITTEST_ARGV, verbosity=1)

@@ -21,7 +21,6 @@ import pwd
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
 import unittest
 
@@ -29,18 +28,13 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 
-def _take(flag):
-    if flag not in sys.argv:
-        sys.exit("usage: test_cmd_wine.py --binary EXE --standin EXE --setup EXE --emulator wine")
-    i = sys.argv.index(flag)
-    path = os.path.abspath(sys.argv[i + 1])
-    del sys.argv[i:i + 2]
-    return path
+import e2e_util  # noqa: E402
+from e2e_util import native, read, write  # noqa: E402
 
-
-STANDIN = _take("--standin")
-SETUP = _take("--setup")
-import test_cli as cli  # noqa: E402  (--binary/--emulator and the Wine warm-up)
+BINARY, EMULATOR, UNITTEST_ARGV = e2e_util.options("test_cmd_wine.py", extra=("--standin", "--setup"))
+STANDIN = e2e_util.EXTRA["--standin"]
+SETUP = e2e_util.EXTRA["--setup"]
+WINE = e2e_util.WINE
 
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SHELL = os.path.join(REPO, "install", "shell")
@@ -65,26 +59,10 @@ ASCII_HOSTILE = [
 ]
 
 
-def win(path):
-    return "Z:" + path.replace("/", "\\")
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
-
-
-def write(path, data):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "wb") as f:
-        f.write(data if isinstance(data, bytes) else data.encode())
-
-
 def run_batch(path, lines):
     """Writes a batch file and runs it in Wine's cmd; returns its output."""
     write(path, "\r\n".join(["@echo off"] + lines) + "\r\n")
-    proc = subprocess.run(cli.EMULATOR + ["cmd", "/c", win(path)], env=ENV, timeout=180,
-                          stdin=subprocess.DEVNULL, capture_output=True)
+    proc = e2e_util.run_cmd_file(path, ENV, 180)
     return proc.stdout.decode("utf-8", "replace") + proc.stderr.decode("utf-8", "replace")
 
 
@@ -125,24 +103,13 @@ def exported_value(path, name):
     return None
 
 
-class Box:
-    def __init__(self, name="quelvo-cmd-"):
-        self.root = os.path.realpath(tempfile.mkdtemp(prefix=name))
-
-    def path(self, *rel):
-        return os.path.join(self.root, *rel)
-
-    def close(self):
-        shutil.rmtree(self.root, ignore_errors=True)
-
-
-@unittest.skipUnless(cli.WINE, "cmd.exe runs only under Wine here")
+@unittest.skipUnless(WINE, "cmd.exe runs only under Wine here")
 class QcdCmd(unittest.TestCase):
     """Each case: the stand-in's orders, then qcd from a start folder, then
     the exit status and the folder cmd is in afterwards."""
 
     def setUp(self):
-        self.box = Box()
+        self.box = e2e_util.TempTree("quelvo-cmd-")
         self.addCleanup(self.box.close)
         self.wrap = self.box.path("wrap")
         os.makedirs(self.wrap)
@@ -159,7 +126,7 @@ class QcdCmd(unittest.TestCase):
         turns a batch file's nonzero status into 1). CALLER: lines that set
         up the calling batch file first. Returns [(status, folder after
         CALL)]."""
-        lines = list(caller) + ['set "TEMP=%s"' % win(self.box.path("temp"))]
+        lines = list(caller) + ['set "TEMP=%s"' % native(self.box.path("temp"))]
         script, args = call.split(" ", 1)
         for i, (order, folder) in enumerate(cases):
             plan = self.box.path("plan%d" % i)
@@ -167,15 +134,15 @@ class QcdCmd(unittest.TestCase):
             if folder is not None:
                 if not folder.startswith("\\\\"):
                     os.makedirs(folder, exist_ok=True)
-                write(plan + ".path", (folder if folder.startswith("\\\\") else win(folder)).encode())
-            status = '>>"%s" echo %%ERRORLEVEL%%' % win(self.box.path("status"))
-            lines += ['set "QLV_STANDIN=%s"' % win(plan), 'cd /d "%s"' % win(self.start)]
+                write(plan + ".path", (folder if folder.startswith("\\\\") else native(folder)).encode())
+            status = '>>"%s" echo %%ERRORLEVEL%%' % native(self.box.path("status"))
+            lines += ['set "QLV_STANDIN=%s"' % native(plan), 'cd /d "%s"' % native(self.start)]
             if folder is None:
-                lines += ['cmd /c ""%s\\%s" %s"' % (win(self.wrap), script, args), status]
-            lines += ['call "%s\\%s" %s' % (win(self.wrap), script, args)]
+                lines += ['cmd /c ""%s\\%s" %s"' % (native(self.wrap), script, args), status]
+            lines += ['call "%s\\%s" %s' % (native(self.wrap), script, args)]
             if folder is not None:
                 lines += [status]
-            lines += ['"%s\\quelvo.exe" --pwd "%s"' % (win(self.wrap), win(self.box.path("pwd")))]
+            lines += ['"%s\\quelvo.exe" --pwd "%s"' % (native(self.wrap), native(self.box.path("pwd")))]
         out = run_batch(self.box.path("driver.cmd"), lines)
         codes = read(self.box.path("status")).split()
         folders = read(self.box.path("pwd")).decode().split("\n")[:-1]
@@ -192,9 +159,9 @@ class QcdCmd(unittest.TestCase):
         for (order, folder), (code, cwd) in zip(cases, results):
             with self.subTest(order=order, folder=folder):
                 if folder:
-                    self.assertEqual((code, cwd), (0, win(folder)))
+                    self.assertEqual((code, cwd), (0, native(folder)))
                 else:
-                    self.assertEqual((code, cwd), (int(order.split()[1]), win(self.start)))
+                    self.assertEqual((code, cwd), (int(order.split()[1]), native(self.start)))
         self.assertNoTempFiles()
 
     def test_caller_with_delayed_expansion(self):
@@ -202,11 +169,11 @@ class QcdCmd(unittest.TestCase):
         # the cd runs in a caller's context with delayed expansion on; qcd
         # escapes them with ^. Wine's cmd ignores ^ before ! there, so it can
         # show only that names without ! keep their ^ and everything else.
-        names = [n for n in ASCII_HOSTILE if not (cli.WINE and "!" in n)]
+        names = [n for n in ASCII_HOSTILE if not (WINE and "!" in n)]
         cases = [("write", self.box.path("tree", n)) for n in names]
         results = self.run_cases(cases, caller=["setlocal EnableDelayedExpansion"])
         for (order, folder), result in zip(cases, results):
-            self.assertEqual(result, (0, win(folder)))
+            self.assertEqual(result, (0, native(folder)))
         self.assertNoTempFiles()
 
     def test_network_folder(self):
@@ -232,36 +199,36 @@ class QcdCmd(unittest.TestCase):
         self.run_cases([("exit 0", None)], call='qcd.cmd tesis "dos palabras" -p C:\\x')
         args = read(self.box.path("plan0.args")).decode().split("\0")[:-1]
         self.assertEqual(args[0], "--cd-file")
-        self.assertTrue(args[1].startswith(win(self.box.path("temp")) + "\\quelvo-cd-"), args[1])
+        self.assertTrue(args[1].startswith(native(self.box.path("temp")) + "\\quelvo-cd-"), args[1])
         self.assertEqual(args[2:], ["tesis", "dos palabras", "-p", "C:\\x"])
 
-    @unittest.skipIf(cli.WINE, "Wine's for /f reads a file without byte-order mark in the ANSI "
+    @unittest.skipIf(WINE, "Wine's for /f reads a file without byte-order mark in the ANSI "
                                "code page whatever chcp says, so non-ASCII folders fail there")
     def test_non_ascii_folders(self):
         cases = [("write", self.box.path("tree", n)) for n in ("acentos ñandú Canción", "日本語 русский")]
         for (order, folder), result in zip(cases, self.run_cases(cases)):
-            self.assertEqual(result, (0, win(folder)))
+            self.assertEqual(result, (0, native(folder)))
 
-    @unittest.skipIf(cli.WINE, "Wine's cmd expands %...% inside a variable's value again, so "
+    @unittest.skipIf(WINE, "Wine's cmd expands %...% inside a variable's value again, so "
                                "folders with percent signs fail there")
     def test_percent_signs(self):
         cases = [("write", self.box.path("tree", n)) for n in ("50% off", "por%ciento%PATH%")]
         for (order, folder), result in zip(cases, self.run_cases(cases)):
-            self.assertEqual(result, (0, win(folder)))
+            self.assertEqual(result, (0, native(folder)))
 
     def test_program_error_keeps_the_folder_and_leaves_no_file(self):
         # The real program: under Wine's pipes it cannot start its interactive
         # mode, fails with a usage or start-up error and writes nothing.
-        shutil.copy(cli.BINARY, os.path.join(self.wrap, "quelvo.exe"))
-        lines = ['set "TEMP=%s"' % win(self.box.path("temp")),
-                 'cd /d "%s"' % win(self.start),
-                 'cmd /c ""%s\\qcd.cmd" tesis"' % win(self.wrap),
-                 '>>"%s" echo %%ERRORLEVEL%%' % win(self.box.path("status")),
-                 'call "%s\\qcd.cmd" tesis' % win(self.wrap),
-                 'cd > "%s"' % win(self.box.path("pwd"))]
+        shutil.copy(BINARY, os.path.join(self.wrap, "quelvo.exe"))
+        lines = ['set "TEMP=%s"' % native(self.box.path("temp")),
+                 'cd /d "%s"' % native(self.start),
+                 'cmd /c ""%s\\qcd.cmd" tesis"' % native(self.wrap),
+                 '>>"%s" echo %%ERRORLEVEL%%' % native(self.box.path("status")),
+                 'call "%s\\qcd.cmd" tesis' % native(self.wrap),
+                 'cd > "%s"' % native(self.box.path("pwd"))]
         out = run_batch(self.box.path("driver.cmd"), lines)
         self.assertEqual(read(self.box.path("status")).strip(), b"2", out)
-        self.assertEqual(read(self.box.path("pwd")).strip().decode(), win(self.start))
+        self.assertEqual(read(self.box.path("pwd")).strip().decode(), native(self.start))
         self.assertIn("error: ", out)
         self.assertNoTempFiles()
 
@@ -276,7 +243,7 @@ CORE_INSTALL = (r"HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\PowerShellCore\Installed
 POLICY_KEYS = [WPS_USER, WPS_MACHINE, WPS_GPO, CORE_GPO, CORE_INSTALL]
 
 
-@unittest.skipUnless(cli.WINE, "install.cmd runs only under Wine here")
+@unittest.skipUnless(WINE, "install.cmd runs only under Wine here")
 class InstallCmd(unittest.TestCase):
     """The Windows installer in the test prefix: the user's PATH, the files,
     the PowerShell profiles in a Documents folder moved into the sandbox, the
@@ -286,7 +253,7 @@ class InstallCmd(unittest.TestCase):
     def setUp(self):
         if not PREFIX or not os.path.isdir(os.path.join(PREFIX, "drive_c")):
             self.skipTest("WINEPREFIX must name an initialised test prefix")
-        self.box = Box()
+        self.box = e2e_util.TempTree("quelvo-cmd-")
         self.addCleanup(self.box.close)
         # A release package: the installer, its worker, the program (the
         # stand-in) and the shell files.
@@ -294,7 +261,7 @@ class InstallCmd(unittest.TestCase):
         shutil.copytree(os.path.join(REPO, "install"), self.pkg)
         shutil.copy(STANDIN, os.path.join(self.pkg, "quelvo.exe"))
         shutil.copy(SETUP, os.path.join(self.pkg, "quelvo-setup.exe"))
-        self.install_cmd = win(os.path.join(self.pkg, "install.cmd"))
+        self.install_cmd = native(os.path.join(self.pkg, "install.cmd"))
         # Documents, moved: a name outside every code page.
         self.docs = self.box.path("Documentos Łódź 工具")
         user = pwd.getpwuid(os.getuid()).pw_name
@@ -305,36 +272,36 @@ class InstallCmd(unittest.TestCase):
         # Save what the tests change, clear the policies, move Documents.
         saved = [self.box.path("saved-env.reg"), self.box.path("saved-folders.reg")]
         run_batch(self.box.path("save.cmd"), [
-            'reg export "%s" "%s" /y >nul 2>nul' % (ENVIRONMENT, win(saved[0])),
-            'reg export "%s" "%s" /y >nul 2>nul' % (SHELL_FOLDERS, win(saved[1]))])
+            'reg export "%s" "%s" /y >nul 2>nul' % (ENVIRONMENT, native(saved[0])),
+            'reg export "%s" "%s" /y >nul 2>nul' % (SHELL_FOLDERS, native(saved[1]))])
         self.addCleanup(self.restore, saved)
         self.plan = self.box.path("plan")
         write(self.plan, "exit 0\n")
-        self.registry(SHELL_FOLDERS, {"Personal": ("expand", win(self.docs))})
+        self.registry(SHELL_FOLDERS, {"Personal": ("expand", native(self.docs))})
 
     def restore(self, saved):
         lines = ['reg delete "%s" /f >nul 2>nul' % k for k in POLICY_KEYS]
         lines.append('reg delete "%s" /v Path /f >nul 2>nul' % ENVIRONMENT)
-        lines += ['reg import "%s" >nul 2>nul' % win(f) for f in saved if os.path.exists(f)]
-        lines.append('if exist "%s\\" rd /s /q "%s"' % (win(self.dest), win(self.dest)))
+        lines += ['reg import "%s" >nul 2>nul' % native(f) for f in saved if os.path.exists(f)]
+        lines.append('if exist "%s\\" rd /s /q "%s"' % (native(self.dest), native(self.dest)))
         run_batch(self.box.path("restore.cmd"), lines)
 
     def registry(self, key, values):
         """Sets values of KEY exactly as given, through a .reg file."""
         path = self.box.path("set-%d.reg" % time.monotonic_ns())
         write(path, reg_file(key, values))
-        out = run_batch(self.box.path("set.cmd"), ['reg import "%s"' % win(path)])
+        out = run_batch(self.box.path("set.cmd"), ['reg import "%s"' % native(path)])
         self.assertNotIn("rror", out)
 
     def steps(self, name, *commands):
         """Runs each command in one batch file, each followed by its exit
         status and an export of HKCU\\Environment; returns the output and,
         per command, (status, Path value as exported)."""
-        lines = ['set "QLV_STANDIN=%s"' % win(self.plan)]
+        lines = ['set "QLV_STANDIN=%s"' % native(self.plan)]
         for i, command in enumerate(commands):
             lines += [command,
                       'echo [%d] status %%ERRORLEVEL%%' % i,
-                      'reg export "%s" "%s" /y >nul 2>nul' % (ENVIRONMENT, win(self.box.path("%s%d.reg" % (name, i))))]
+                      'reg export "%s" "%s" /y >nul 2>nul' % (ENVIRONMENT, native(self.box.path("%s%d.reg" % (name, i))))]
         out = run_batch(self.box.path(name + ".cmd"), lines)
         results = []
         for i in range(len(commands)):
@@ -440,7 +407,7 @@ class InstallCmd(unittest.TestCase):
         os.makedirs(os.path.join(repo, "build", "windows"))
         shutil.copy(STANDIN, os.path.join(repo, "build", "windows", "quelvo.exe"))
         shutil.copy(SETUP, os.path.join(repo, "build", "windows", "quelvo-setup.exe"))
-        self.install_cmd = win(os.path.join(repo, "install", "install.cmd"))
+        self.install_cmd = native(os.path.join(repo, "install", "install.cmd"))
         pshome = self.box.path("PowerShell 7")
         user_config = os.path.join(self.docs, "PowerShell", "powershell.config.json")
         set_command = "Set-ExecutionPolicy -Scope CurrentUser RemoteSigned"
@@ -461,7 +428,7 @@ class InstallCmd(unittest.TestCase):
              (True, False), ["PowerShell 7 no deja ejecutar scripts", set_command]),
             ("7: the installation's powershell.config.json",
              {WPS_USER: {"ExecutionPolicy": "RemoteSigned"},
-              CORE_INSTALL: {"InstallLocation": win(pshome) + "\\"}},
+              CORE_INSTALL: {"InstallLocation": native(pshome) + "\\"}},
              {os.path.join(pshome, "powershell.config.json"):
               '\ufeff{ // comentario\n "Microsoft.PowerShell:ExecutionPolicy": "AllSigned" }'},
              (True, False), ["PowerShell 7 no deja ejecutar scripts", "AllSigned"]),
@@ -509,8 +476,8 @@ class InstallCmd(unittest.TestCase):
         out, [(status, _)] = self.steps("first", self.install())
         self.assertEqual(status, "0", out)
         write(self.plan, "sleep 30\n")
-        running = subprocess.Popen(cli.EMULATOR + [os.path.join(self.dest, "qv.exe")], env=dict(
-            ENV, QLV_STANDIN=win(self.plan)), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+        running = subprocess.Popen(EMULATOR + [os.path.join(self.dest, "qv.exe")], env=dict(
+            ENV, QLV_STANDIN=native(self.plan)), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL)
         self.addCleanup(running.wait)
         self.addCleanup(running.kill)
@@ -560,6 +527,6 @@ class InstallCmd(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    if cli.WINE:
-        cli.warm_up_wine()
-    unittest.main(argv=cli.UNITTEST_ARGV, verbosity=1)
+    if WINE:
+        e2e_util.warm_up_wine()
+    unittest.main(argv=UNITTEST_ARGV, verbosity=1)

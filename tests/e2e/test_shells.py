@@ -20,6 +20,8 @@ import unittest
 
 sys.dont_write_bytecode = True
 
+from e2e_util import read, write  # noqa: E402
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
 INSTALL = os.path.join(REPO, "install")
@@ -43,17 +45,6 @@ HOSTILE = [
     "barra\\inversa",
     "salto final\n",
 ]
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
-
-
-def write(path, data):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "wb") as f:
-        f.write(data if isinstance(data, bytes) else data.encode())
 
 
 def snapshot(root):

@@ -20,11 +20,11 @@ import tempfile
 import time
 import unittest
 
-import e2e_args
+import e2e_util
 
 
-DEMO, EMULATOR, UNITTEST_ARGV = e2e_args.options("test_termui.py", "--demo")
-WINE = bool(EMULATOR)
+DEMO, EMULATOR, UNITTEST_ARGV = e2e_util.options("test_termui.py", "--demo")
+WINE = e2e_util.WINE
 TIMEOUT = 60 if WINE else 10
 
 

@@ -18,20 +18,17 @@ import tempfile
 import time
 import unittest
 
-import e2e_args
+import e2e_util
 import tmux_pane
+from e2e_util import native
 
 
-BINARY, EMULATOR, UNITTEST_ARGV = e2e_args.options("test_tui.py")
-WINE = bool(EMULATOR)
+BINARY, EMULATOR, UNITTEST_ARGV = e2e_util.options("test_tui.py")
+WINE = e2e_util.WINE
 # Wine needs seconds to start a program; a frame after a key comes at once.
 START = 90 if WINE else 15
 HINT = "Ejecuta 'quelvo --help' para ver las opciones disponibles."
 NO_TERMINAL = "error: el modo interactivo requiere una terminal"
-
-
-def native(path):
-    return "Z:" + path.replace("/", "\\") if WINE else path
 
 
 shell_quote = tmux_pane.shell_quote
@@ -70,12 +67,7 @@ class TuiTest(unittest.TestCase):
         # offers; recent folders off, so nothing is recorded.
         with open(self.config, "w", encoding="utf-8") as f:
             f.write("recientes = 0\n\n[[ubicaciones]]\nnombre = \"Fixture\"\nruta = '%s'\n" % native(self.home))
-        env = dict(os.environ)
-        env.pop("NO_COLOR", None)
-        env.pop("TMUX", None)
-        env.update(LC_ALL="C.UTF-8", WINEDEBUG="-all", QLV_CONFIG=native(self.config))
-        if not WINE:
-            env.update(HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, ".config"))
+        env = e2e_util.program_env(self.config, self.home)
         self.pane = Pane(env, self.home)
         self.addCleanup(self.pane.close)
         self.stty = os.path.join(self.root, "stty.before")

@@ -19,18 +19,15 @@ import tempfile
 import time
 import unittest
 
-import e2e_args
+import e2e_util
 import tmux_pane
+from e2e_util import native
 
 
-BINARY, EMULATOR, UNITTEST_ARGV = e2e_args.options("test_tui_results.py")
-WINE = bool(EMULATOR)
+BINARY, EMULATOR, UNITTEST_ARGV = e2e_util.options("test_tui_results.py")
+WINE = e2e_util.WINE
 START = 90 if WINE else 15
 SEP = "\\" if WINE else "/"
-
-
-def native(path):
-    return "Z:" + path.replace("/", "\\") if WINE else path
 
 
 shell_quote = tmux_pane.shell_quote
@@ -72,14 +69,10 @@ class ResultsTest(unittest.TestCase):
         with open(helper, "w") as f:
             f.write("#!/bin/sh\ncat > %s\n" % shell_quote(self.clip))
         os.chmod(helper, 0o755)
-        env = dict(os.environ)
-        env.pop("NO_COLOR", None)
-        env.pop("TMUX", None)
+        env = e2e_util.program_env(self.config, self.home)
         env.pop("WAYLAND_DISPLAY", None)
-        env.update(LC_ALL="C.UTF-8", WINEDEBUG="-all", QLV_CONFIG=native(self.config))
         if not WINE:
-            env.update(HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, ".config"), DISPLAY=":99",
-                       PATH=self.bin + os.pathsep + env.get("PATH", ""))
+            env.update(DISPLAY=":99", PATH=self.bin + os.pathsep + env.get("PATH", ""))
         self.pane = Pane(env, self.home)
         self.addCleanup(self.pane.close)
         self.cd = os.path.join(self.root, "cd.txt")
