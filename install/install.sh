@@ -4,10 +4,13 @@
 #   sh install.sh [--prefix DIR] [--uninstall]
 #
 # The program goes to DIR/bin (default ~/.local), the shell functions `qcd` and
-# `qv` to DIR/share/quelvo, and one marked line that loads them to bash's
-# ~/.bashrc, zsh's .zshrc (in ZDOTDIR when zsh sets one) and fish's conf.d,
-# for the shells this machine has. Running it again changes nothing;
-# --uninstall removes exactly what it added, folders included.
+# `qv` to DIR/share/quelvo, the manual page to DIR/share/man/man1 (where man
+# finds it while DIR/bin is on the PATH), the completions that this copy of
+# quelvo has to each shell's folder under DIR/share, and one marked line that
+# loads the functions to bash's ~/.bashrc, zsh's .zshrc (in ZDOTDIR when zsh
+# sets one) and fish's conf.d, for the shells this machine has. Running it
+# again changes nothing; --uninstall removes exactly what it added, folders
+# included.
 #
 # A start file that cannot be changed (a dangling or read-only link of a
 # dotfile manager) does not stop the others: it is named with the line to
@@ -62,6 +65,13 @@ esac
 
 bin="$prefix/bin"
 share="$prefix/share/quelvo"
+manual="$prefix/share/man/man1/quelvo.1"
+# Each shell's completion file: its name beside this script in completions/
+# and where that shell looks for it under DIR/share. A file this copy of
+# quelvo does not have is skipped.
+completions="quelvo.bash:bash-completion/completions/quelvo
+_quelvo:zsh/vendor-completions/_quelvo
+quelvo.fish:fish/vendor_completions.d/quelvo.fish"
 mark="# quelvo: qcd y qv"
 created="$share/rc-creados"         # start files this installer created, one a line
 created_dirs="$share/carpetas-creadas"  # folders it created, in the order made
@@ -195,7 +205,11 @@ if [ "$mode" = uninstall ]; then
       failed=1
     fi
   fi
-  for f in "$bin/quelvo" "$share/quelvo.sh" "$share/quelvo.fish"; do
+  for c in $completions; do
+    f="$prefix/share/${c#*:}"
+    if [ -f "$f" ]; then rm -f -- "$f"; say "borrado: $f"; fi
+  done
+  for f in "$bin/quelvo" "$share/quelvo.sh" "$share/quelvo.fish" "$manual"; do
     if [ -f "$f" ]; then rm -f -- "$f"; say "borrado: $f"; fi
   done
   # The folders this installer made go when empty, the deepest first; those
@@ -222,13 +236,19 @@ if [ -z "$program" ]; then
   echo "(compílalo antes con: bash scripts/run --version)" >&2
   exit 2
 fi
-for f in quelvo.sh quelvo.fish; do
-  [ -f "$here/shell/$f" ] || { echo "error: falta $here/shell/$f" >&2; exit 2; }
+for f in shell/quelvo.sh shell/quelvo.fish man/quelvo.1; do
+  [ -f "$here/$f" ] || { echo "error: falta $here/$f" >&2; exit 2; }
 done
 
 put "$program" "$bin/quelvo" 755
 put "$here/shell/quelvo.sh" "$share/quelvo.sh" 644
 put "$here/shell/quelvo.fish" "$share/quelvo.fish" 644
+put "$here/man/quelvo.1" "$manual" 644
+for c in $completions; do
+  if [ -f "$here/completions/${c%%:*}" ]; then
+    put "$here/completions/${c%%:*}" "$prefix/share/${c#*:}" 644
+  fi
+done
 
 if has bash; then add_line "$bashrc" "$sh_line" || cannot_change "$bashrc" "$sh_line"; fi
 if has zsh; then add_line "$zshrc" "$sh_line" || cannot_change "$zshrc" "$sh_line"; fi

@@ -219,6 +219,31 @@ class Installer(unittest.TestCase):
         self.assertEqual((code, err), (0, ""), out)
         self.assertEqual(sorted(snapshot(home)), [".config", ".config/fish", ".local", ".local/bin"])
 
+    def test_manual_and_completions_where_man_and_the_shells_look(self):
+        # Completion files stand in for those still to be written: each goes
+        # to its shell's folder under DIR/share, and away again.
+        completions = {"quelvo.bash": "bash-completion/completions/quelvo",
+                       "_quelvo": "zsh/vendor-completions/_quelvo",
+                       "quelvo.fish": "fish/vendor_completions.d/quelvo.fish"}
+        for name in completions:
+            write(os.path.join(self.box.pkg, "completions", name), "# " + name + "\n")
+        code, out, err = self.box.install()
+        self.assertEqual((code, err), (0, ""), out)
+        share = os.path.join(self.box.home, ".local/share")
+        for name, where in completions.items():
+            self.assertEqual(read(os.path.join(share, where)), ("# " + name + "\n").encode(), where)
+        # man finds the page through the PATH that quelvo.sh sets up, with
+        # no MANPATH of its own.
+        manual = os.path.join(share, "man/man1/quelvo.1")
+        self.assertEqual(read(manual), read(os.path.join(INSTALL, "man/quelvo.1")))
+        env = dict(self.box.env(), PATH=os.path.join(self.box.home, ".local/bin") + ":/usr/bin:/bin")
+        proc = subprocess.run(["man", "-w", "quelvo"], env=env, capture_output=True, text=True)
+        self.assertEqual(proc.stdout, manual + "\n", proc.stderr)
+
+        code, out, err = self.box.install("--uninstall")
+        self.assertEqual((code, err), (0, ""), out)
+        self.assertEqual(snapshot(self.box.home), {})
+
     def test_prefix_with_a_tilde_and_uninstall_without_tmpdir(self):
         write(os.path.join(self.box.home, ".bashrc"), "alias x=y\n")
         code, out, err = self.box.install("--prefix=~/apps", cwd=self.box.root)

@@ -107,9 +107,12 @@ class TuiTest(unittest.TestCase):
         self.assertIn("Fixture", p.row("Ubicación"))
         self.assertIn("Carpetas", p.row("Tipo"))
 
-        # Typing with accents.
+        # Typing with accents. Under Wine the first key of a fresh prefix can
+        # take many seconds on a loaded machine: Wine's console host starts
+        # its desktop process to translate it.
         p.type("Canción")
-        p.wait(lambda s: "Canción" in next((l for l in s.split("\n") if "Buscar" in l), ""), "the typed term")
+        p.wait(lambda s: "Canción" in next((l for l in s.split("\n") if "Buscar" in l), ""), "the typed term",
+               START)
 
         # Tab moves; the arrows cycle the kind and wrap.
         p.keys("Tab")
