@@ -15,8 +15,10 @@ if [ ${#need[@]} -gt 0 ]; then
 fi
 bash "$root_dir/scripts/install-deps"
 
+# A script may ask for a tree of another size (QLV_BENCH_TREE and
+# QLV_BENCH_FOLDERS, set before this file is sourced).
 if [ ! -f "$tree/.complete" ]; then
-  python3 "$bench_dir/gen_tree.py" "$tree"
+  python3 "$bench_dir/gen_tree.py" "$tree" --folders "${QLV_BENCH_FOLDERS:-200000}"
   touch "$tree/.complete"
 fi
 
