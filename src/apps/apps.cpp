@@ -1,8 +1,8 @@
 // Assembly of the application list: every candidate path is cleaned, tested
 // against the disk once per list, and the three sources are merged so that a
-// program found in several of them is listed once. Paths compare by their
-// path key (slashes, lower case) and nothing else: no ".." resolution, no
-// short names.
+// program found in several of them is listed once. Paths compare by the
+// platform's folder key (base::path::FolderKey: on Windows either separator
+// and any letter case) and nothing else: no ".." resolution, no short names.
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
@@ -24,11 +24,6 @@ bool isSep(char c) { return c == '\\' || c == '/'; }
 std::size_t nameStart(std::string_view path) {
   const auto i = path.find_last_of("\\/");
   return i == std::string_view::npos ? 0 : i + 1;
-}
-
-std::string_view trimRightSlash(std::string_view key) {
-  while (!key.empty() && key.back() == '/') key.remove_suffix(1);
-  return key;
 }
 
 // A decimal integer with an optional sign that fits 64 bits (an icon index).
@@ -64,12 +59,6 @@ std::size_t runeCount(std::string_view s) {
 
 std::string trimSpace(std::string_view s) { return std::string(base::TrimSpace(s)); }
 
-std::string pathKey(std::string_view path) {
-  std::string s(path);
-  std::replace(s.begin(), s.end(), '\\', '/');
-  return base::FoldCase(s);
-}
-
 bool isAbsolute(std::string_view p) {
   const bool letter = p.size() >= 3 && ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z'));
   if (letter && p[1] == ':' && isSep(p[2])) return true;
@@ -81,13 +70,15 @@ bool isAbsolute(std::string_view p) {
 }
 
 bool rejected(std::string_view path) {
-  const std::string full = pathKey(path);
-  const std::string_view key = trimRightSlash(full);
+  constexpr char sep = base::path::kSeparator;
+  const std::string key = base::path::FolderKey(path);
   if (key.size() <= 2) return true;
-  if (key.starts_with("//")) return true;
-  const std::string slashed = std::string(key) + "/";
-  if (key[1] == ':' && std::string_view(slashed).substr(2).starts_with("/windows/")) return true;
-  return slashed.find("/package cache/") != std::string::npos;
+  if (key[0] == sep && key[1] == sep) return true;
+  const std::string slashed = key + sep;
+  if (key[1] == ':' && std::string_view(slashed).substr(2).starts_with(std::string{sep} + "windows" + sep)) {
+    return true;
+  }
+  return slashed.find(std::string{sep} + "package cache" + sep) != std::string::npos;
 }
 
 bool usable(std::string_view path) { return !path.empty() && isAbsolute(path) && !rejected(path); }
@@ -108,8 +99,7 @@ bool isUninstaller(std::string_view path) {
 }
 
 bool within(std::string_view path, std::string_view folder) {
-  const std::string fk = pathKey(folder);
-  return pathKey(path).starts_with(std::string(trimRightSlash(fk)) + "/");
+  return base::path::FolderKey(path).starts_with(base::path::FolderKey(folder) + base::path::kSeparator);
 }
 
 std::string cleanPath(std::string_view text) {
@@ -177,7 +167,7 @@ std::vector<std::string> existingExes(const std::vector<std::string>& paths, con
   std::unordered_set<std::string> seen;
   for (const auto& raw : paths) {
     std::string p = cleanPath(raw);
-    const std::string key = pathKey(p);
+    const std::string key = base::path::FolderKey(p);
     if (seen.contains(key) || !isExe(p) || !isFile(probe, p)) continue;
     seen.insert(key);
     out.push_back(std::move(p));
@@ -190,7 +180,7 @@ std::vector<Shortcut> existingLinks(const std::vector<Shortcut>& links, const Pr
   std::unordered_set<std::string> seen;
   for (const auto& link : links) {
     std::string target = cleanPath(link.target);
-    const std::string key = pathKey(target);
+    const std::string key = base::path::FolderKey(target);
     if (seen.contains(key) || !isExe(target) || isUninstaller(target) || !isFile(probe, target)) {
       continue;
     }
@@ -267,7 +257,7 @@ std::vector<App> finish(std::vector<App> list, const NameFilter& filter) {
   std::unordered_set<std::string> identities;
   for (auto& app : list) {
     std::string name = base::FoldCase(app.Name);
-    std::string dir = pathKey(app.Dir);
+    std::string dir = base::path::FolderKey(app.Dir);
     std::string identity = name + "|" + dir;
     if (identities.contains(identity) || !accepts(app, filter)) continue;
     identities.insert(std::move(identity));
@@ -299,18 +289,18 @@ std::vector<App> build(const std::vector<Entry>& entries, const std::vector<std:
     if (!app) continue;
     if (app->Exe.empty()) withAppPath(*app, appExes);
     if (app->Exe.empty()) withAppPath(*app, known);
-    if (!app->Exe.empty()) taken.insert(pathKey(app->Exe));
+    if (!app->Exe.empty()) taken.insert(base::path::FolderKey(app->Exe));
     list.push_back(std::move(*app));
   }
   for (const auto& link : kept) {
-    std::string key = pathKey(link.target);
+    std::string key = base::path::FolderKey(link.target);
     if (taken.contains(key)) continue;
     taken.insert(std::move(key));
     list.push_back(App{link.name, dirOf(link.target), link.target, {}, {}});
   }
   // fromAppPaths: executables that nothing above claimed.
   for (const auto& exe : appExes) {
-    if (taken.contains(pathKey(exe))) continue;
+    if (taken.contains(base::path::FolderKey(exe))) continue;
     list.push_back(App{exeName(exe), dirOf(exe), exe, {}, {}});
   }
   return finish(std::move(list), filter);

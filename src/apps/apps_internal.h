@@ -46,14 +46,10 @@ std::string trimSpace(std::string_view s);
 
 // Path tests and clean-up steps.
 
-// The key by which the assembly compares paths: '\' as '/', case folded
-// (base::FoldCase), nothing else normalised. Not the platform's rule
-// (base::path::FolderKey): these paths are texts that installers wrote into
-// the registry and into shortcuts, with either separator and in any case,
-// and they are compared as Windows compares them; the assembly is one pure
-// function, run and tested alike on both platforms, so desktop entries on
-// Linux are compared the same way.
-std::string pathKey(std::string_view path);
+// Every comparison of paths below, and of folders in `finish`, is by
+// base::path::FolderKey: on Windows, where these paths are texts that
+// installers wrote into the registry and into shortcuts, either separator and
+// any letter case name one file; on Linux the names are compared exactly.
 bool isAbsolute(std::string_view path);
 bool rejected(std::string_view path);
 bool usable(std::string_view path);

@@ -3,25 +3,26 @@
 #include <set>
 
 #include "apps/apps_internal.h"
+#include "base/path.h"
 #include "test_util.h"
 
 namespace apps {
 namespace {
 
-// A disk that holds exactly the listed folders and files (compared the way
-// Windows does, without regard to case), and counts its queries.
+// A disk that holds exactly the listed folders and files (compared by the
+// platform's rule, as the assembly compares them), and counts its queries.
 struct FakeDisk {
   std::set<std::string> dirs, files;
   mutable int queries = 0;
 
   Probe probe() const {
-    return Probe{[this](const std::string& p) { ++queries; return dirs.contains(pathKey(p)); },
-                 [this](const std::string& p) { ++queries; return files.contains(pathKey(p)); }};
+    return Probe{[this](const std::string& p) { ++queries; return dirs.contains(base::path::FolderKey(p)); },
+                 [this](const std::string& p) { ++queries; return files.contains(base::path::FolderKey(p)); }};
   }
-  FakeDisk& dir(const std::string& p) { dirs.insert(pathKey(p)); return *this; }
+  FakeDisk& dir(const std::string& p) { dirs.insert(base::path::FolderKey(p)); return *this; }
   FakeDisk& file(const std::string& p) {
-    files.insert(pathKey(p));
-    dirs.insert(pathKey(dirOf(p)));
+    files.insert(base::path::FolderKey(p));
+    dirs.insert(base::path::FolderKey(dirOf(p)));
     return *this;
   }
 };
@@ -32,6 +33,10 @@ std::vector<std::string> names(const std::vector<App>& list) {
   return out;
 }
 
+// The registry's and the shortcuts' paths are Windows paths, and their tests
+// follow Windows' rule (either separator, any letter case); on Linux, where
+// only desktop entries are read, the same tests compare names exactly.
+#ifdef _WIN32
 TEST(AppsPaths, Tests) {
   struct Case { const char* path; bool usable; };
   const Case cases[] = {
@@ -54,6 +59,21 @@ TEST(AppsPaths, Tests) {
   };
   for (const auto& c : cases) EXPECT_EQ(usable(c.path), c.usable) << c.path;
 
+  EXPECT_TRUE(within("C:\\Program Files\\App\\bin\\a.exe", "c:/program files/app/"));
+  EXPECT_FALSE(within("C:\\Program Files\\App2\\a.exe", "C:\\Program Files\\App"));
+  EXPECT_FALSE(within("C:\\Program Files\\App", "C:\\Program Files\\App"));
+}
+#else
+TEST(AppsPaths, Tests) {
+  EXPECT_TRUE(usable("/opt/App/app"));
+  EXPECT_FALSE(usable("opt/app"));
+  EXPECT_TRUE(within("/opt/App/bin/app", "/opt/App/"));
+  EXPECT_FALSE(within("/opt/App/bin/app", "/opt/app"));  // names differ in case
+  EXPECT_FALSE(within("/opt/App\\bin\\app", "/opt/App"));  // a backslash is part of a name
+}
+#endif
+
+TEST(AppsPaths, NamesAndFolders) {
   EXPECT_TRUE(isExe("C:\\a\\B.EXE"));
   EXPECT_FALSE(isExe("C:\\a.exe\\readme"));
   EXPECT_FALSE(isExe("C:\\a\\exe"));
@@ -61,10 +81,6 @@ TEST(AppsPaths, Tests) {
   EXPECT_TRUE(isUninstaller("C:\\a\\unins000.exe"));
   EXPECT_TRUE(isUninstaller("C:\\a\\App-UNINSTALLER.exe"));
   EXPECT_FALSE(isUninstaller("C:\\unins\\app.exe"));  // the folder does not count
-  EXPECT_TRUE(within("C:\\Program Files\\App\\bin\\a.exe", "c:/program files/app/"));
-  EXPECT_FALSE(within("C:\\Program Files\\App2\\a.exe", "C:\\Program Files\\App"));
-  EXPECT_FALSE(within("C:\\Program Files\\App", "C:\\Program Files\\App"));
-  EXPECT_EQ(pathKey("C:\\ÁRBOL\\Año"), "c:/árbol/año");
   EXPECT_EQ(exeName("C:\\x\\My.App.exe"), "My.App");
   EXPECT_EQ(dirOf("C:\\x\\a.exe"), "C:\\x");
   EXPECT_EQ(dirOf("C:\\a.exe"), "C:\\");
@@ -99,6 +115,7 @@ TEST(AppsPaths, CleanUp) {
   for (const auto& c : cases) EXPECT_EQ(c.fn(c.in), c.want) << c.step << "(" << c.in << ")";
 }
 
+#ifdef _WIN32
 TEST(AppsFromEntry, ChoosesExeAndFolder) {
   FakeDisk disk;
   disk.file("C:\\Program Files\\App\\app.exe")
@@ -201,6 +218,8 @@ TEST(AppsBuild, MergesSourcesOnce) {
             }));
 }
 
+#endif
+
 TEST(AppsBuild, TestsEachPathOncePerList) {
   FakeDisk disk;
   disk.file("C:\\App\\app.exe");
@@ -219,23 +238,44 @@ const std::string kToolExes[] = {"/t/x", "/t/tool"};
 #endif
 
 TEST(AppsFinish, DeduplicatesFiltersAndSortsByBytes) {
+  // The same name in the same folder by the platform's rule is listed once.
+#ifdef _WIN32
   const std::vector<App> list = {
       {"Zeta", "C:\\Z", "", "", ""},
       {"Árbol", "C:\\A", "", "", ""},
       {"beta", "C:\\B2", "", "", ""},
       {"Beta", "C:\\B1", "", "", ""},
-      {"BETA", "c:/b1/", "", "", ""},  // a trailing slash makes another folder: nothing is normalised
-      {"beta", "c:\\b2", "", "", ""},  // same name and folder as an earlier one
+      {"BETA", "c:/b1/", "", "", ""},  // the same folder written otherwise
+      {"beta", "c:\\b2", "", "", ""},
       {"Editor", "C:\\E", kEditorExe, "", ""},
   };
-  EXPECT_EQ(names(finish(list, nullptr)), (std::vector<std::string>{
-                                              "Beta @ C:\\B1 > ",
-                                              "BETA @ c:/b1/ > ",
-                                              "beta @ C:\\B2 > ",
-                                              "Editor @ C:\\E > " + kEditorExe,
-                                              "Zeta @ C:\\Z > ",
-                                              "Árbol @ C:\\A > ",  // accented letters sort after z
-                                          }));
+  const std::vector<std::string> sorted = {
+      "Beta @ C:\\B1 > ",
+      "beta @ C:\\B2 > ",
+      "Editor @ C:\\E > " + kEditorExe,
+      "Zeta @ C:\\Z > ",
+      "Árbol @ C:\\A > ",  // accented letters sort after z
+  };
+#else
+  const std::vector<App> list = {
+      {"Zeta", "/z", "", "", ""},
+      {"Árbol", "/a", "", "", ""},
+      {"beta", "/b2", "", "", ""},
+      {"Beta", "/b1", "", "", ""},
+      {"BETA", "/b1/", "", "", ""},  // the same folder
+      {"beta", "/B2", "", "", ""},   // another folder on Linux
+      {"Editor", "C:\\E", kEditorExe, "", ""},
+  };
+  const std::vector<std::string> sorted = {
+      "beta @ /B2 > ",
+      "Beta @ /b1 > ",
+      "beta @ /b2 > ",
+      "Editor @ C:\\E > " + kEditorExe,
+      "Zeta @ /z > ",
+      "Árbol @ /a > ",  // accented letters sort after z
+  };
+#endif
+  EXPECT_EQ(names(finish(list, nullptr)), sorted);
   // The filter sees the name, then the exe's name (by this platform's
   // separators: on Linux a backslash is part of the name).
   const NameFilter code = [](std::string_view s) { return s == "code"; };

@@ -118,7 +118,13 @@ std::string CaseKey(std::string_view path) {
 
 std::string FolderKey(std::string_view path) {
   while (!path.empty() && IsSeparator(path.back())) path.remove_suffix(1);
-  return CaseKey(path);
+  std::string key = CaseKey(path);
+#ifdef _WIN32
+  for (char& c : key) {
+    if (c == '/') c = '\\';
+  }
+#endif
+  return key;
 }
 
 bool SameFolder(std::string_view a, std::string_view b) { return FolderKey(a) == FolderKey(b); }

@@ -50,9 +50,10 @@ std::string Clean(std::string_view volume, std::string_view rest, std::string_vi
 std::string CaseKey(std::string_view path);
 
 // The key that names one folder once: CaseKey of `path` without its trailing
-// separators ("C:\Users\Ana\" and "c:\users\ana" share one on Windows;
-// "/datos/Work" and "/datos/work" do not on Linux). A root loses its
-// separator too: "/" gives "", "C:\" gives "c:".
+// separators, and on Windows with every '/' written as '\' ("C:\Users\Ana\",
+// "c:/users/ana" and "c:\users\ana" share one on Windows; "/datos/Work" and
+// "/datos/work" do not on Linux). A root loses its separator too: "/" gives
+// "", "C:\" gives "c:".
 std::string FolderKey(std::string_view path);
 
 // Whether `a` and `b` name the same folder by FolderKey.

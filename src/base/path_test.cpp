@@ -62,6 +62,7 @@ TEST(Path, SameFolderByThePlatformsRule) {
       {"/datos/Work", "/datos/work", true, false},
       {"/datos/work", "/datos/work//", true, true},
       {"C:\\Users\\Ana", "c:\\users\\ana\\", true, false},
+      {"C:/Users/Ana", "c:\\users\\ana", true, false},  // either separator on Windows
       {"D:\\Música", "d:\\MÚSICA", true, false},
       {"/x/stra\xC5\xBF" "se", "/x/STRASSE", true, false},  // the long s folds to s
       {"/x/Stra\xC3\x9F" "e", "/x/strasse", false, false},  // no full folding
