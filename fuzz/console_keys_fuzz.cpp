@@ -2,7 +2,7 @@
 // records, read in any batches, with any clipboard text, must decode without
 // a fault, and every text it gives (typed, pasted or read from the
 // clipboard) must be valid UTF-8. Builds on Linux against the few Win32
-// definitions in fuzz/win32.
+// definitions in fuzz/win32_console.h.
 #include <cstddef>
 #include <cstdint>
 #include <span>

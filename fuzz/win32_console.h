@@ -1,7 +1,7 @@
 // The few Win32 types and constants of console key events that the console
 // key decoder uses, with the Windows SDK's values, so that the decoder builds
-// for libFuzzer on Linux. scripts/fuzz checks every value against the
-// MinGW-w64 headers.
+// for libFuzzer on Linux, where scripts/fuzz puts this file as windows.h.
+// scripts/fuzz checks every value against the MinGW-w64 headers.
 #pragma once
 
 #include <cstdint>
