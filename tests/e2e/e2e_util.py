@@ -20,11 +20,12 @@ EXTRA = {}  # the values of the file's own flags
 UNITTEST_ARGV = [sys.argv[0]]
 
 
-def options(script, flag="--binary", extra=()):
+def options(script, flag="--binary", extra=(), optional=()):
     """Reads sys.argv: `flag` PATH (the program under test), --emulator
-    COMMAND and each flag of `extra` with its PATH; the rest is left for
-    unittest. Returns (program, emulator command, unittest argv) and sets the
-    module's names of the same meaning."""
+    COMMAND, each flag of `extra` with its PATH and those of `optional` that
+    are given; the rest is left for unittest. Returns (program, emulator
+    command, unittest argv) and sets the module's names of the same
+    meaning."""
     global PROGRAM, EMULATOR, WINE, EXTRA, UNITTEST_ARGV
     program, emulator, extras, rest = None, [], {}, [sys.argv[0]]
     argv = sys.argv[1:]
@@ -35,12 +36,12 @@ def options(script, flag="--binary", extra=()):
         elif a == "--emulator" and argv:
             emu = argv.pop(0)
             emulator = [emu] if emu else []
-        elif a in extra and argv:
+        elif (a in extra or a in optional) and argv:
             extras[a] = os.path.abspath(argv.pop(0))
         else:
             rest.append(a)
     if not program or any(f not in extras for f in extra):
-        usage = " ".join([flag + " PATH"] + [f + " PATH" for f in extra])
+        usage = " ".join([flag + " PATH"] + [f + " PATH" for f in extra] + ["[%s PATH]" % f for f in optional])
         sys.exit("usage: %s %s [--emulator wine] [unittest options]" % (script, usage))
     PROGRAM, EMULATOR, WINE, EXTRA, UNITTEST_ARGV = program, emulator, bool(emulator), extras, rest
     return program, emulator, rest

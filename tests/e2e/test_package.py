@@ -21,16 +21,20 @@ import unittest
 
 sys.dont_write_bytecode = True
 
+import e2e_util  # noqa: E402
+from e2e_util import read  # noqa: E402
+
+RELEASE, _, UNITTEST_ARGV = e2e_util.options("test_package.py", "--release", optional=("--dynamic",))
+# Given only by a build that links the program against the shared C++
+# runtime too; one that links every program as the release does
+# (QLV_STATIC_RUNTIME) has no such program.
+DYNAMIC = e2e_util.EXTRA.get("--dynamic")
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
 INSTALL = os.path.join(REPO, "install")
 MANUAL = os.path.join(INSTALL, "man", "quelvo.1")
 DEB = os.path.join(REPO, "scripts", "deb")
-
-RELEASE = DYNAMIC = None
-# Whether --dynamic was given: a build that links every program as the
-# release does (QLV_STATIC_RUNTIME) has no such program.
-DYNAMIC_GIVEN = "--dynamic" in sys.argv
 
 # Where the completions go, once there are any: bash-completion's folder,
 # zsh's vendor folder on fpath, fish's vendor_completions.d.
@@ -48,11 +52,6 @@ def clean_env(**extra):
     env = {"PATH": "/usr/sbin:/usr/bin:/sbin:/bin", "LC_ALL": "C.UTF-8", "HOME": tempfile.gettempdir()}
     env.update(extra)
     return env
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
 
 
 def files_under(root):
@@ -254,7 +253,7 @@ class Package(unittest.TestCase):
                     if not p.startswith("share/doc/")}
         self.assertEqual(installed, packaged)
 
-    @unittest.skipUnless(DYNAMIC_GIVEN, "no program linked against the shared C++ runtime was given")
+    @unittest.skipUnless(DYNAMIC, "no program linked against the shared C++ runtime was given")
     def test_refuses_a_program_that_needs_more_than_the_c_library(self):
         proc = run(["bash", DEB, DYNAMIC, os.path.join(self.tmp, "dynamic")])
         self.assertEqual(proc.returncode, 1)
@@ -263,21 +262,5 @@ class Package(unittest.TestCase):
         self.assertFalse(os.path.exists(os.path.join(self.tmp, "dynamic")))
 
 
-def main():
-    global RELEASE, DYNAMIC
-    argv, rest = sys.argv[1:], [sys.argv[0]]
-    while argv:
-        a = argv.pop(0)
-        if a == "--release" and argv:
-            RELEASE = os.path.abspath(argv.pop(0))
-        elif a == "--dynamic" and argv:
-            DYNAMIC = os.path.abspath(argv.pop(0))
-        else:
-            rest.append(a)
-    if not RELEASE:
-        sys.exit("usage: test_package.py --release PATH [--dynamic PATH] [unittest options]")
-    unittest.main(argv=rest)
-
-
 if __name__ == "__main__":
-    main()
+    unittest.main(argv=UNITTEST_ARGV)

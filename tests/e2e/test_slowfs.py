@@ -85,8 +85,7 @@ def snapshot(root):
             elif os.path.isdir(p):
                 out[rel] = ("d",)
             else:
-                with open(p, "rb") as f:
-                    out[rel] = ("f", f.read())
+                out[rel] = ("f", e2e_util.read(p))
     return out
 
 
@@ -102,8 +101,7 @@ class SlowMirror(unittest.TestCase):
         self.src = tempfile.mkdtemp(prefix="quelvo-slowsrc-")
         for rel in ["Fotos/Año 2024", "Fotos/lento/dentro", "Música", "vacía"] + ["cola/%d" % i for i in range(8)]:
             os.makedirs(os.path.join(self.src, rel))
-        with open(os.path.join(self.src, "Fotos", "notas.txt"), "wb") as f:
-            f.write(b"hola\n")
+        e2e_util.write(os.path.join(self.src, "Fotos", "notas.txt"), b"hola\n")
         os.symlink("../Música", os.path.join(self.src, "Fotos", "enlace"))
 
     def tearDown(self):
