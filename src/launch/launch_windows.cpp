@@ -7,8 +7,10 @@
 
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "base/path.h"
@@ -448,21 +450,15 @@ namespace {
 
 // A message-only window: it owns the clipboard while quelvo writes to it
 // and is never shown.
-class OwnerWindow {
- public:
-  OwnerWindow()
-      : hwnd_(CreateWindowExW(0, L"STATIC", L"quelvo", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                              GetModuleHandleW(nullptr), nullptr)) {}
-  ~OwnerWindow() {
-    if (hwnd_ != nullptr) DestroyWindow(hwnd_);
-  }
-  OwnerWindow(const OwnerWindow&) = delete;
-  OwnerWindow& operator=(const OwnerWindow&) = delete;
-  HWND get() const { return hwnd_; }
-
- private:
-  HWND hwnd_;
+struct WindowDestroyer {
+  void operator()(HWND w) const { DestroyWindow(w); }
 };
+using OwnerWindow = std::unique_ptr<std::remove_pointer_t<HWND>, WindowDestroyer>;
+
+OwnerWindow newOwnerWindow() {
+  return OwnerWindow(CreateWindowExW(0, L"STATIC", L"quelvo", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                     GetModuleHandleW(nullptr), nullptr));
+}
 
 }  // namespace
 
@@ -470,8 +466,8 @@ base::Error CopyPath(const std::string& text) {
   const std::wstring wide = base::ToUtf16(text);
   const SIZE_T bytes = (wide.size() + 1) * sizeof(wchar_t);
 
-  OwnerWindow owner;
-  if (owner.get() == nullptr) return clipboardError("no se pudo abrir el portapapeles");
+  const OwnerWindow owner = newOwnerWindow();
+  if (owner == nullptr) return clipboardError("no se pudo abrir el portapapeles");
   const bool opened = openClipboard(owner.get(), [](void* w) { return OpenClipboard(static_cast<HWND>(w)) != FALSE; });
   if (!opened) return clipboardError("no se pudo abrir el portapapeles");
   // Closed before the owner window goes.
