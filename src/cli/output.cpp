@@ -7,6 +7,7 @@
 #include "base/quote.h"
 #include "base/utf8.h"
 #include "platform/console.h"
+#include "platform/wording.h"
 #include "humanize/humanize.h"
 #include "termui/style.h"
 
@@ -246,7 +247,7 @@ void Printer::summary(const Outcome& o) {
   }
   if (!o.opened.empty() && o.openErr.empty()) {
     std::string scratch;
-    field("Explorador", base::TerminalSafe(o.opened, scratch));
+    field(platform::wording().openedLabel, base::TerminalSafe(o.opened, scratch));
   }
   if (o.interrupted) field("Estado", paint("búsqueda interrumpida (resultados parciales)", {Sgr::Yellow}));
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(o.elapsed).count();

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/opened_test.h"
+
 namespace cli {
 namespace {
 
@@ -201,8 +203,8 @@ TEST(OutputReport, SummaryLines) {
     o.elapsed = 1500ms;
     cases.push_back({"everything", o,
                      "\n" + rule + "Resultados : " + o.query.Found(3) +
-                         "\nTamaño     : 1.5 KB en total (1 archivo)\nAnalizadas : 10 carpetas\n"
-                         "Explorador : D:\\a\nEstado     : búsqueda interrumpida (resultados parciales)\n"
+                         "\nTamaño     : 1.5 KB en total (1 archivo)\nAnalizadas : 10 carpetas\n" +
+                         kOpenedLabel + "D:\\a\nEstado     : búsqueda interrumpida (resultados parciales)\n"
                          "Tiempo     : 1,500 ms\n"});
   }
   {
@@ -317,7 +319,7 @@ TEST(OutputSafety, NamesCannotDriveTheTerminal) {
   EXPECT_EQ(t.find("\x1b[2J"), std::string::npos);
   EXPECT_EQ(t.find("\x1b[1mC"), std::string::npos);
   EXPECT_NE(t.find("x\\x1b[31my"), std::string::npos);
-  EXPECT_NE(t.find("Explorador :\x1b[0m " + std::string(kDir) + "x\\x1b[31my\n"), std::string::npos);
+  EXPECT_NE(t.find(kOpenedLabel.substr(0, kOpenedLabel.size() - 1) + "\x1b[0m " + std::string(kDir) + "x\\x1b[31my\n"), std::string::npos);
   EXPECT_NE(t.find("(1\\x1b[0m)"), std::string::npos);
   EXPECT_NE(json.text().find("x\\u001b[31my"), std::string::npos);
 }
