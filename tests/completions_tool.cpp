@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "cli/options.h"
 
@@ -69,6 +70,8 @@ int main(int argc, char** argv) {
     std::cerr << "cannot read " << targets[3].path << "\n";
     return 2;
   }
+  const bool crlf = ps1.find("\r\n") != std::string::npos;
+  std::erase(ps1, '\r');
   const auto begin = ps1.find(kBegin);
   const auto end = ps1.find(kEnd);
   if (begin == std::string::npos || end == std::string::npos || end < begin) {
@@ -77,6 +80,15 @@ int main(int argc, char** argv) {
     return 2;
   }
   targets[3].want = ps1.substr(0, begin + kBegin.size()) + cli::completionScript("powershell") + ps1.substr(end);
+  // Git checks the Windows scripts out with CRLF line ends; the file keeps its own.
+  if (crlf) {
+    std::string withCr;
+    for (char c : targets[3].want) {
+      if (c == '\n') withCr += '\r';
+      withCr += c;
+    }
+    targets[3].want = std::move(withCr);
+  }
 
   int stale = 0;
   for (const Target& t : targets) {

@@ -46,7 +46,7 @@ def script(name):
 
 
 def powershell_block():
-    text = script("shell/quelvo.ps1")
+    text = script("shell/quelvo.ps1").replace("\r\n", "\n")
     return text.split("#region completion\n", 1)[1].split("#endregion completion\n", 1)[0]
 
 
