@@ -156,7 +156,8 @@ void Printer::header(std::string_view description, std::string_view root, bool h
   line += " en ";
   line += base::TerminalSafe(root, s2);
   line += ' ';
-  line += paint(hidden ? "(ocultas/sistema: incluidas)" : "(ocultas/sistema: excluidas)", {Sgr::Dim});
+  line += paint("(" + std::string(platform::wording().hiddenKinds) + (hidden ? ": incluidas)" : ": excluidas)"),
+                {Sgr::Dim});
   line += "\n\n";
   out_->Write(line);
 }

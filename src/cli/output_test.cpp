@@ -112,7 +112,7 @@ TEST(OutputReport, PlainFolderSearchAsDocumented) {
   o.denied = 2;
   o.elapsed = 56ms + 700us;
   r.p.summary(o);
-  const std::string want = "Buscando \"tesis*\" en D:\\ (ocultas/sistema: excluidas)\n\n"
+  const std::string want = "Buscando \"tesis*\" en D:\\ (" + kHiddenKinds + ": excluidas)\n\n"
                            "  [1] " + inDir("tesis2024") + "\n"
                            "  [2] " + inDir("tesis") + "\n\n" +
                            std::string(64, '-') + "\n"
@@ -136,7 +136,7 @@ TEST(OutputReport, ColouredHeaderMatchAndSummary) {
   std::string rule;
   for (int i = 0; i < 64; ++i) rule += "─";
   const std::string want =
-      "\x1b[1m\x1b[36mBuscando\x1b[0m \x1b[1m\"x\"\x1b[0m en C:\\ \x1b[2m(ocultas/sistema: incluidas)\x1b[0m\n\n"
+      "\x1b[1m\x1b[36mBuscando\x1b[0m \x1b[1m\"x\"\x1b[0m en C:\\ \x1b[2m(" + kHiddenKinds + ": incluidas)\x1b[0m\n\n"
       "  \x1b[32m[12]\x1b[0m " + std::string(kDir) + "\x1b[1m\x1b[32mx\x1b[0m  \x1b[36m(Go)\x1b[0m\n"
       "\n"
       "\x1b[2m" + rule + "\x1b[0m\n"

@@ -249,7 +249,7 @@ TEST_F(SearchRunWalk, FoundAndNotFound) {
   const Run found = run(opt);
   EXPECT_EQ(found.code, 0);
   EXPECT_EQ(found.out.rfind("Buscando ", 0), 0u) << found.out;
-  EXPECT_NE(found.out.find(" en " + tmp_.path() + " (ocultas/sistema: excluidas)\n\n"), std::string::npos);
+  EXPECT_NE(found.out.find(" en " + tmp_.path() + " (" + kHiddenKinds + ": excluidas)\n\n"), std::string::npos);
   EXPECT_NE(found.out.find("] " + tmp_.at("docs/tesis2024") + "\n"), std::string::npos);
   EXPECT_NE(found.out.find("] " + tmp_.at("viejo/tesis") + "\n"), std::string::npos);
   EXPECT_NE(found.out.find("\n\n" + std::string(64, '-') + "\nResultados : "), std::string::npos);

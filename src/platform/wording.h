@@ -20,6 +20,7 @@ struct Wording {
   std::string_view configHelp;   // --config: where the file lives
   std::string_view openHelp;     // -o/--open: what opens the first match
   std::string_view examples;     // the help's example command lines, one a line
+  std::string_view hiddenKinds;  // the report header's name for what -a includes
   std::string_view openedLabel;  // the report's field for the folder that -o opened
   std::string_view fileManager;  // the program that opens folders, after "no se pudo abrir "
 };

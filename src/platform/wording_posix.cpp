@@ -37,6 +37,7 @@ const Wording& wording() {
           "quelvo -m ayer -p ~/Documentos\n"
           "quelvo node_modules --size -p ~/dev\n"
           "quelvo --apps firefox -o",
+      .hiddenKinds = "ocultas",
       .openedLabel = "Abierta",
       .fileManager = "el gestor de archivos",
   };

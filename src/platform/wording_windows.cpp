@@ -29,6 +29,7 @@ const Wording& wording() {
           "quelvo -m ayer -p %USERPROFILE%\\Documents\n"
           "quelvo node_modules --size -p C:\\dev\n"
           "quelvo --apps chrome -o",
+      .hiddenKinds = "ocultas/sistema",
       .openedLabel = "Explorador",
       .fileManager = "el Explorador",
   };

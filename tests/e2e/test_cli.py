@@ -34,6 +34,7 @@ HINT = "Ejecuta 'quelvo --help' para ver las opciones disponibles.\n"
 # How the report names what -o opened: Explorer on Windows, the file manager
 # on Linux.
 OPENED = "Explorador : " if WINE else "Abierta    : "
+HIDDEN_KINDS = "ocultas/sistema" if WINE else "ocultas"
 
 
 def linux_only(reason):
@@ -171,7 +172,7 @@ class FolderReport(CliTest):
         self.assertEqual((code, err), (0, ""))
         self.assertNotIn("\x1b", out)
         root = native(self.tree.root)
-        self.assertTrue(out.startswith('Buscando "tesis*" en ' + root + " (ocultas/sistema: excluidas)\n\n"), out)
+        self.assertTrue(out.startswith('Buscando "tesis*" en ' + root + " (%s: excluidas)\n\n" % HIDDEN_KINDS), out)
         self.assertEqual(sorted(l.split("] ", 1)[1] for l in self.result_lines(out)),
                          sorted([join(self.tree.root, "docs", "tesis2024"), join(self.tree.root, "viejo", "tesis")]))
         self.assertEqual(sorted(l[:6] for l in self.result_lines(out)), ["  [1] ", "  [2] "])
@@ -181,7 +182,7 @@ class FolderReport(CliTest):
     def test_no_result_exits_1(self):
         code, out, err = self.run_cli("zzz", "-p", native(self.tree.root))
         self.assertEqual((code, err), (1, ""))
-        self.assertIn(" (ocultas/sistema: excluidas)\n\n" + "-" * 64 + "\nResultados : sin coincidencias\n", out)
+        self.assertIn(" (%s: excluidas)\n\n" % HIDDEN_KINDS + "-" * 64 + "\nResultados : sin coincidencias\n", out)
         self.assertEqual(self.result_lines(out), [])
 
     def test_json_lines_accents_and_escapes(self):
