@@ -5,8 +5,9 @@
 #
 # The program goes to DIR/bin (default ~/.local), the shell functions `qcd` and
 # `qv` to DIR/share/quelvo, the manual page to DIR/share/man/man1 (where man
-# finds it while DIR/bin is on the PATH), the completions that this copy of
-# quelvo has to each shell's folder under DIR/share, and one marked line that
+# finds it while DIR/bin is on the PATH), the completions to each shell's
+# folder under DIR/share (quelvo.sh and quelvo.fish also load them from there
+# for qv and qcd, wherever DIR is), and one marked line that
 # loads the functions to bash's ~/.bashrc, zsh's .zshrc (in ZDOTDIR when zsh
 # sets one) and fish's conf.d, for the shells this machine has. Running it
 # again changes nothing; --uninstall removes exactly what it added, folders
@@ -67,8 +68,7 @@ bin="$prefix/bin"
 share="$prefix/share/quelvo"
 manual="$prefix/share/man/man1/quelvo.1"
 # Each shell's completion file: its name beside this script in completions/
-# and where that shell looks for it under DIR/share. A file this copy of
-# quelvo does not have is skipped.
+# and where that shell looks for it under DIR/share.
 completions="quelvo.bash:bash-completion/completions/quelvo
 _quelvo:zsh/vendor-completions/_quelvo
 quelvo.fish:fish/vendor_completions.d/quelvo.fish"
@@ -236,7 +236,8 @@ if [ -z "$program" ]; then
   echo "(compílalo antes con: bash scripts/run --version)" >&2
   exit 2
 fi
-for f in shell/quelvo.sh shell/quelvo.fish man/quelvo.1; do
+for f in shell/quelvo.sh shell/quelvo.fish man/quelvo.1 completions/quelvo.bash completions/_quelvo \
+         completions/quelvo.fish; do
   [ -f "$here/$f" ] || { echo "error: falta $here/$f" >&2; exit 2; }
 done
 
@@ -245,9 +246,7 @@ put "$here/shell/quelvo.sh" "$share/quelvo.sh" 644
 put "$here/shell/quelvo.fish" "$share/quelvo.fish" 644
 put "$here/man/quelvo.1" "$manual" 644
 for c in $completions; do
-  if [ -f "$here/completions/${c%%:*}" ]; then
-    put "$here/completions/${c%%:*}" "$prefix/share/${c#*:}" 644
-  fi
+  put "$here/completions/${c%%:*}" "$prefix/share/${c#*:}" 644
 done
 
 if has bash; then add_line "$bashrc" "$sh_line" || cannot_change "$bashrc" "$sh_line"; fi

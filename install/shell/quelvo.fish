@@ -9,11 +9,19 @@ if test -x $qlv_bin/quelvo; and not contains -- $qlv_bin $PATH
     set -gx PATH $qlv_bin $PATH
 end
 
+# Tab completion, also where fish would not look (a --prefix of the user's
+# choice): PREFIX/share/fish/vendor_completions.d, after fish's own folders.
+set -l qlv_comp (string replace -r '/[^/]*/[^/]*$' /fish/vendor_completions.d -- (status filename))
+if test -f $qlv_comp/quelvo.fish; and not contains -- $qlv_comp $fish_complete_path
+    set -g fish_complete_path $fish_complete_path $qlv_comp
+end
+
+# Both complete like quelvo.
 function qv --wraps quelvo --description 'quelvo'
     command quelvo $argv
 end
 
-function qcd --description 'Busca una carpeta con quelvo y entra en ella'
+function qcd --wraps quelvo --description 'Busca una carpeta con quelvo y entra en ella'
     set -l tmp /tmp
     set -q TMPDIR[1]; and test -n "$TMPDIR"; and set tmp $TMPDIR
     set -l file (mktemp $tmp/quelvo-cd.XXXXXXXX); or return 2

@@ -17,10 +17,13 @@
 #include "cli/cli_internal.h"
 #include "cli/output.h"
 #include "cli/commands.h"
+#include "cli/options.h"
 #include "platform/console.h"
 #include "launch/launch.h"
 #include "pathutil/pathutil.h"
+#include "platform/wording.h"
 #include "search/size.h"
+#include "termui/style.h"
 
 namespace cli {
 
@@ -56,32 +59,6 @@ namespace {
 // never takes the next argument and accepts a truth value only after "=".
 // Parsing stops at the first argument that is not an option, or right after
 // "--"; parseArgs then takes that argument as a loose word and goes on.
-
-struct OptionSpec {
-  bool isSwitch;
-  std::string Options::*text = nullptr;
-  bool Options::*flag = nullptr;
-};
-
-const std::map<std::string, OptionSpec, std::less<>>& optionTable() {
-  static const std::map<std::string, OptionSpec, std::less<>> table = {
-      {"n", {false, &Options::term}},         {"name", {false, &Options::term}},
-      {"p", {false, &Options::root}},         {"path", {false, &Options::root}},
-      {"a", {true, nullptr, &Options::all}},  {"all", {true, nullptr, &Options::all}},
-      {"o", {true, nullptr, &Options::open}}, {"open", {true, nullptr, &Options::open}},
-      {"v", {true, nullptr, &Options::version}}, {"version", {true, nullptr, &Options::version}},
-      {"m", {false, &Options::modified}},     {"modified", {false, &Options::modified}},
-      {"projects", {true, nullptr, &Options::projects}},
-      {"apps", {true, nullptr, &Options::apps}},
-      {"s", {true, nullptr, &Options::size}}, {"size", {true, nullptr, &Options::size}},
-      {"cd-file", {false, &Options::cdFile}},
-      {"config", {true, nullptr, &Options::editConf}},
-      {"json", {true, nullptr, &Options::json}},
-      // The raw --exclude text; parseArgs splits the last one given.
-      {"exclude", {false, nullptr}},
-  };
-  return table;
-}
 
 // The truth values a switch accepts after "=".
 bool parseBool(std::string_view s, bool& out) {
@@ -119,13 +96,11 @@ struct FlagParser {
         name.resize(eq);
         hasValue = true;
       }
-      auto it = optionTable().find(name);
-      if (it == optionTable().end()) {
-        if (name == "help" || name == "h") return base::Fail(ErrHelp);
-        return base::Fail("flag provided but not defined: -" + name);
-      }
-      const OptionSpec& opt = it->second;
-      if (opt.isSwitch) {
+      const OptionDef* found = findOption(name);
+      if (!found) return base::Fail("flag provided but not defined: -" + name);
+      const OptionDef& opt = *found;
+      if (opt.arg == Arg::None && !opt.flag) return base::Fail(ErrHelp);
+      if (opt.arg == Arg::None) {
         bool on = true;
         if (hasValue && !parseBool(value, on))
           return base::Fail("valor no válido " + base::Quote(value) + " para -" + name +
@@ -147,6 +122,21 @@ struct FlagParser {
     return i;
   }
 };
+
+// The help's description column, counted in characters from 0.
+constexpr int kHelpColumn = 28;
+
+// Every line of `text` ("\n" between lines) on a line of its own, the first
+// behind `first`, the others behind `rest`.
+std::string indentLines(std::string_view text, std::string_view rest, std::string_view first = {}) {
+  std::string out(first);
+  for (char c : text) {
+    out += c;
+    if (c == '\n') out += rest;
+  }
+  out += '\n';
+  return out;
+}
 
 // Single spaces between the words, empty words included: "" and "Tesis"
 // give " Tesis", as the shell handed them over.
@@ -263,10 +253,11 @@ Options withPrefs(Options c, const ::config::Config& prefs) {
 // ---- Help -------------------------------------------------------------------
 
 void printUsage(platform::Stream& s) {
-  // Descriptions start at column 28; their continuation lines are indented
-  // to the same column.
-  s.Write(
-      "quelvo — búsqueda ultrarrápida de carpetas para Windows\n"
+  const platform::Wording& w = platform::wording();
+  std::string text = "quelvo — búsqueda ultrarrápida de carpetas para ";
+  text += w.system;
+  text +=
+      "\n"
       "\n"
       "Uso:\n"
       "  quelvo                    modo interactivo (se maneja con las flechas)\n"
@@ -274,53 +265,24 @@ void printUsage(platform::Stream& s) {
       "  quelvo <término> [opciones]\n"
       "  quelvo --projects [término] [opciones]\n"
       "  quelvo --apps [término] [-o]\n"
-      "\n"
-      "Instalado con el instalador o con el script, también ofrece el comando corto\n"
-      "qv, y qcd <término>, que busca una carpeta y entra en ella desde la terminal.\n"
-      "\n"
-      "Opciones:\n"
-      "  -n, --name <término>      Término a buscar; no distingue mayúsculas ni\n"
-      "                            acentos (\"cancion\" encuentra \"Canción\"). Sin\n"
-      "                            comodines coincide con cualquier parte del\n"
-      "                            nombre; con *, ? o [ ] debe cubrir el nombre\n"
-      "                            completo.\n"
-      "  -p, --path <ruta>         Carpeta raíz (por defecto %USERPROFILE%). Acepta\n"
-      "                            %APPDATA%, %LOCALAPPDATA%, %PROGRAMDATA%, ~ y una\n"
-      "                            unidad como D:.\n"
-      "  -m, --modified <periodo>  Solo carpetas modificadas en el periodo: hoy, ayer,\n"
-      "                            semana, mes, año, un número de días (\"3d\") o una\n"
-      "                            fecha (\"2026-09-01\").\n"
-      "      --projects            Busca carpetas de proyecto (Git, Node.js, Python,\n"
-      "                            Go, .NET, Java, Unity...) en lugar de cualquier\n"
-      "                            carpeta.\n"
-      "      --apps                Busca aplicaciones instaladas por nombre (las de\n"
-      "                            Configuración, Aplicaciones); con -o abre su\n"
-      "                            ubicación con el ejecutable seleccionado.\n"
-      "  -s, --size                Mide cada carpeta encontrada y ordena de mayor a\n"
-      "                            menor tamaño.\n"
-      "  -a, --all                 Incluye carpetas ocultas y de sistema.\n"
-      "      --exclude <a,b>       Carpetas que ni se muestran ni se recorren\n"
-      "                            (node_modules, venv...); se suman a las del\n"
-      "                            archivo de configuración.\n"
-      "      --json                Escribe una línea JSON por resultado, para scripts,\n"
-      "                            sin encabezado ni resumen.\n"
-      "      --config              Crea el archivo de configuración si no existe\n"
-      "                            (%APPDATA%\\quelvo\\config.toml) y lo abre.\n"
-      "  -o, --open                Abre la primera coincidencia en el Explorador de Windows.\n"
-      "  -v, --version             Muestra la versión.\n"
-      "  -h, --help                Muestra esta ayuda.\n"
-      "\n"
-      "Ejemplos:\n"
-      "  quelvo -n proyecto\n"
-      "  quelvo cancion\n"
-      "  quelvo \"tesis*\" -p D:\\ -o\n"
-      "  quelvo --projects\n"
-      "  quelvo -m ayer -p %USERPROFILE%\\Documents\n"
-      "  quelvo node_modules --size -p C:\\dev\n"
-      "  quelvo --apps chrome -o\n"
+      "\n";
+  text += w.installNote;
+  text += "\n\nOpciones:\n";
+  for (const OptionDef& o : optionTable()) {
+    if (o.hidden) continue;
+    std::string names = o.shortName.empty() ? "      --" : "  -" + std::string(o.shortName) + ", --";
+    names += o.longName;
+    if (!o.placeholder.empty()) (names += ' ') += o.placeholder;
+    text += termui::PadRight(names + "  ", kHelpColumn);
+    text += indentLines(o.help, std::string(kHelpColumn, ' '));
+  }
+  text += "\nEjemplos:\n";
+  text += indentLines(w.examples, "  ", "  ");
+  text +=
       "\n"
       "Códigos de salida: 0 = hay resultados, 1 = sin resultados, 2 = error de uso,\n"
-      "130 = interrumpido con Ctrl+C.\n");
+      "130 = interrumpido con Ctrl+C.\n";
+  s.Write(text);
 }
 
 void writeLine(platform::Stream& s, std::string_view prefix, std::string_view text) {
@@ -328,6 +290,10 @@ void writeLine(platform::Stream& s, std::string_view prefix, std::string_view te
   line += base::TerminalSafe(text);
   line += '\n';
   s.Write(line);
+}
+
+void openFailed(platform::Stream& err, const base::Error& e) {
+  writeLine(err, "error: no se pudo abrir " + std::string(platform::wording().fileManager) + ": ", e.message());
 }
 
 int usageError(platform::Stream& err, const base::Error& e) {
@@ -431,7 +397,7 @@ int runApps(platform::Stream& out, platform::Stream& err, const Options& opt, co
   o.elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
   p.summary(o);
   p.flush();
-  if (!o.openErr.empty()) writeLine(err, "error: no se pudo abrir el Explorador: ", o.openErr.message());
+  if (!o.openErr.empty()) openFailed(err, o.openErr);
   return found->empty() ? 1 : 0;
 }
 

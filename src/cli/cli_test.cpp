@@ -18,6 +18,7 @@
 #include "base/utf8.h"
 #include "cli/cli_internal.h"
 #include "cli/commands.h"
+#include "cli/opened_test.h"
 #include "pathutil/pathutil.h"
 #include "test_util.h"
 
@@ -199,7 +200,8 @@ std::size_t columns(std::string_view s) {
   return n;
 }
 
-TEST(CliUsage, BlocksOptionColumnAndExactLines) {
+// The layout of the help on either system: blocks, option order, columns.
+TEST(CliUsage, BlocksAndOptionColumn) {
   platform::MemoryStream s;
   printUsage(s);
   const std::string text = s.str();
@@ -209,23 +211,26 @@ TEST(CliUsage, BlocksOptionColumnAndExactLines) {
 
   const auto ls = lines(text);
   ASSERT_FALSE(ls.empty());
-  EXPECT_EQ(ls[0], "quelvo — búsqueda ultrarrápida de carpetas para Windows");
+  EXPECT_THAT(ls[0], StartsWith("quelvo — búsqueda ultrarrápida de carpetas para "));
   EXPECT_EQ(ls[1], "");
   EXPECT_EQ(ls[2], "Uso:");
   for (const char* exact :
        {"  quelvo -n <término> [-p <ruta>] [opciones]", "  quelvo <término> [opciones]",
         "  quelvo --projects [término] [opciones]", "  quelvo --apps [término] [-o]", "Opciones:", "Ejemplos:",
         "  quelvo -n proyecto", "  quelvo cancion", "  quelvo --projects",
-        "  quelvo -m ayer -p %USERPROFILE%\\Documents", "  quelvo node_modules --size -p C:\\dev",
-        "  quelvo --apps chrome -o",
         "Códigos de salida: 0 = hay resultados, 1 = sin resultados, 2 = error de uso,"}) {
     EXPECT_NE(std::find(ls.begin(), ls.end(), exact), ls.end()) << exact;
   }
-  EXPECT_THAT(text, HasSubstr("  quelvo \"tesis*\" -p D:\\ -o\n"));
   EXPECT_THAT(text, HasSubstr("  quelvo                    modo interactivo (se maneja con las flechas)\n"));
   EXPECT_THAT(text, HasSubstr("qv"));
   EXPECT_THAT(text, HasSubstr("qcd <término>"));
   EXPECT_THAT(text, Not(HasSubstr("cd-file")));
+  for (const std::string& line : ls) {
+    // Only the spec's -o line on Windows runs past 80 columns.
+    if (line.find("Explorador de Windows") == std::string::npos) {
+      EXPECT_LE(columns(line), 80u) << line;
+    }
+  }
 
   // Options in their order; names after two spaces (six without a short
   // name), descriptions and their continuation lines at column 28.
@@ -252,11 +257,101 @@ TEST(CliUsage, BlocksOptionColumnAndExactLines) {
     EXPECT_NE(line[i], ' ') << line;
   }
   EXPECT_EQ(next, std::size(order));
-  for (const char* exact : {"Incluye carpetas ocultas y de sistema.", "Abre la primera coincidencia en el Explorador de Windows.",
-                            "Muestra la versión.", "Muestra esta ayuda."}) {
+  for (const char* exact : {"Muestra la versión.", "Muestra esta ayuda."}) {
     EXPECT_THAT(text, HasSubstr(std::string(exact) + "\n")) << exact;
   }
 }
+
+#ifdef _WIN32
+// Windows names its own things, word for word as it always has.
+TEST(CliUsage, WindowsTextExactly) {
+  platform::MemoryStream s;
+  printUsage(s);
+  EXPECT_EQ(s.str(),
+            "quelvo — búsqueda ultrarrápida de carpetas para Windows\n"
+            "\n"
+            "Uso:\n"
+            "  quelvo                    modo interactivo (se maneja con las flechas)\n"
+            "  quelvo -n <término> [-p <ruta>] [opciones]\n"
+            "  quelvo <término> [opciones]\n"
+            "  quelvo --projects [término] [opciones]\n"
+            "  quelvo --apps [término] [-o]\n"
+            "\n"
+            "Instalado con el instalador o con el script, también ofrece el comando corto\n"
+            "qv, y qcd <término>, que busca una carpeta y entra en ella desde la terminal.\n"
+            "\n"
+            "Opciones:\n"
+            "  -n, --name <término>      Término a buscar; no distingue mayúsculas ni\n"
+            "                            acentos (\"cancion\" encuentra \"Canción\"). Sin\n"
+            "                            comodines coincide con cualquier parte del\n"
+            "                            nombre; con *, ? o [ ] debe cubrir el nombre\n"
+            "                            completo.\n"
+            "  -p, --path <ruta>         Carpeta raíz (por defecto %USERPROFILE%). Acepta\n"
+            "                            %APPDATA%, %LOCALAPPDATA%, %PROGRAMDATA%, ~ y una\n"
+            "                            unidad como D:.\n"
+            "  -m, --modified <periodo>  Solo carpetas modificadas en el periodo: hoy, ayer,\n"
+            "                            semana, mes, año, un número de días (\"3d\") o una\n"
+            "                            fecha (\"2026-09-01\").\n"
+            "      --projects            Busca carpetas de proyecto (Git, Node.js, Python,\n"
+            "                            Go, .NET, Java, Unity...) en lugar de cualquier\n"
+            "                            carpeta.\n"
+            "      --apps                Busca aplicaciones instaladas por nombre (las de\n"
+            "                            Configuración, Aplicaciones); con -o abre su\n"
+            "                            ubicación con el ejecutable seleccionado.\n"
+            "  -s, --size                Mide cada carpeta encontrada y ordena de mayor a\n"
+            "                            menor tamaño.\n"
+            "  -a, --all                 Incluye carpetas ocultas y de sistema.\n"
+            "      --exclude <a,b>       Carpetas que ni se muestran ni se recorren\n"
+            "                            (node_modules, venv...); se suman a las del\n"
+            "                            archivo de configuración.\n"
+            "      --json                Escribe una línea JSON por resultado, para scripts,\n"
+            "                            sin encabezado ni resumen.\n"
+            "      --config              Crea el archivo de configuración si no existe\n"
+            "                            (%APPDATA%\\quelvo\\config.toml) y lo abre.\n"
+            "  -o, --open                Abre la primera coincidencia en el Explorador de Windows.\n"
+            "  -v, --version             Muestra la versión.\n"
+            "  -h, --help                Muestra esta ayuda.\n"
+            "\n"
+            "Ejemplos:\n"
+            "  quelvo -n proyecto\n"
+            "  quelvo cancion\n"
+            "  quelvo \"tesis*\" -p D:\\ -o\n"
+            "  quelvo --projects\n"
+            "  quelvo -m ayer -p %USERPROFILE%\\Documents\n"
+            "  quelvo node_modules --size -p C:\\dev\n"
+            "  quelvo --apps chrome -o\n"
+            "\n"
+            "Códigos de salida: 0 = hay resultados, 1 = sin resultados, 2 = error de uso,\n"
+            "130 = interrumpido con Ctrl+C.\n");
+}
+#else
+// Linux names its own things: ~, the file manager, ~/.config, dot folders,
+// Linux paths in the examples; nothing of Windows is left.
+TEST(CliUsage, LinuxNamesItsOwnThings) {
+  platform::MemoryStream s;
+  printUsage(s);
+  const std::string text = s.str();
+  const auto ls = lines(text);
+  EXPECT_EQ(ls[0], "quelvo — búsqueda ultrarrápida de carpetas para Linux");
+  for (const char* exact :
+       {"  -p, --path <ruta>         Carpeta raíz (por defecto ~, la carpeta personal).\n"
+        "                            Acepta ~ y ~/carpeta; una ruta relativa parte de\n",
+        "  -a, --all                 Incluye carpetas ocultas (las que empiezan por\n",
+        "  -o, --open                Abre la primera coincidencia en el gestor de\n"
+        "                            archivos.\n",
+        "(~/.config/quelvo/config.toml, o en\n",
+        "con -o abre su carpeta en\n                            el gestor de archivos.\n",
+        "Instalado con install.sh, también ofrece el comando corto qv, y qcd <término>,\n",
+        "  quelvo 'tesis*' -p /media/datos -o\n", "  quelvo -m ayer -p ~/Documentos\n",
+        "  quelvo node_modules --size -p ~/dev\n"}) {
+    EXPECT_THAT(text, HasSubstr(exact));
+  }
+  for (const char* windows : {"Windows", "Explorador", "%", "D:", "C:", "\\", "sistema", "Configuración, Aplicaciones",
+                              "ejecutable seleccionado"}) {
+    EXPECT_THAT(text, Not(HasSubstr(windows))) << windows;
+  }
+}
+#endif
 
 // ---- Run ---------------------------------------------------------------------------
 
@@ -426,7 +521,7 @@ TEST_F(CliRun, OpenGoesThroughTheFolderOpener) {
   };
   EXPECT_EQ(run({"tesis", "-o", "-p", tmp.path()}), 0);
   EXPECT_EQ(opened, std::vector<std::string>{only});
-  EXPECT_EQ(err_.str(), "error: no se pudo abrir el Explorador: sin escritorio\n");
+  EXPECT_EQ(err_.str(), kCannotOpen + "sin escritorio\n");
 }
 
 // ---- --apps ----------------------------------------------------------------------------
@@ -455,7 +550,7 @@ TEST_F(CliRun, AppsListFilterOpenAndJson) {
   EXPECT_THAT(out_.str(), HasSubstr("  [1] Chrome  C:\\Apps\\Chrome  (120.0)\n"));
   EXPECT_THAT(out_.str(), HasSubstr("  [2] Chromium  C:\\Apps\\Chromium\n"));
   EXPECT_THAT(out_.str(), Not(HasSubstr("Notepad")));
-  EXPECT_THAT(out_.str(), HasSubstr("Explorador : C:\\Apps\\Chrome\n"));
+  EXPECT_THAT(out_.str(), HasSubstr(kOpenedLabel + "C:\\Apps\\Chrome\n"));
   EXPECT_THAT(out_.str(), Not(HasSubstr("Analizadas")));
   EXPECT_EQ(err_.str(), "");
 
@@ -482,8 +577,8 @@ TEST_F(CliRun, AppsFailures) {
   ops().revealApp = [](const apps::App&) { return base::Error("explorer.exe no arranca"); };
   EXPECT_EQ(run({"--apps", "-o"}), 0);
   EXPECT_THAT(out_.str(), HasSubstr("[3]"));
-  EXPECT_THAT(out_.str(), Not(HasSubstr("Explorador")));
-  EXPECT_EQ(err_.str(), "error: no se pudo abrir el Explorador: explorer.exe no arranca\n");
+  EXPECT_THAT(out_.str(), Not(HasSubstr(kOpenedLabel)));
+  EXPECT_EQ(err_.str(), kCannotOpen + "explorer.exe no arranca\n");
 }
 
 // ---- --config ----------------------------------------------------------------------------

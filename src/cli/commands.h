@@ -30,6 +30,8 @@ void printUsage(platform::Stream& s);
 // a term or a name from outside) escaped like the results, so it cannot drive
 // the terminal.
 void writeLine(platform::Stream& s, std::string_view prefix, std::string_view text);
+// "error: no se pudo abrir" and the file manager's name, with the cause.
+void openFailed(platform::Stream& err, const base::Error& e);
 int usageError(platform::Stream& err, const base::Error& e);
 
 }  // namespace cli

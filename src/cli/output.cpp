@@ -7,6 +7,7 @@
 #include "base/quote.h"
 #include "base/utf8.h"
 #include "platform/console.h"
+#include "platform/wording.h"
 #include "humanize/humanize.h"
 #include "termui/style.h"
 
@@ -155,7 +156,8 @@ void Printer::header(std::string_view description, std::string_view root, bool h
   line += " en ";
   line += base::TerminalSafe(root, s2);
   line += ' ';
-  line += paint(hidden ? "(ocultas/sistema: incluidas)" : "(ocultas/sistema: excluidas)", {Sgr::Dim});
+  line += paint("(" + std::string(platform::wording().hiddenKinds) + (hidden ? ": incluidas)" : ": excluidas)"),
+                {Sgr::Dim});
   line += "\n\n";
   out_->Write(line);
 }
@@ -246,7 +248,7 @@ void Printer::summary(const Outcome& o) {
   }
   if (!o.opened.empty() && o.openErr.empty()) {
     std::string scratch;
-    field("Explorador", base::TerminalSafe(o.opened, scratch));
+    field(platform::wording().openedLabel, base::TerminalSafe(o.opened, scratch));
   }
   if (o.interrupted) field("Estado", paint("búsqueda interrumpida (resultados parciales)", {Sgr::Yellow}));
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(o.elapsed).count();

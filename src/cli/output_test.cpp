@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/opened_test.h"
+
 namespace cli {
 namespace {
 
@@ -110,7 +112,7 @@ TEST(OutputReport, PlainFolderSearchAsDocumented) {
   o.denied = 2;
   o.elapsed = 56ms + 700us;
   r.p.summary(o);
-  const std::string want = "Buscando \"tesis*\" en D:\\ (ocultas/sistema: excluidas)\n\n"
+  const std::string want = "Buscando \"tesis*\" en D:\\ (" + kHiddenKinds + ": excluidas)\n\n"
                            "  [1] " + inDir("tesis2024") + "\n"
                            "  [2] " + inDir("tesis") + "\n\n" +
                            std::string(64, '-') + "\n"
@@ -134,7 +136,7 @@ TEST(OutputReport, ColouredHeaderMatchAndSummary) {
   std::string rule;
   for (int i = 0; i < 64; ++i) rule += "─";
   const std::string want =
-      "\x1b[1m\x1b[36mBuscando\x1b[0m \x1b[1m\"x\"\x1b[0m en C:\\ \x1b[2m(ocultas/sistema: incluidas)\x1b[0m\n\n"
+      "\x1b[1m\x1b[36mBuscando\x1b[0m \x1b[1m\"x\"\x1b[0m en C:\\ \x1b[2m(" + kHiddenKinds + ": incluidas)\x1b[0m\n\n"
       "  \x1b[32m[12]\x1b[0m " + std::string(kDir) + "\x1b[1m\x1b[32mx\x1b[0m  \x1b[36m(Go)\x1b[0m\n"
       "\n"
       "\x1b[2m" + rule + "\x1b[0m\n"
@@ -201,8 +203,8 @@ TEST(OutputReport, SummaryLines) {
     o.elapsed = 1500ms;
     cases.push_back({"everything", o,
                      "\n" + rule + "Resultados : " + o.query.Found(3) +
-                         "\nTamaño     : 1.5 KB en total (1 archivo)\nAnalizadas : 10 carpetas\n"
-                         "Explorador : D:\\a\nEstado     : búsqueda interrumpida (resultados parciales)\n"
+                         "\nTamaño     : 1.5 KB en total (1 archivo)\nAnalizadas : 10 carpetas\n" +
+                         kOpenedLabel + "D:\\a\nEstado     : búsqueda interrumpida (resultados parciales)\n"
                          "Tiempo     : 1,500 ms\n"});
   }
   {
@@ -317,7 +319,7 @@ TEST(OutputSafety, NamesCannotDriveTheTerminal) {
   EXPECT_EQ(t.find("\x1b[2J"), std::string::npos);
   EXPECT_EQ(t.find("\x1b[1mC"), std::string::npos);
   EXPECT_NE(t.find("x\\x1b[31my"), std::string::npos);
-  EXPECT_NE(t.find("Explorador :\x1b[0m " + std::string(kDir) + "x\\x1b[31my\n"), std::string::npos);
+  EXPECT_NE(t.find(kOpenedLabel.substr(0, kOpenedLabel.size() - 1) + "\x1b[0m " + std::string(kDir) + "x\\x1b[31my\n"), std::string::npos);
   EXPECT_NE(t.find("(1\\x1b[0m)"), std::string::npos);
   EXPECT_NE(json.text().find("x\\u001b[31my"), std::string::npos);
 }

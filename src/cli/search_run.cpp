@@ -142,7 +142,7 @@ int runSearch(const base::CancelToken& token, const std::string& root, platform:
   p.summary(o);
   buf.Flush();
 
-  if (!o.openErr.empty()) writeLine(err, "error: no se pudo abrir el Explorador: ", o.openErr.message());
+  if (!o.openErr.empty()) openFailed(err, o.openErr);
   return exitCode(o.interrupted, o.count);
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/opened_test.h"
 #include "search/size.h"
 #include "test_util.h"
 
@@ -248,12 +249,12 @@ TEST_F(SearchRunWalk, FoundAndNotFound) {
   const Run found = run(opt);
   EXPECT_EQ(found.code, 0);
   EXPECT_EQ(found.out.rfind("Buscando ", 0), 0u) << found.out;
-  EXPECT_NE(found.out.find(" en " + tmp_.path() + " (ocultas/sistema: excluidas)\n\n"), std::string::npos);
+  EXPECT_NE(found.out.find(" en " + tmp_.path() + " (" + kHiddenKinds + ": excluidas)\n\n"), std::string::npos);
   EXPECT_NE(found.out.find("] " + tmp_.at("docs/tesis2024") + "\n"), std::string::npos);
   EXPECT_NE(found.out.find("] " + tmp_.at("viejo/tesis") + "\n"), std::string::npos);
   EXPECT_NE(found.out.find("\n\n" + std::string(64, '-') + "\nResultados : "), std::string::npos);
   ASSERT_EQ(opener_.opened.size(), 1u);
-  EXPECT_NE(found.out.find("Explorador : " + opener_.opened[0] + "\n"), std::string::npos);
+  EXPECT_NE(found.out.find(kOpenedLabel + opener_.opened[0] + "\n"), std::string::npos);
   EXPECT_EQ(found.err, "");
 
   const Run none = run(term("nada-parecido"));
@@ -261,7 +262,7 @@ TEST_F(SearchRunWalk, FoundAndNotFound) {
   EXPECT_NE(none.out.find(")\n\n" + std::string(64, '-') + "\nResultados : sin coincidencias\n"),
             std::string::npos)
       << none.out;
-  EXPECT_EQ(none.out.find("Explorador"), std::string::npos);
+  EXPECT_EQ(none.out.find(kOpenedLabel), std::string::npos);
   EXPECT_EQ(opener_.opened.size(), 1u);
 }
 
@@ -271,8 +272,8 @@ TEST_F(SearchRunWalk, FailedOpeningIsReportedAfterTheReport) {
   opt.open = true;
   const Run r = run(opt);
   EXPECT_EQ(r.code, 0);
-  EXPECT_EQ(r.out.find("Explorador"), std::string::npos);
-  EXPECT_EQ(r.err, "error: no se pudo abrir el Explorador: sin explorador\n");
+  EXPECT_EQ(r.out.find(kOpenedLabel), std::string::npos);
+  EXPECT_EQ(r.err, kCannotOpen + "sin explorador\n");
 }
 
 TEST_F(SearchRunWalk, SizesSortedLargestFirst) {

@@ -31,6 +31,10 @@ WINE = e2e_util.WINE
 SOURCE_ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 
 HINT = "Ejecuta 'quelvo --help' para ver las opciones disponibles.\n"
+# How the report names what -o opened: Explorer on Windows, the file manager
+# on Linux.
+OPENED = "Explorador : " if WINE else "Abierta    : "
+HIDDEN_KINDS = "ocultas/sistema" if WINE else "ocultas"
 
 
 def linux_only(reason):
@@ -72,9 +76,20 @@ class HelpVersionAndErrors(CliTest):
     def test_help_and_version(self):
         code, out, err = self.run_cli()
         self.assertEqual((code, err), (0, ""))
-        self.assertTrue(out.startswith("quelvo — búsqueda ultrarrápida de carpetas para Windows\n\nUso:\n"))
+        system = "Windows" if WINE else "Linux"
+        self.assertTrue(out.startswith("quelvo — búsqueda ultrarrápida de carpetas para %s\n\nUso:\n" % system))
         self.assertTrue(out.endswith("\n130 = interrumpido con Ctrl+C.\n"))
         self.assertNotIn("\x1b", out)
+        if WINE:
+            self.assertIn("Carpeta raíz (por defecto %USERPROFILE%)", out)
+            self.assertIn("Abre la primera coincidencia en el Explorador de Windows.\n", out)
+        else:
+            # Linux's own things, none of Windows'.
+            self.assertIn("Carpeta raíz (por defecto ~, la carpeta personal).", out)
+            self.assertIn("Abre la primera coincidencia en el gestor de\n", out)
+            self.assertIn("  quelvo -m ayer -p ~/Documentos\n", out)
+            for windows in ("%", "Explorador", "D:", "C:\\"):
+                self.assertNotIn(windows, out)
         self.assertEqual(self.run_cli("-h"), (0, out, ""))
 
         self.assertEqual(self.run_cli("--version"), (0, "quelvo 1.4.0\n", ""))
@@ -157,7 +172,7 @@ class FolderReport(CliTest):
         self.assertEqual((code, err), (0, ""))
         self.assertNotIn("\x1b", out)
         root = native(self.tree.root)
-        self.assertTrue(out.startswith('Buscando "tesis*" en ' + root + " (ocultas/sistema: excluidas)\n\n"), out)
+        self.assertTrue(out.startswith('Buscando "tesis*" en ' + root + " (%s: excluidas)\n\n" % HIDDEN_KINDS), out)
         self.assertEqual(sorted(l.split("] ", 1)[1] for l in self.result_lines(out)),
                          sorted([join(self.tree.root, "docs", "tesis2024"), join(self.tree.root, "viejo", "tesis")]))
         self.assertEqual(sorted(l[:6] for l in self.result_lines(out)), ["  [1] ", "  [2] "])
@@ -167,7 +182,7 @@ class FolderReport(CliTest):
     def test_no_result_exits_1(self):
         code, out, err = self.run_cli("zzz", "-p", native(self.tree.root))
         self.assertEqual((code, err), (1, ""))
-        self.assertIn(" (ocultas/sistema: excluidas)\n\n" + "-" * 64 + "\nResultados : sin coincidencias\n", out)
+        self.assertIn(" (%s: excluidas)\n\n" % HIDDEN_KINDS + "-" * 64 + "\nResultados : sin coincidencias\n", out)
         self.assertEqual(self.result_lines(out), [])
 
     def test_json_lines_accents_and_escapes(self):
@@ -353,14 +368,14 @@ class LinuxDesktop(CliTest):
         self.assertEqual((code, err), (0, ""))
         first = self.result_lines(out)[0].split("] ", 1)[1]
         self.assertEqual(self.opened_args(1), [first])
-        self.assertIn("\nExplorador : %s\n" % first, out)
+        self.assertIn("\n%s%s\n" % (OPENED, first), out)
 
         os.remove(self.opened)
         code, out, err = self.run_cli("zzz", "-o", "-p", self.tree.path("r"))
         self.assertEqual((code, err), (1, ""))
         time.sleep(0.2)
         self.assertFalse(os.path.exists(self.opened))
-        self.assertNotIn("Explorador", out)
+        self.assertNotIn(OPENED, out)
 
     def test_apps_listing_and_open(self):
         exe = self.tree.write("opt/zeta/zeta", "#!/bin/sh\n")
@@ -378,7 +393,7 @@ class LinuxDesktop(CliTest):
         self.assertIn("  [1] Zeta Editor  %s\n" % self.tree.path("opt/zeta"), out)
         self.assertNotIn("Otra", out)
         self.assertNotIn("Analizadas", out)
-        self.assertIn("Explorador : %s\n" % self.tree.path("opt/zeta"), out)
+        self.assertIn(OPENED + "%s\n" % self.tree.path("opt/zeta"), out)
         self.assertEqual(len(self.opened_args(1)), 1)
 
         code, out, err = self.run_cli("--apps", "--json")

@@ -36,8 +36,8 @@ INSTALL = os.path.join(REPO, "install")
 MANUAL = os.path.join(INSTALL, "man", "quelvo.1")
 DEB = os.path.join(REPO, "scripts", "deb")
 
-# Where the completions go, once there are any: bash-completion's folder,
-# zsh's vendor folder on fpath, fish's vendor_completions.d.
+# Where the completions go: bash-completion's folder, zsh's vendor folder on
+# fpath, fish's vendor_completions.d.
 COMPLETIONS = {"quelvo.bash": "share/bash-completion/completions/quelvo",
                "_quelvo": "share/zsh/vendor-completions/_quelvo",
                "quelvo.fish": "share/fish/vendor_completions.d/quelvo.fish"}
@@ -148,7 +148,8 @@ class Package(unittest.TestCase):
         self.assertEqual(int(self.field("Installed-Size")), size)
         self.assertEqual(files, {"/usr/bin/quelvo", "/usr/share/quelvo/quelvo.sh",
                                  "/usr/share/quelvo/quelvo.fish", "/usr/share/man/man1/quelvo.1.gz",
-                                 "/usr/share/doc/quelvo/copyright", "/usr/share/doc/quelvo/changelog.gz"})
+                                 "/usr/share/doc/quelvo/copyright", "/usr/share/doc/quelvo/changelog.gz"}
+                         | {"/usr/" + where for where in COMPLETIONS.values()})
         for path, (mode, owner) in entries.items():
             with self.subTest(path=path):
                 self.assertEqual(owner, "root/root")
@@ -169,9 +170,10 @@ class Package(unittest.TestCase):
             self.assertEqual(hashlib.md5(read(root + path)).hexdigest(), digest, path)
 
         # The sources, unchanged; the manual page and the changelog gzipped.
-        for src, dst in (("shell/quelvo.sh", "usr/share/quelvo/quelvo.sh"),
+        for src, dst in [("shell/quelvo.sh", "usr/share/quelvo/quelvo.sh"),
                          ("shell/quelvo.fish", "usr/share/quelvo/quelvo.fish"),
-                         ("deb/copyright", "usr/share/doc/quelvo/copyright")):
+                         ("deb/copyright", "usr/share/doc/quelvo/copyright")] + \
+                [("completions/" + name, "usr/" + where) for name, where in COMPLETIONS.items()]:
             self.assertEqual(read(os.path.join(root, dst)), read(os.path.join(INSTALL, src)), dst)
         manual = os.path.join(root, "usr/share/man/man1/quelvo.1.gz")
         self.assertEqual(gzip.decompress(read(manual)), read(MANUAL))
@@ -210,16 +212,25 @@ class Package(unittest.TestCase):
         self.assertEqual([json.loads(l)["path"] for l in proc.stdout.splitlines()],
                          [os.path.join(tree, "música/Canción")])
 
-        # The shell files find the packaged program beside them.
-        for shell, source in (("bash", ". %s/usr/share/quelvo/quelvo.sh" % root),
-                              ("zsh", ". %s/usr/share/quelvo/quelvo.sh" % root),
-                              ("fish", "source %s/usr/share/quelvo/quelvo.fish" % root)):
+        # The shell files find the packaged program beside them, and the
+        # packaged completions for qv and qcd (bash without bash-completion;
+        # fish answers what Tab would offer).
+        for shell, source, completes in (
+                ("bash", ". %s/usr/share/quelvo/quelvo.sh" % root, "complete -p qcd qv"),
+                ("zsh", ". %s/usr/share/quelvo/quelvo.sh" % root, ""),
+                ("fish", "source %s/usr/share/quelvo/quelvo.fish" % root, "complete -C 'qcd --pro'")):
             if not shutil.which(shell):
                 continue
             with self.subTest(shell=shell):
-                proc = run([shell, "-c", source + "; qv --version; command -v quelvo"],
+                proc = run([shell, "-c", "%s; qv --version; command -v quelvo; %s" % (source, completes)],
                            env=clean_env(HOME=self.tmp))
-                self.assertEqual(proc.stdout, "quelvo %s\n%s\n" % (self.version, program), proc.stderr)
+                self.assertTrue(proc.stdout.startswith("quelvo %s\n%s\n" % (self.version, program)),
+                                proc.stdout + proc.stderr)
+                offered = proc.stdout.split("\n", 2)[2]
+                if shell == "bash":
+                    self.assertEqual(offered, "complete -F _quelvo qcd\ncomplete -F _quelvo qv\n")
+                elif shell == "fish":
+                    self.assertTrue(offered.startswith("--projects\t"), offered)
 
         proc = run(dpkg + ["-r", "quelvo"])
         self.assertEqual(proc.returncode, 0, proc.stdout + proc.stderr)
@@ -227,20 +238,12 @@ class Package(unittest.TestCase):
         self.assertEqual(os.listdir(root), ["var"])
 
     def test_completions_and_the_installer_use_the_same_places(self):
-        # Completion files, once written, go where each shell looks, in the
-        # package and through install.sh alike; everything else too.
+        # The completions go where each shell looks, in the package and
+        # through install.sh alike; everything else too.
         files = os.path.join(self.tmp, "files")
         shutil.copytree(INSTALL, files)
-        os.makedirs(os.path.join(files, "completions"))
-        for name in COMPLETIONS:
-            with open(os.path.join(files, "completions", name), "w") as f:
-                f.write("# completions of quelvo: %s\n" % name)
-        deb = build_deb(os.path.join(self.tmp, "with-completions"), files)
         root = os.path.join(self.tmp, "xc")
-        run(["dpkg-deb", "-x", deb, root])
-        for name, where in COMPLETIONS.items():
-            self.assertEqual(read(os.path.join(root, "usr", where)),
-                             read(os.path.join(files, "completions", name)), where)
+        run(["dpkg-deb", "-x", self.deb, root])
 
         shutil.copy(RELEASE, os.path.join(files, "quelvo"))
         prefix, home = os.path.join(self.tmp, "prefix"), os.path.join(self.tmp, "home")

@@ -1,0 +1,401 @@
+// The shells' completion scripts, written from the option table. Every
+// script completes quelvo, qv and qcd alike: option names with their short
+// forms, the named periods after -m, folders after -p, files after
+// --cd-file, nothing after -n and --exclude (free text), and no option that
+// checkApps would refuse together with one already given (--apps against
+// --projects, -p, -m, -s, -a and --exclude).
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "base/utf8.h"
+#include "cli/options.h"
+
+namespace cli {
+namespace {
+
+constexpr std::string_view kGenerated =
+    "# Generated from quelvo's option table (src/cli/options.cpp); do not edit.\n"
+    "# Regenerate: build/linux/tests/quelvo_completions write install\n";
+
+std::string dashed(const OptionDef& o, bool longName) {
+  return longName ? "--" + std::string(o.longName) : "-" + std::string(o.shortName);
+}
+
+// The option's names as typed most often: -n and --name.
+std::string names(const OptionDef& o, std::string_view sep) {
+  std::string out;
+  if (!o.shortName.empty()) (out += dashed(o, false)) += sep;
+  return out + dashed(o, true);
+}
+
+// Every spelling the parser takes: one or two dashes before either name.
+std::string spellings(const OptionDef& o, std::string_view sep) {
+  std::string out;
+  for (std::string_view n : {o.shortName, o.longName}) {
+    if (n.empty()) continue;
+    for (std::string_view dashes : {"-", "--"}) {
+      if (!out.empty()) out += sep;
+      (out += dashes) += n;
+    }
+  }
+  return out;
+}
+
+bool isApps(const OptionDef& o) { return o.flag == &Options::apps; }
+
+// The options offered when `keep` says so, space-separated.
+template <typename Keep>
+std::string offered(Keep keep) {
+  std::string out;
+  for (const OptionDef& o : optionTable()) {
+    if (!keep(o)) continue;
+    if (!out.empty()) out += ' ';
+    out += names(o, " ");
+  }
+  return out;
+}
+
+std::string periodList(std::string_view sep) {
+  std::string out;
+  for (std::string_view p : periodWords) {
+    if (!out.empty()) out += sep;
+    out += p;
+  }
+  return out;
+}
+
+// ---- bash --------------------------------------------------------------------
+
+std::string bash() {
+  std::string s = "# bash completion for quelvo, qv and qcd.\n";
+  s += kGenerated;
+  s +=
+      "# Needs nothing but bash: bash-completion loads it for quelvo on demand,\n"
+      "# and quelvo.sh loads it for qv and qcd.\n"
+      "_quelvo() {\n"
+      "  local cur prev word i apps=0 refused=0\n"
+      "  cur=${COMP_WORDS[COMP_CWORD]}\n"
+      "  prev=\n"
+      "  if [ \"$COMP_CWORD\" -gt 0 ]; then prev=${COMP_WORDS[COMP_CWORD-1]}; fi\n"
+      "  # bash splits --path=x at the \"=\".\n"
+      "  if [ \"$cur\" = = ]; then\n"
+      "    cur=\n"
+      "  elif [ \"$prev\" = = ] && [ \"$COMP_CWORD\" -ge 2 ]; then\n"
+      "    prev=${COMP_WORDS[COMP_CWORD-2]}\n"
+      "  fi\n"
+      "  COMPREPLY=()\n"
+      "  case $prev in\n";
+  for (const OptionDef& o : optionTable()) {
+    if (o.arg == Arg::None) continue;
+    s += "    " + spellings(o, "|") + ")\n";
+    switch (o.arg) {
+      case Arg::Folder:
+        s += "      _quelvo_paths -d\n";
+        break;
+      case Arg::File:
+        s += "      _quelvo_paths -f\n";
+        break;
+      case Arg::Period:
+        s += "      local IFS=$'\\n'\n";
+        s += "      COMPREPLY=($(compgen -W '" + periodList(" ") + "' -- \"$cur\"))\n";
+        break;
+      default:
+        break;  // free text
+    }
+    s += "      return 0 ;;\n";
+  }
+  s +=
+      "  esac\n"
+      "  case $cur in\n"
+      "    -*) ;;\n"
+      "    *) return 0 ;;  # a word of the term\n"
+      "  esac\n"
+      "  for ((i = 1; i < COMP_CWORD; i++)); do\n"
+      "    word=${COMP_WORDS[i]}\n"
+      "    case $word in\n"
+      "      --) return 0 ;;  # no options after it\n"
+      "      -apps|--apps|-apps=*|--apps=*) apps=1 ;;\n";
+  std::string refusedSpellings;
+  for (const OptionDef& o : optionTable()) {
+    if (!o.refusedWithApps) continue;
+    if (!refusedSpellings.empty()) refusedSpellings += '|';
+    refusedSpellings += spellings(o, "|");
+  }
+  s += "      " + refusedSpellings + ") refused=1 ;;\n";
+  s +=
+      "    esac\n"
+      "  done\n"
+      "  local opts\n"
+      "  if [ $apps = 1 ]; then\n"
+      "    opts='" +
+      offered([](const OptionDef& o) { return !o.refusedWithApps; }) +
+      "'\n"
+      "  elif [ $refused = 1 ]; then\n"
+      "    opts='" +
+      offered([](const OptionDef& o) { return !isApps(o); }) +
+      "'\n"
+      "  else\n"
+      "    opts='" +
+      offered([](const OptionDef&) { return true; }) +
+      "'\n"
+      "  fi\n"
+      "  COMPREPLY=($(compgen -W \"$opts\" -- \"$cur\"))\n"
+      "}\n"
+      "\n"
+      "# Folders (-d) or files and folders (-f) that begin with the word, quoted\n"
+      "# by bash as file names: spaces, accents and quotes survive.\n"
+      "_quelvo_paths() {\n"
+      "  local IFS=$'\\n' word=$cur\n"
+      "  # The word as typed; compgen wants it without its opening quote or its\n"
+      "  # backslashes (never evaluated: Tab must not run what the line holds).\n"
+      "  case $word in\n"
+      "    \\'*|\\\"*) word=${word:1} ;;\n"
+      "    *) word=${word//\\\\/} ;;\n"
+      "  esac\n"
+      "  compopt -o filenames 2>/dev/null\n"
+      "  COMPREPLY=($(compgen \"$1\" -- \"$word\"))\n"
+      "}\n"
+      "\n"
+      "complete -F _quelvo quelvo qv qcd\n";
+  return s;
+}
+
+// ---- zsh ---------------------------------------------------------------------
+
+// Text inside an _arguments spec in single quotes: no quote, colon or bracket
+// may end it early.
+std::string zshEscape(std::string_view t) {
+  std::string out;
+  for (char c : t) {
+    if (c == '\'') {
+      out += "'\\''";
+      continue;
+    }
+    if (c == ':' || c == '[' || c == ']' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+std::string zsh() {
+  std::string s = "#compdef quelvo qv qcd\n# zsh completion for quelvo, qv and qcd.\n";
+  s += kGenerated;
+  s += "_arguments -S \\\n";
+  std::string refused;
+  for (const OptionDef& o : optionTable()) {
+    if (o.refusedWithApps) refused += ' ' + names(o, " ");
+  }
+  for (const OptionDef& o : optionTable()) {
+    // Each option excludes its own names; --apps and what it refuses exclude
+    // each other.
+    std::string excl = names(o, " ");
+    if (isApps(o)) excl += refused;
+    if (o.refusedWithApps) excl += " --apps";
+    std::string action;
+    switch (o.arg) {
+      case Arg::None:
+        break;
+      case Arg::Term:
+        action = ":término: ";
+        break;
+      case Arg::Names:
+        action = ":carpetas: ";
+        break;
+      case Arg::Folder:
+        action = ":ruta:_files -/";
+        break;
+      case Arg::File:
+        action = ":archivo:_files";
+        break;
+      case Arg::Period:
+        action = ":periodo:(" + periodList(" ") + ")";
+        break;
+    }
+    const std::string spec = "[" + zshEscape(o.summary) + "]" + action;
+    s += "  '(" + excl + ")'";
+    if (o.shortName.empty()) {
+      s += dashed(o, true) + (o.arg == Arg::None ? "" : "=") + "'" + spec + "'";
+    } else {
+      s += "{" + dashed(o, false) + "," + dashed(o, true) + (o.arg == Arg::None ? "" : "=") + "}'" + spec + "'";
+    }
+    s += " \\\n";
+  }
+  // The words of the term: nothing to offer. (A message here would make a
+  // unique option look ambiguous: zsh would list it instead of inserting it.)
+  s += "  '*:término:_nothing'\n";
+  return s;
+}
+
+// ---- fish --------------------------------------------------------------------
+
+std::string fishQuote(std::string_view t) {
+  std::string out = "'";
+  for (char c : t) {
+    if (c == '\'' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "'";
+}
+
+std::string fish() {
+  std::string s = "# fish completion for quelvo (qv and qcd wrap it).\n";
+  s += kGenerated;
+  s += "# The words of the term are no file names.\ncomplete -c quelvo -f\n";
+  std::string refused;
+  for (const OptionDef& o : optionTable()) {
+    if (!o.refusedWithApps) continue;
+    if (!o.shortName.empty()) refused += " -s " + std::string(o.shortName);
+    refused += " " + std::string(o.longName);
+  }
+  for (const OptionDef& o : optionTable()) {
+    s += "complete -c quelvo";
+    if (!o.shortName.empty()) s += " -s " + std::string(o.shortName);
+    s += " -l " + std::string(o.longName);
+    if (isApps(o)) s += " -n " + fishQuote("not __fish_contains_opt" + refused);
+    if (o.refusedWithApps) s += " -n 'not __fish_contains_opt apps'";
+    switch (o.arg) {
+      case Arg::None:
+        break;
+      case Arg::Term:
+      case Arg::Names:
+        s += " -x";
+        break;
+      case Arg::Folder:
+        s += " -x -a '(__fish_complete_directories (commandline -ct))'";
+        break;
+      case Arg::File:
+        s += " -r -F";
+        break;
+      case Arg::Period:
+        s += " -x -a " + fishQuote(periodList(" "));
+        break;
+    }
+    s += " -d " + fishQuote(o.summary) + "\n";
+  }
+  return s;
+}
+
+// ---- PowerShell ------------------------------------------------------------
+
+// A PowerShell string of ASCII alone: Windows PowerShell 5.1 reads a script
+// without a byte-order mark in the ANSI code page, which would garble "año".
+// Other characters become $([char]0x...) inside double quotes.
+std::string psQuote(std::string_view t) {
+  bool ascii = true;
+  for (char c : t) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (ascii) {
+    std::string out = "'";
+    for (char c : t) {
+      if (c == '\'') out += '\'';
+      out += c;
+    }
+    return out + "'";
+  }
+  std::string out = "\"";
+  for (std::size_t i = 0; i < t.size();) {
+    const base::Rune r = base::DecodeRune(t, i);
+    i += r.size;
+    if (r.cp >= 0x80) {
+      char hex[16];
+      std::snprintf(hex, sizeof hex, "%X", static_cast<unsigned>(r.cp));
+      out += "$([char]0x" + std::string(hex) + ")";
+      continue;
+    }
+    const char c = static_cast<char>(r.cp);
+    if (c == '"' || c == '$' || c == '`') out += '`';
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::string powershell() {
+  std::string s = "# Tab completion for quelvo, qv and qcd.\n";
+  s += kGenerated;
+  s +=
+      "# PowerShell asks this block for the arguments of the program and of the\n"
+      "# two functions above; names compare with case, as the program does.\n"
+      "Register-ArgumentCompleter -Native -CommandName 'quelvo', 'quelvo.exe', 'qv', 'qv.exe', 'qcd' -ScriptBlock {\n"
+      "    param($wordToComplete, $commandAst, $cursorPosition)\n"
+      "    $options = @(\n";
+  for (const OptionDef& o : optionTable()) {
+    std::string spelled;
+    for (std::string_view n : {o.shortName, o.longName}) {
+      if (n.empty()) continue;
+      for (std::string_view dashes : {"-", "--"}) {
+        if (!spelled.empty()) spelled += ", ";
+        spelled += psQuote(std::string(dashes) + std::string(n));
+      }
+    }
+    std::string shown = o.shortName.empty() ? psQuote(dashed(o, true))
+                                            : psQuote(dashed(o, false)) + ", " + psQuote(dashed(o, true));
+    std::string arg;
+    switch (o.arg) {
+      case Arg::None: arg = "none"; break;
+      case Arg::Term: arg = "text"; break;
+      case Arg::Names: arg = "text"; break;
+      case Arg::Folder: arg = "folder"; break;
+      case Arg::File: arg = "file"; break;
+      case Arg::Period: arg = "period"; break;
+    }
+    s += "        @{ Names = @(" + shown + "); Spellings = @(" + spelled + "); Arg = '" + arg +
+         "'; Apps = $" + (isApps(o) ? "true" : "false") + "; Refused = $" +
+         (o.refusedWithApps ? "true" : "false") + "; Tip = " + psQuote(o.summary) + " }\n";
+  }
+  s += "    )\n";
+  s += "    $periods = @(";
+  bool first = true;
+  for (std::string_view p : periodWords) {
+    if (!first) s += ", ";
+    first = false;
+    s += psQuote(p);
+  }
+  s += ")\n";
+  s +=
+      "    # The words before the one being completed, without the command.\n"
+      "    $before = @($commandAst.CommandElements | Select-Object -Skip 1 |\n"
+      "        Where-Object { $_.Extent.EndOffset -lt $cursorPosition } | ForEach-Object { $_.Extent.Text })\n"
+      "    $prev = if ($before.Count -gt 0) { $before[-1] } else { '' }\n"
+      "    $taking = $options | Where-Object { $_.Arg -ne 'none' -and $_.Spellings -ccontains $prev } |\n"
+      "        Select-Object -First 1\n"
+      "    if ($taking) {\n"
+      "        switch ($taking.Arg) {\n"
+      "            'period' {\n"
+      "                $periods | Where-Object { $_ -like \"$wordToComplete*\" } | ForEach-Object {\n"
+      "                    [System.Management.Automation.CompletionResult]::new($_, $_, 'ParameterValue', $_)\n"
+      "                }\n"
+      "            }\n"
+      "            'folder' {\n"
+      "                [System.Management.Automation.CompletionCompleters]::CompleteFilename($wordToComplete) |\n"
+      "                    Where-Object { $_.ResultType -eq 'ProviderContainer' }\n"
+      "            }\n"
+      "            'file' { [System.Management.Automation.CompletionCompleters]::CompleteFilename($wordToComplete) }\n"
+      "        }\n"
+      "        return\n"
+      "    }\n"
+      "    if ($before -contains '--' -or ($wordToComplete -and -not $wordToComplete.StartsWith('-'))) { return }\n"
+      "    $apps = [bool]($options | Where-Object { $_.Apps -and ($_.Spellings | Where-Object { $before -ccontains $_ }) })\n"
+      "    $refused = [bool]($options | Where-Object { $_.Refused -and ($_.Spellings | Where-Object { $before -ccontains $_ }) })\n"
+      "    foreach ($o in $options) {\n"
+      "        if (($apps -and $o.Refused) -or ($refused -and $o.Apps)) { continue }\n"
+      "        foreach ($n in $o.Names) {\n"
+      "            if ($n.StartsWith($wordToComplete, [System.StringComparison]::Ordinal)) {\n"
+      "                [System.Management.Automation.CompletionResult]::new($n, $n, 'ParameterName', $o.Tip)\n"
+      "            }\n"
+      "        }\n"
+      "    }\n"
+      "}\n";
+  return s;
+}
+
+}  // namespace
+
+std::string completionScript(std::string_view shell) {
+  if (shell == "bash") return bash();
+  if (shell == "zsh") return zsh();
+  if (shell == "fish") return fish();
+  if (shell == "powershell") return powershell();
+  return {};
+}
+
+}  // namespace cli

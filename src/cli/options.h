@@ -1,0 +1,57 @@
+// The one description of the command line's options. The parser takes the
+// names and fields from it, the help prints its entries in order, and the
+// shells' completion scripts are generated from it, so none of the three can
+// name an option the others do not know.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/cli.h"
+
+namespace cli {
+
+// What follows an option, which also tells a shell how to complete it.
+enum class Arg {
+  None,    // a switch (or the help request)
+  Term,    // free text: the search term
+  Folder,  // a folder path
+  Period,  // one of periodWords, a number of days or a date
+  File,    // a file path
+  Names,   // free text: comma-separated folder names
+};
+
+struct OptionDef {
+  std::string_view shortName;  // "n"; empty when there is none
+  std::string_view longName;   // "name"
+  Arg arg = Arg::None;
+  std::string_view placeholder;  // the value's name in the help ("<término>")
+  // The field a value or a switch writes. An option with a value but no
+  // text field is --exclude, whose raw text the parser splits; a switch
+  // without a flag is the help request.
+  std::string Options::*text = nullptr;
+  bool Options::*flag = nullptr;
+  bool hidden = false;       // left out of the help (--cd-file)
+  bool refusedWithApps = false;  // checkApps refuses it together with --apps
+  std::string_view summary;  // one short line for the shells' menus
+  std::string_view help;     // the help's description, lines wrapped for its column
+};
+
+// Every option in the help's order, the hidden ones last.
+const std::vector<OptionDef>& optionTable();
+
+// The entry with the short or long name `name` (no dashes), or null.
+const OptionDef* findOption(std::string_view name);
+
+// The named periods that -m offers.
+inline constexpr std::string_view periodWords[] = {"hoy", "ayer", "semana", "mes", "año"};
+
+// The shells whose completion script completionScript writes.
+inline constexpr std::string_view completionShells[] = {"bash", "zsh", "fish", "powershell"};
+
+// The completion script for `shell` (one of completionShells) for the
+// commands quelvo, qv and qcd; empty for any other name.
+std::string completionScript(std::string_view shell);
+
+}  // namespace cli

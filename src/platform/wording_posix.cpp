@@ -1,0 +1,47 @@
+#include "platform/wording.h"
+
+namespace platform {
+
+// Paths take ~ for the home folder (not ~user) and %NAME% for a variable;
+// the shell has already expanded any $NAME, so the help names ~ alone.
+const Wording& wording() {
+  static const Wording w{
+      .system = "Linux",
+      .installNote =
+          "Instalado con install.sh, también ofrece el comando corto qv, y qcd <término>,\n"
+          "que busca una carpeta y entra en ella desde la terminal (con el paquete .deb,\n"
+          "tras cargar /usr/share/quelvo/quelvo.sh o quelvo.fish en el inicio del shell).",
+      .pathHelp =
+          "Carpeta raíz (por defecto ~, la carpeta personal).\n"
+          "Acepta ~ y ~/carpeta; una ruta relativa parte de\n"
+          "la carpeta actual.",
+      .allHelp =
+          "Incluye carpetas ocultas (las que empiezan por\n"
+          "punto).",
+      .appsHelp =
+          "Busca aplicaciones instaladas por nombre (las del\n"
+          "menú de aplicaciones); con -o abre su carpeta en\n"
+          "el gestor de archivos.",
+      .configHelp =
+          "Crea el archivo de configuración si no existe\n"
+          "(~/.config/quelvo/config.toml, o en\n"
+          "$XDG_CONFIG_HOME/quelvo) y lo abre.",
+      .openHelp =
+          "Abre la primera coincidencia en el gestor de\n"
+          "archivos.",
+      .examples =
+          "quelvo -n proyecto\n"
+          "quelvo cancion\n"
+          "quelvo 'tesis*' -p /media/datos -o\n"
+          "quelvo --projects\n"
+          "quelvo -m ayer -p ~/Documentos\n"
+          "quelvo node_modules --size -p ~/dev\n"
+          "quelvo --apps firefox -o",
+      .hiddenKinds = "ocultas",
+      .openedLabel = "Abierta",
+      .fileManager = "el gestor de archivos",
+  };
+  return w;
+}
+
+}  // namespace platform
