@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   termui::detail::ConsoleKeyDecoder dec([&clip] { return clip; });
   auto check = [](const std::vector<KeyMsg>& keys) {
     for (const KeyMsg& k : keys) {
-      if (k.type == KeyType::Runes) require(!k.text.empty() && base::IsValidUtf8(k.text));
+      if (k.type == KeyType::Runes || k.type == KeyType::Paste) require(!k.text.empty() && base::IsValidUtf8(k.text));
     }
   };
 

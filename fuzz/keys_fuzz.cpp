@@ -22,7 +22,7 @@ void require(bool ok) {
 
 void append(std::vector<KeyMsg>& to, std::vector<KeyMsg> keys) {
   for (KeyMsg& k : keys) {
-    if (k.type == KeyType::Runes && !k.paste) require(!k.text.empty() && base::IsValidUtf8(k.text));
+    if (k.type == KeyType::Runes) require(!k.text.empty() && base::IsValidUtf8(k.text));
     to.push_back(std::move(k));
   }
 }
@@ -30,7 +30,7 @@ void append(std::vector<KeyMsg>& to, std::vector<KeyMsg> keys) {
 bool same(const std::vector<KeyMsg>& a, const std::vector<KeyMsg>& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (a[i].type != b[i].type || a[i].text != b[i].text || a[i].paste != b[i].paste) return false;
+    if (a[i].type != b[i].type || a[i].text != b[i].text) return false;
   return true;
 }
 

@@ -49,7 +49,7 @@ struct demo {
     demo m = *this;
     if (const auto* k = std::any_cast<termui::KeyMsg>(&msg)) {
       m.lastKey = k->Name();
-      if (k->paste) m.lastKey = "paste";
+      if (k->type == termui::KeyType::Paste) m.lastKey = "paste";
       if (k->type == termui::KeyType::Esc) return {m, termui::Quit()};
       if (gCrashKey && k->text == "X") std::abort();
       if (k->text == "!") {

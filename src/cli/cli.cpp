@@ -253,7 +253,7 @@ Options withPrefs(Options c, const ::config::Config& prefs) {
 // ---- Help -------------------------------------------------------------------
 
 void printUsage(platform::Stream& s) {
-  const platform::Wording& w = platform::wording();
+  const platform::Wording& w = platform::Words();
   std::string text = "quelvo — búsqueda ultrarrápida de carpetas para ";
   text += w.system;
   text +=
@@ -293,7 +293,7 @@ void writeLine(platform::Stream& s, std::string_view prefix, std::string_view te
 }
 
 void openFailed(platform::Stream& err, const base::Error& e) {
-  writeLine(err, "error: no se pudo abrir " + std::string(platform::wording().fileManager) + ": ", e.message());
+  writeLine(err, "error: no se pudo abrir " + std::string(platform::Words().fileManager) + ": ", e.message());
 }
 
 int usageError(platform::Stream& err, const base::Error& e) {

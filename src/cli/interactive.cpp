@@ -1,13 +1,28 @@
 // The road into the full-screen mode: the console check, the start-up root
 // and period, then the interactive program.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
 #include "base/time.h"
 #include "cli/commands.h"
 #include "platform/console.h"
+#include "platform/files.h"
 #include "pathutil/pathutil.h"
 #include "period/period.h"
 #include "tui/tui.h"
 
 namespace cli {
+
+namespace {
+
+// How long leaving waits for the work the session abandoned: a cancelled walk
+// or size computation ends within milliseconds unless a listing is held in
+// the kernel (a network share, a sleeping disk), and the shell's prompt must
+// not wait for that.
+constexpr std::chrono::milliseconds kSettleBudget{250};
+
+}  // namespace
 
 int runInteractive(platform::Stream& out, platform::Stream& err, const std::string& version, const Options& cfg) {
   if (!platform::isInteractive(out)) return usageError(err, base::Error("el modo interactivo requiere una terminal"));
@@ -20,6 +35,11 @@ int runInteractive(platform::Stream& out, platform::Stream& err, const std::stri
   opts.CdFile = cfg.cdFile;
   opts.Exclude = cfg.exclude;
   opts.Prefs = cfg.prefs;
+  opts.WriteCdFile = [file = cfg.cdFile](const std::string& path) {
+    // Exactly the path: UTF-8, no line break, no byte-order mark; replaced
+    // whole, never left half-written.
+    return platform::WriteFileAtomic(file, path, 0600);
+  };
 
   // The option's default preselects no location.
   if (cfg.root != pathutil::DefaultRoot()) {
@@ -31,11 +51,24 @@ int runInteractive(platform::Stream& out, platform::Stream& err, const std::stri
     if (auto r = period::Parse(cfg.modified, base::Now()); !r) return usageError(err, r.error());
   }
 
-  if (auto e = tui::Run(version, opts); !e.empty()) {
-    err.Write("error: " + e.message() + "\n");
-    return 2;
+  // The terminal is restored and the chosen folder written when Run returns.
+  tui::Ending ending = tui::Run(version, opts);
+  int code = 0;
+  if (!ending.err.empty()) {
+    err.Write("error: " + ending.err.message() + "\n");
+    code = 2;
   }
-  return 0;
+  if (!ending.Settle(kSettleBudget)) {
+    // Something is still blocked in the system: a folder listing, a size
+    // computation or the application search, all of which only read. The
+    // change-directory file is written; the recent folders are written
+    // through a temporary file and a rename, so never half; the streams
+    // write straight to their files. Ending now runs no destructor that
+    // would wait for the blocked threads or free what they still use.
+    std::fflush(nullptr);
+    std::_Exit(code);
+  }
+  return code;
 }
 
 }  // namespace cli

@@ -5,7 +5,7 @@
 namespace cli {
 
 const std::vector<OptionDef>& optionTable() {
-  const platform::Wording& w = platform::wording();
+  const platform::Wording& w = platform::Words();
   static const std::vector<OptionDef> table = {
       {.shortName = "n", .longName = "name", .arg = Arg::Term, .placeholder = "<término>",
        .text = &Options::term, .summary = "Término o patrón a buscar",

@@ -156,7 +156,7 @@ void Printer::header(std::string_view description, std::string_view root, bool h
   line += " en ";
   line += base::TerminalSafe(root, s2);
   line += ' ';
-  line += paint("(" + std::string(platform::wording().hiddenKinds) + (hidden ? ": incluidas)" : ": excluidas)"),
+  line += paint("(" + std::string(platform::Words().hiddenKinds) + (hidden ? ": incluidas)" : ": excluidas)"),
                 {Sgr::Dim});
   line += "\n\n";
   out_->Write(line);
@@ -248,7 +248,7 @@ void Printer::summary(const Outcome& o) {
   }
   if (!o.opened.empty() && o.openErr.empty()) {
     std::string scratch;
-    field(platform::wording().openedLabel, base::TerminalSafe(o.opened, scratch));
+    field(platform::Words().openedLabel, base::TerminalSafe(o.opened, scratch));
   }
   if (o.interrupted) field("Estado", paint("búsqueda interrumpida (resultados parciales)", {Sgr::Yellow}));
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(o.elapsed).count();

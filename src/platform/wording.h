@@ -4,6 +4,7 @@
 // the build, so that printers never test which system they are on.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -22,10 +23,19 @@ struct Wording {
   std::string_view examples;     // the help's example command lines, one a line
   std::string_view hiddenKinds;  // the report header's name for what -a includes
   std::string_view openedLabel;  // the report's field for the folder that -o opened
-  std::string_view fileManager;  // the program that opens folders, after "no se pudo abrir "
+  std::string_view fileManager;  // the program that opens folders, after "abrir" or "en"
+  // The results screen's help line (every line fits 80 columns): what Enter
+  // does ("abrir en el Explorador") and what "e" does ("Explorador").
+  std::string_view enterKeyHelp;
+  std::string_view fileManagerKey;
 };
 
 // The texts of the system this build runs on.
-const Wording& wording();
+const Wording& Words();
+
+// The name of the editor that `editor` (the preference: empty or "code" for
+// VS Code, else a program's name or path) starts, as the screens show it.
+// Windows always says "VS Code"; Linux names the configured program.
+std::string EditorName(std::string_view editor);
 
 }  // namespace platform

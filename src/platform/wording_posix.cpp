@@ -1,10 +1,13 @@
 #include "platform/wording.h"
 
+#include "base/path.h"
+#include "base/text.h"
+
 namespace platform {
 
 // Paths take ~ for the home folder (not ~user) and %NAME% for a variable;
 // the shell has already expanded any $NAME, so the help names ~ alone.
-const Wording& wording() {
+const Wording& Words() {
   static const Wording w{
       .system = "Linux",
       .installNote =
@@ -40,8 +43,18 @@ const Wording& wording() {
       .hiddenKinds = "ocultas",
       .openedLabel = "Abierta",
       .fileManager = "el gestor de archivos",
+      // "abrir en el gestor de archivos" and "gestor de archivos" would push
+      // their help lines past 80 columns.
+      .enterKeyHelp = "ver en el gestor de archivos",
+      .fileManagerKey = "abrir carpeta",
   };
   return w;
+}
+
+std::string EditorName(std::string_view editor) {
+  const std::string_view program = base::TrimSpace(editor);
+  if (program.empty() || base::EqualFold(program, "code")) return "VS Code";
+  return std::string(base::path::BaseName(program));
 }
 
 }  // namespace platform

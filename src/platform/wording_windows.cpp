@@ -2,7 +2,7 @@
 
 namespace platform {
 
-const Wording& wording() {
+const Wording& Words() {
   static const Wording w{
       .system = "Windows",
       .installNote =
@@ -32,8 +32,12 @@ const Wording& wording() {
       .hiddenKinds = "ocultas/sistema",
       .openedLabel = "Explorador",
       .fileManager = "el Explorador",
+      .enterKeyHelp = "abrir en el Explorador",
+      .fileManagerKey = "Explorador",
   };
   return w;
 }
+
+std::string EditorName(std::string_view) { return "VS Code"; }
 
 }  // namespace platform

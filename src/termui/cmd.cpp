@@ -12,6 +12,7 @@ using detail::CmdImpl;
 std::string KeyMsg::Name() const {
   switch (type) {
     case KeyType::Runes: return text;
+    case KeyType::Paste: return {};
     case KeyType::Enter: return "enter";
     case KeyType::Tab: return "tab";
     case KeyType::ShiftTab: return "shift+tab";

@@ -7,7 +7,8 @@
 namespace termui {
 
 enum class KeyType {
-  Runes,  // text: one or more characters in `text` (several when pasted)
+  Runes,  // typed text: one character in `text` (or a few typed ahead)
+  Paste,  // pasted text in `text`: only text inputs take it, never as a key
   Enter, Tab, ShiftTab, Backspace, Delete, Esc,
   Up, Down, Left, Right, Home, End, PgUp, PgDown,
   CtrlLeft, CtrlRight, CtrlC,
@@ -16,10 +17,10 @@ enum class KeyType {
 
 struct KeyMsg {
   KeyType type = KeyType::Other;
-  std::string text;    // UTF-8, for Runes only
-  bool paste = false;  // the text arrived as one paste
+  std::string text;  // UTF-8, for Runes and Paste
 
-  // The keystroke's name: the text itself for Runes ("a", "ñ", " "), else
+  // The keystroke's name: the text itself for Runes ("a", "ñ", " "), empty
+  // for Paste (a paste names no key, whatever its text), else
   // "enter", "tab", "shift+tab", "backspace", "delete", "esc", "up", "down",
   // "left", "right", "home", "end", "pgup", "pgdown", "ctrl+left",
   // "ctrl+right", "ctrl+c"; for Other, `text` (possibly empty).

@@ -11,7 +11,7 @@ namespace {
 
 constexpr std::string_view kPasteEnd = "\x1b[201~";
 
-KeyMsg key(KeyType t, std::string text = {}) { return KeyMsg{t, std::move(text), false}; }
+KeyMsg key(KeyType t, std::string text = {}) { return KeyMsg{t, std::move(text)}; }
 
 // Key parameters are small numbers; a longer one is no key of any terminal.
 constexpr int kMaxParamDigits = 5;
@@ -123,7 +123,7 @@ std::vector<KeyMsg> KeyDecoder::parse(bool final) {
           text += buf_[j];
         }
       }
-      if (!text.empty()) out.push_back(KeyMsg{KeyType::Runes, std::move(text), true});
+      if (!text.empty()) out.push_back(KeyMsg{KeyType::Paste, std::move(text)});
       inPaste_ = false;
       i = end + kPasteEnd.size();
       continue;

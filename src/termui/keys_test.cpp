@@ -10,7 +10,9 @@ std::string names(const std::vector<KeyMsg>& keys) {
   std::string s;
   for (const auto& k : keys) {
     if (!s.empty()) s += ",";
-    s += k.type == KeyType::Runes ? "'" + k.text + "'" + (k.paste ? "(paste)" : "") : k.Name();
+    s += k.type == KeyType::Runes   ? "'" + k.text + "'"
+         : k.type == KeyType::Paste ? "'" + k.text + "'(paste)"
+                                    : k.Name();
   }
   return s;
 }

@@ -9,7 +9,7 @@ namespace termui::detail {
 
 namespace {
 
-KeyMsg key(KeyType t, std::string text = {}) { return KeyMsg{t, std::move(text), false}; }
+KeyMsg key(KeyType t, std::string text = {}) { return KeyMsg{t, std::move(text)}; }
 
 // Clipboard text as a paste: line breaks of any system as "\n", as a
 // terminal's bracketed paste gives them.
@@ -102,7 +102,7 @@ void ConsoleKeyDecoder::decode(const KEY_EVENT_RECORD& ev, std::vector<Decoded>&
   // is a key) conhost leaves pasting to the program.
   if ((vk == 'V' && ctrl && !alt) || (vk == VK_INSERT && shift && !anyCtrl && !anyAlt)) {
     std::string text = clipboard_ ? pasteText(clipboard_()) : std::string();
-    if (!text.empty()) out.push_back({KeyMsg{KeyType::Runes, std::move(text), true}, 0, false});
+    if (!text.empty()) out.push_back({KeyMsg{KeyType::Paste, std::move(text)}, 0, false});
     return;
   }
   if (ctrl && !alt && (vk == 'C' || ch == 0x03)) {
@@ -138,7 +138,7 @@ std::vector<KeyMsg> ConsoleKeyDecoder::Feed(std::span<const KEY_EVENT_RECORD> ba
   // A key held down repeats in one record: that is typing, not a paste.
   int chars = 0;
   for (const Decoded& d : keys)
-    if (d.key.type == KeyType::Runes && !d.key.paste && !d.repeated) ++chars;
+    if (d.key.type == KeyType::Runes && !d.repeated) ++chars;
   std::vector<KeyMsg> out;
   out.reserve(keys.size());
   if (chars < 2) {
@@ -153,10 +153,10 @@ std::vector<KeyMsg> ConsoleKeyDecoder::Feed(std::span<const KEY_EVENT_RECORD> ba
   // that ends in a line break is taken as text and Enter.
   std::size_t lastChar = 0;
   for (std::size_t i = 0; i < keys.size(); ++i)
-    if (keys[i].key.type == KeyType::Runes && !keys[i].key.paste) lastChar = i;
+    if (keys[i].key.type == KeyType::Runes) lastChar = i;
   std::string text;
   auto flush = [&] {
-    if (!text.empty()) out.push_back(KeyMsg{KeyType::Runes, std::move(text), true});
+    if (!text.empty()) out.push_back(KeyMsg{KeyType::Paste, std::move(text)});
     text.clear();
   };
   wchar_t last = 0;
@@ -168,7 +168,7 @@ std::vector<KeyMsg> ConsoleKeyDecoder::Feed(std::span<const KEY_EVENT_RECORD> ba
     const bool lfOfCrLf = t == KeyType::Enter && d.ch == L'\n' && last == L'\r';
     last = t == KeyType::Enter ? d.ch : 0;
     if (lfOfCrLf) continue;
-    if (t == KeyType::Runes && !d.key.paste) {
+    if (t == KeyType::Runes) {
       text += d.key.text;
     } else if (i > lastChar) {
       flush();

@@ -189,6 +189,23 @@ void Workers::Start(std::function<void()> fn) {
   list_.push_back(std::move(w));
 }
 
+bool Workers::JoinFor(std::chrono::milliseconds budget) {
+  // Threads give no timed join: poll their flags, briefly, then join the
+  // ones that have ended.
+  const auto deadline = Clock::now() + budget;
+  auto allDone = [this] {
+    return std::all_of(list_.begin(), list_.end(),
+                       [](const std::shared_ptr<Worker>& w) { return w->done.load(std::memory_order_acquire); });
+  };
+  while (!allDone() && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  std::erase_if(list_, [](const std::shared_ptr<Worker>& w) {
+    if (!w->done.load(std::memory_order_acquire)) return false;
+    w->thread.join();
+    return true;
+  });
+  return list_.empty();
+}
+
 void Workers::Join() {
   for (auto& w : list_)
     if (w->thread.joinable()) w->thread.join();

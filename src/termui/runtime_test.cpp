@@ -71,7 +71,7 @@ struct Recorder final : Program {
     if (const auto* d = std::any_cast<DoneMsg>(&m)) {
       log.push_back(d->what);
       if (d->what == "late timer") return Cmd([] { return Msg(BatchMsg{{Cmd([] { return Msg(DoneMsg{"from batch"}); })}}); });
-      if (d->what == "from batch") return Cmd([] { return Msg(KeyMsg{KeyType::Esc, "", false}); });
+      if (d->what == "from batch") return Cmd([] { return Msg(KeyMsg{KeyType::Esc, ""}); });
     }
     return {};
   }
@@ -80,7 +80,7 @@ struct Recorder final : Program {
 
 TEST(TermuiRuntime, RunsCommandsOffTheLoopAndTimersInOrder) {
   FakeTerminal term;
-  term.input = {KeyMsg{KeyType::Runes, "a", false}};
+  term.input = {KeyMsg{KeyType::Runes, "a"}};
   Recorder prog;
   Workers workers;
   const base::Error err = RunOn(prog, term, workers);
@@ -106,7 +106,7 @@ struct Quitter final : Program {
 TEST(TermuiRuntime, EndsOnQuitOrALostTerminal) {
   {
     FakeTerminal term;
-    term.input = {KeyMsg{KeyType::CtrlC, "", false}, KeyMsg{KeyType::Runes, "never", false}};
+    term.input = {KeyMsg{KeyType::CtrlC, ""}, KeyMsg{KeyType::Runes, "never"}};
     Quitter prog;
     Workers workers;
     EXPECT_TRUE(RunOn(prog, term, workers).empty());
@@ -161,7 +161,7 @@ struct BlockedProgram final : Program {
 TEST(TermuiRuntime, CommandsStillRunningAtTheEndAreJoinedAfterCancelling) {
   base::CancelSource cancel;
   FakeTerminal term;
-  term.input = {KeyMsg{KeyType::Esc, "", false}};
+  term.input = {KeyMsg{KeyType::Esc, ""}};
   BlockedProgram prog;
   prog.cmd.token = cancel.token();
   Workers workers;

@@ -205,7 +205,7 @@ class PosixTerminal final : public Terminal {
         for (ssize_t i = 0; i < n; ++i) {
           if (cmds[i] == 'q') return;
           if (cmds[i] == 'w') post(Size());
-          if (cmds[i] == 'i') post(KeyMsg{KeyType::CtrlC, "", false});
+          if (cmds[i] == 'i') post(KeyMsg{KeyType::CtrlC, ""});
         }
       }
       if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {

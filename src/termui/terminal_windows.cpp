@@ -72,7 +72,7 @@ BOOL WINAPI onControl(DWORD event) {
   if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
     // Wine delivers Ctrl+C only here, whatever the input mode: the program
     // sees it as the key.
-    if (auto* post = gState.post.load()) (*post)(KeyMsg{KeyType::CtrlC, "", false});
+    if (auto* post = gState.post.load()) (*post)(KeyMsg{KeyType::CtrlC, ""});
     return TRUE;
   }
   restoreConsole();  // the window closes, the user logs off: the system ends us

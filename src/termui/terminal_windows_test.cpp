@@ -428,7 +428,7 @@ TEST(TermuiWindowsTerminal, ReadsPastesWhole) {
   con.send(paste);
   auto k = box.key(0);
   ASSERT_TRUE(k);
-  EXPECT_TRUE(k->paste);
+  EXPECT_EQ(k->type, KeyType::Paste);
   EXPECT_EQ(k->text, want);
 
   con.send({keyRecord(VK_RETURN, L'\r'), keyRecord(VK_RETURN, L'\r', 0, FALSE)});
@@ -439,7 +439,7 @@ TEST(TermuiWindowsTerminal, ReadsPastesWhole) {
   con.send({keyRecord(VK_CONTROL, 0, LEFT_CTRL_PRESSED), keyRecord('V', 0x16, LEFT_CTRL_PRESSED)});
   k = box.key(2);
   ASSERT_TRUE(k);
-  EXPECT_TRUE(k->paste);
+  EXPECT_EQ(k->type, KeyType::Paste);
   EXPECT_EQ(k->text, "C:\\Users\\Ana\n");
   (*term)->Restore();
 }

@@ -122,6 +122,9 @@ class Workers {
   void Start(std::function<void()> fn);
   // Waits until every thread started so far has ended.
   void Join();
+  // Waits at most `budget` for them; true when every one has ended (and
+  // been joined). The rest keep running, still owned here.
+  bool JoinFor(std::chrono::milliseconds budget);
 
  private:
   struct Worker;
@@ -140,7 +143,9 @@ class Workers {
 //   return err;             // the commands are joined here
 //
 // A command that never ends makes this wait forever: every command must end
-// by itself or on its program's cancellation.
+// by itself or on its program's cancellation. JoinFor bounds the wait for a
+// caller that would rather end the process than wait on a command blocked in
+// the system (see JoinFor).
 template <class M>
 class RunResult {
  public:
@@ -153,6 +158,10 @@ class RunResult {
   void Join() {
     if (workers_) workers_->Join();
   }
+  // Waits at most `budget` for the commands; true when all have ended. When
+  // false, the result must outlive them (or the process end first): its
+  // destructor still waits.
+  bool JoinFor(std::chrono::milliseconds budget) { return !workers_ || workers_->JoinFor(budget); }
 
   // Decomposes as {model, err}.
   template <std::size_t I>

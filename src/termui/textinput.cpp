@@ -129,7 +129,8 @@ Cmd TextInput::Update(const Msg& msg) {
     return s;
   };
   switch (key->type) {
-    case KeyType::Runes: insert(key->text); break;
+    case KeyType::Runes:
+    case KeyType::Paste: insert(key->text); break;
     case KeyType::Backspace:
       if (cursor_ > 0) {
         value_ = joinWithout(cursor_ - 1, cursor_);

@@ -13,7 +13,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-KeyMsg key(KeyType t, std::string text = {}) { return KeyMsg{t, std::move(text), false}; }
+KeyMsg key(KeyType t, std::string text = {}) { return KeyMsg{t, std::move(text)}; }
 KeyMsg runes(std::string text) { return key(KeyType::Runes, std::move(text)); }
 
 TEST(TermuiCmd, BatchQuitTickAndRun) {
@@ -77,8 +77,7 @@ TEST(TermuiTextInput, EditsAtTheCursor) {
 TEST(TermuiTextInput, WordMovesPasteAndLimit) {
   TextInput in = focusedInput();
   in.charLimit = 10;
-  KeyMsg paste = runes("uno  dos\r\ntres\x1b[31m!");
-  paste.paste = true;
+  KeyMsg paste = key(KeyType::Paste, "uno  dos\r\ntres\x1b[31m!");
   in.Update(paste);
   EXPECT_EQ(in.Value(), "uno  dostr");  // controls dropped, cut at the limit
   in.Update(key(KeyType::CtrlLeft));

@@ -15,11 +15,6 @@ namespace {
 
 constexpr std::size_t kBatchMax = 500;
 
-// A walk with the token that stops it.
-struct Running {
-  base::CancelSource source;
-  search::Walk walk;
-};
 constexpr auto kBatchWait = std::chrono::milliseconds(30);
 
 }  // namespace
@@ -60,16 +55,14 @@ std::pair<Model, Cmd> Model::startSearch() const {
   m.cancelSearch();
   const std::string rootPath = m.locations[static_cast<std::size_t>(m.locIndex)].Path;
   // Folders inside a reported folder are reported too: no pruning.
-  auto walk = std::make_shared<Running>();
+  auto walk = std::make_shared<RunningWalk>();
+  walk->reaper = m.reaper;
   walk->walk = search::Start(walk->source.token(), q->Options(query::Scope{rootPath, m.hidden, m.exclude, false}));
 
   m = m.begin(*q, rootPath);
   m.pending = walk->walk.results;
   m.stats = walk->walk.stats;
-  // The cancel function owns the walk: when its last copy goes (the search
-  // was cancelled and the models that knew it are gone), the walk's threads
-  // are joined, so none outlives the program.
-  m.cancel = [walk] { walk->source.cancel(); };
+  m.walk = std::move(walk);
   return m.withSpinner(waitForResults(m.pending, m.gen));
 }
 

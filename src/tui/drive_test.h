@@ -53,6 +53,19 @@ inline std::vector<termui::Msg> run(const Cmd& cmd) {
   return out;
 }
 
+// A walk the test watches in place of a real one: the model cancels it
+// through its source.
+inline std::shared_ptr<RunningWalk> watchedWalk() { return std::make_shared<RunningWalk>(); }
+
+// Runs the commands of a choice the way the event loop would and feeds their
+// answer (a ChosenMsg) back: the model and command after the choice was kept
+// or refused; `m` and no command when there was no such answer.
+inline std::pair<Model, Cmd> answer(const Model& m, const Cmd& cmd) {
+  for (const termui::Msg& msg : run(cmd))
+    if (std::any_cast<ChosenMsg>(&msg)) return m.Update(msg);
+  return {m, {}};
+}
+
 inline bool quits(const Cmd& cmd) {
   for (const termui::Msg& m : run(cmd))
     if (std::any_cast<termui::QuitMsg>(&m)) return true;

@@ -34,15 +34,20 @@ std::pair<Model, Cmd> Model::setFocus(Field f) const {
 }
 
 std::pair<Model, Cmd> Model::updateForm(const termui::KeyMsg& key) const {
-  const std::string name = key.Name();
-  if (name == "up" || name == "shift+tab") return setFocus(nextField(-1));
-  if (name == "down" || name == "tab") return setFocus(nextField(+1));
-  if (name == "enter") return startSearch();
-  if (name == "esc") return {*this, termui::Quit()};
+  using termui::KeyType;
+  switch (key.type) {
+    case KeyType::Up:
+    case KeyType::ShiftTab: return setFocus(nextField(-1));
+    case KeyType::Down:
+    case KeyType::Tab: return setFocus(nextField(+1));
+    case KeyType::Enter: return startSearch();
+    case KeyType::Esc: return {*this, termui::Quit()};
+    default: break;
+  }
 
-  if ((name == "left" || name == "right") && focus != FieldTerm) {
+  if ((key.type == KeyType::Left || key.type == KeyType::Right) && focus != FieldTerm) {
     Model m = *this;
-    const int d = name == "left" ? -1 : 1;
+    const int d = key.type == KeyType::Left ? -1 : 1;
     switch (focus) {
       case FieldLocation:
         if (!m.locations.empty()) m.locIndex = step(m.locIndex, d, static_cast<int>(m.locations.size()));
@@ -62,10 +67,11 @@ std::pair<Model, Cmd> Model::updateForm(const termui::KeyMsg& key) const {
     return {std::move(m), {}};
   }
 
-  // Typing while a selector has the focus jumps to the term and types there.
+  // Typing or pasting while a selector has the focus jumps to the term and
+  // puts the text there; a paste is text, whatever it reads.
   Model m = *this;
   Cmd focusCmd;
-  const bool hasText = key.type == termui::KeyType::Runes && !key.text.empty();
+  const bool hasText = (key.type == KeyType::Runes || key.type == KeyType::Paste) && !key.text.empty();
   if (m.focus != FieldTerm && hasText) {
     auto [next, cmd] = m.setFocus(FieldTerm);
     m = std::move(next);

@@ -206,7 +206,7 @@ TEST(Form, FolderSearchWalksTheSelectedLocation) {
   auto [started, cmd] = m.Update(key("enter"));
   ASSERT_EQ(started.screen, ScreenResults);
   EXPECT_EQ(started.root, dir.path());
-  EXPECT_TRUE(started.cancel);
+  EXPECT_TRUE(started.walk);
   EXPECT_TRUE(started.stats);
   EXPECT_FALSE(started.input.Focused());
   EXPECT_EQ(started.focus, FieldTerm);  // kept for the way back
@@ -226,17 +226,32 @@ TEST(Form, FolderSearchWalksTheSelectedLocation) {
 }
 
 TEST(Form, EscEndsTheProgramFromTheForm) {
-  bool cancelled = false;
   Model m = twoPlaces();
-  m.cancel = [&] { cancelled = true; };
+  auto walk = testing::watchedWalk();
+  m.walk = walk;
   auto [next, cmd] = m.Update(key("esc"));
   EXPECT_TRUE(quits(cmd));
-  EXPECT_FALSE(cancelled);
+  EXPECT_FALSE(walk->source.cancelled());
 
   // "q" is an ordinary letter here.
   auto [typed, cmd2] = m.Update(key("q"));
   EXPECT_EQ(typed.input.Value(), "q");
   EXPECT_FALSE(quits(cmd2));
+}
+
+TEST(Form, APasteIsTextWhateverItReads) {
+  // Pasted texts that read like key names (or hold control keys) land in
+  // the term, from any field, and do nothing else.
+  for (const char* text : {"esc", "q", "tab", "enter", "up", "a\tb"}) {
+    Model m = twoPlaces();
+    m = m.setFocus(FieldDate).first;
+    termui::KeyMsg paste{termui::KeyType::Paste, text};
+    auto [next, cmd] = m.Update(paste);
+    EXPECT_FALSE(quits(cmd)) << text;
+    EXPECT_EQ(next.screen, ScreenForm) << text;
+    EXPECT_EQ(next.focus, FieldTerm) << text;
+    EXPECT_EQ(next.input.Value(), std::string(text) == "a\tb" ? "a b" : text) << text;
+  }
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 
 #include "base/path.h"
 #include "humanize/humanize.h"
-#include "platform/files.h"
+#include "platform/wording.h"
 #include "tui/tui.h"
 
 namespace tui {
@@ -62,7 +62,8 @@ std::pair<Model, Cmd> Model::openSelected() const {
       return show ? show(app.Dir, app.Exe) : base::Error("acción no disponible");
     };
   }
-  m.act(op, "Abierto en el Explorador: ", "No se pudo abrir el Explorador: ");
+  const std::string manager(platform::Words().fileManager);
+  m.act(op, "Abierto en " + manager + ": ", "No se pudo abrir " + manager + ": ");
   return {std::move(m), {}};
 }
 
@@ -70,21 +71,23 @@ std::pair<Model, Cmd> Model::choose() const {
   if (results.empty()) return {*this, {}};
   const std::string path = selected().Path;
   // Applications are never recorded among the recent folders.
-  if (appList.empty() && acts.remember) acts.remember(path);
-  if (cdFile.empty()) return openSelected();
-  Model m = *this;
-  if (base::Error err = writeCdFile(cdFile, path); !err.empty()) {
-    m.status = "No se pudo guardar la carpeta elegida: " + err.message();
-    m.statusErr = true;
-    return {std::move(m), {}};
-  }
-  m.cancelSearch();
-  m.cancelDetails();
-  return {std::move(m), termui::Quit()};
+  const bool app = !appList.empty();
+  if (!cdFile.empty()) return {*this, keepChoice(acts, path, app)};
+  auto [m, none] = openSelected();
+  if (app || !acts.remember) return {std::move(m), {}};
+  return {std::move(m), Cmd([remember = acts.remember, path]() -> termui::Msg {
+            remember(path);
+            return {};
+          })};
 }
 
-base::Error writeCdFile(const std::string& file, const std::string& path) {
-  return platform::WriteFileAtomic(file, path, 0600);
+Cmd keepChoice(Actions acts, std::string path, bool app) {
+  return Cmd([acts = std::move(acts), path = std::move(path), app]() -> termui::Msg {
+    if (!app && acts.remember) acts.remember(path);
+    ChosenMsg msg{path, {}};
+    msg.err = acts.writeChoice ? acts.writeChoice(path) : base::Error("no hay archivo de destino");
+    return msg;
+  });
 }
 
 std::pair<Model, Cmd> Model::requestDetails() const {
@@ -115,34 +118,45 @@ void Model::showDetails(const DetailsMsg& msg) {
 }
 
 std::pair<Model, Cmd> Model::updateResults(const termui::KeyMsg& key) const {
-  const std::string name = key.Name();
+  using termui::KeyType;
   const int n = static_cast<int>(results.size());
   const int h = listHeight();
   Model m = *this;
-  if (name == "up") m.moveCursor(-1);
-  else if (name == "down") m.moveCursor(1);
-  else if (name == "pgup") m.moveCursor(-h);
-  else if (name == "pgdown") m.moveCursor(h);
-  else if (name == "home") m.moveCursor(-n);
-  else if (name == "end") m.moveCursor(n);
-  else if (name == "enter" || name == "right") return choose();
-  else if (name == "e") return openSelected();
-  else if (name == "c") m.act(m.acts.copyPath, "Ruta copiada: ", "No se pudo copiar la ruta: ");
-  else if (name == "v") m.act(m.acts.editor, "Abierto en VS Code: ", "No se pudo abrir VS Code: ");
-  else if (name == "t") m.act(m.acts.terminal, "Terminal abierta en ", "No se pudo abrir la terminal: ");
-  else if (name == "d") return requestDetails();
-  else if (name == "left" || name == "backspace") {
-    // The abandoned walk's late batches carry the old generation and are
-    // dropped; a size computation under way still reports.
-    m.cancelSearch();
-    m.gen++;
-    m.searching = false;
-    m.screen = ScreenForm;
-    return m.setFocus(FieldTerm);
-  } else if (name == "q" || name == "esc") {
+  auto quit = [&m]() -> std::pair<Model, Cmd> {
     m.cancelSearch();
     m.cancelDetails();
     return {std::move(m), termui::Quit()};
+  };
+  switch (key.type) {
+    case KeyType::Up: m.moveCursor(-1); break;
+    case KeyType::Down: m.moveCursor(1); break;
+    case KeyType::PgUp: m.moveCursor(-h); break;
+    case KeyType::PgDown: m.moveCursor(h); break;
+    case KeyType::Home: m.moveCursor(-n); break;
+    case KeyType::End: m.moveCursor(n); break;
+    case KeyType::Enter:
+    case KeyType::Right: return choose();
+    case KeyType::Left:
+    case KeyType::Backspace:
+      // The abandoned walk's late batches carry the old generation and are
+      // dropped; a size computation under way still reports.
+      m.cancelSearch();
+      m.gen++;
+      m.searching = false;
+      m.screen = ScreenForm;
+      return m.setFocus(FieldTerm);
+    case KeyType::Esc: return quit();
+    case KeyType::Runes:
+      // Letters act exactly as typed: only the lower-case ones. A paste
+      // (KeyType::Paste) is no key here.
+      if (key.text == "e") return openSelected();
+      if (key.text == "c") m.act(m.acts.copyPath, "Ruta copiada: ", "No se pudo copiar la ruta: ");
+      if (key.text == "v") m.act(m.acts.editor, "Abierto en " + m.editorName + ": ", "No se pudo abrir " + m.editorName + ": ");
+      if (key.text == "t") m.act(m.acts.terminal, "Terminal abierta en ", "No se pudo abrir la terminal: ");
+      if (key.text == "d") return requestDetails();
+      if (key.text == "q") return quit();
+      break;
+    default: break;
   }
   return {std::move(m), {}};
 }

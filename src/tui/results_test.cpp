@@ -18,6 +18,15 @@ using testing::key;
 using testing::press;
 using testing::quits;
 using testing::run;
+using testing::answer;
+using testing::watchedWalk;
+
+#ifdef _WIN32
+constexpr const char* kManager = "el Explorador";
+#else
+constexpr const char* kManager = "el gestor de archivos";
+#endif
+const std::string kOpened = std::string("Abierto en ") + kManager + ": ";
 
 // What the fake actions were asked to do.
 struct Calls {
@@ -42,6 +51,8 @@ Actions fakeActions(const std::shared_ptr<Calls>& c) {
     return c->fail;
   };
   a.remember = [c](const std::string& p) { c->log.push_back("remember " + p); };
+  // The command line's writer: the whole file replaced, owner-only.
+  a.writeChoice = [](const std::string&) { return base::Error("sin archivo"); };
   return a;
 }
 
@@ -128,12 +139,13 @@ TEST(Results, ActionsReportTheirOutcome) {
     const char* ok;
     const char* failed;
   };
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       {"c", "copy", "Ruta copiada: ", "No se pudo copiar la ruta: "},
       {"v", "code", "Abierto en VS Code: ", "No se pudo abrir VS Code: "},
       {"t", "terminal", "Terminal abierta en ", "No se pudo abrir la terminal: "},
-      {"e", "explorer", "Abierto en el Explorador: ", "No se pudo abrir el Explorador: "},
   };
+  const std::string failedManager = std::string("No se pudo abrir ") + kManager + ": ";
+  cases.push_back({"e", "explorer", kOpened.c_str(), failedManager.c_str()});
   for (const Case& t : cases) {
     auto c = std::make_shared<Calls>();
     Model m = press(withRows(3, fakeActions(c)), {"down"});
@@ -157,7 +169,7 @@ TEST(Results, ApplicationRowsOpenTheirExecutable) {
   ASSERT_EQ(m.results.size(), 2u);
   m = press(m, {"e", "down", "e"});
   EXPECT_EQ(c->log, (std::vector<std::string>{"showApp /opt/editor /opt/editor/ed", "showApp /opt/visor "}));
-  EXPECT_EQ(m.status, "Abierto en el Explorador: /opt/visor");
+  EXPECT_EQ(m.status, kOpened + "/opt/visor");
 
   // A failed application search leaves no rows and says why, in red.
   Model f = withRows(0);
@@ -174,9 +186,11 @@ TEST(Choose, WithoutACdFileOpensTheFolderAndRemembersIt) {
   for (const char* k : {"enter", "right"}) {
     c->log.clear();
     auto [next, cmd] = m.Update(key(k));
+    EXPECT_EQ(c->log, (std::vector<std::string>{"explorer /datos/r0"})) << k;
+    // Remembering is a command of its own, off the event loop.
     EXPECT_FALSE(quits(cmd)) << k;
-    EXPECT_EQ(c->log, (std::vector<std::string>{"remember /datos/r0", "explorer /datos/r0"})) << k;
-    EXPECT_EQ(next.status, "Abierto en el Explorador: /datos/r0");
+    EXPECT_EQ(c->log, (std::vector<std::string>{"explorer /datos/r0", "remember /datos/r0"})) << k;
+    EXPECT_EQ(next.status, kOpened + "/datos/r0");
     EXPECT_FALSE(next.statusErr);
   }
 }
@@ -189,12 +203,20 @@ TEST(Choose, WritesExactlyThePathAndQuits) {
     Model m = withRows(0, fakeActions(c));
     m.results.push_back({path, ""});
     m.cdFile = file;
+    m.acts.writeChoice = [file](const std::string& p) { return platform::WriteFileAtomic(file, p, 0600); };
+    auto walk = watchedWalk();
+    m.walk = walk;
     int cancels = 0;
-    m.cancel = [&] { ++cancels; };
     m.detailsCancel = [&] { ++cancels; };
+    // The write is a command; the program ends once it has succeeded.
     auto [next, cmd] = m.Update(key("enter"));
-    EXPECT_TRUE(quits(cmd));
-    EXPECT_EQ(cancels, 2);
+    EXPECT_EQ(next.chosen, "");
+    EXPECT_FALSE(walk->source.cancelled());
+    auto [done, quit] = answer(next, cmd);
+    EXPECT_TRUE(quits(quit));
+    EXPECT_EQ(done.chosen, path);
+    EXPECT_TRUE(walk->source.cancelled());
+    EXPECT_EQ(cancels, 1);
     EXPECT_EQ(readAll(file), path);  // no line break, no byte-order mark
     EXPECT_EQ(c->log, std::vector<std::string>{"remember " + path});
   }
@@ -216,7 +238,8 @@ TEST(Choose, AnApplicationWritesItsFolderAndIsNotRemembered) {
   Model m = withRows(0, fakeActions(c));
   m.showApps({{"Editor", "/opt/editor", "/opt/editor/ed", "", ""}}, {});
   m.cdFile = dir.at("cd");
-  EXPECT_TRUE(quits(m.Update(key("enter")).second));
+  m.acts.writeChoice = [file = m.cdFile](const std::string& p) { return platform::WriteFileAtomic(file, p, 0600); };
+  EXPECT_TRUE(quits(answer(m, m.Update(key("enter")).second).second));
   EXPECT_EQ(readAll(m.cdFile), "/opt/editor");
   EXPECT_TRUE(c->log.empty());
 }
@@ -226,11 +249,12 @@ TEST(Choose, AFailedWriteIsReportedAndTheProgramGoesOn) {
   auto c = std::make_shared<Calls>();
   Model m = withRows(1, fakeActions(c));
   m.cdFile = dir.at("no-existe/cd.txt");
-  bool cancelled = false;
-  m.cancel = [&] { cancelled = true; };
-  auto [next, cmd] = m.Update(key("enter"));
+  m.acts.writeChoice = [file = m.cdFile](const std::string& p) { return platform::WriteFileAtomic(file, p, 0600); };
+  auto walk = watchedWalk();
+  m.walk = walk;
+  auto [next, cmd] = answer(m, m.Update(key("enter")).second);
   EXPECT_FALSE(cmd);
-  EXPECT_FALSE(cancelled);
+  EXPECT_FALSE(walk->source.cancelled());
   // The file named is the one the user gave, not a temporary one beside it.
   EXPECT_TRUE(next.status.starts_with("No se pudo guardar la carpeta elegida: " + m.cdFile + ": ")) << next.status;
   EXPECT_EQ(next.status.find(".tmp"), std::string::npos) << next.status;
@@ -248,10 +272,11 @@ TEST(Generations, LateBatchesNeverReachANewerList) {
   Model m = withRows(2);
   m.gen = 5;
   m.searching = true;
-  int cancels = 0;
-  m.cancel = [&] { ++cancels; };
+  auto walk = watchedWalk();
+  m.walk = walk;
   auto [form, cmd] = m.Update(key("left"));
-  EXPECT_EQ(cancels, 1);
+  EXPECT_TRUE(walk->source.cancelled());
+  EXPECT_FALSE(form.walk);
   EXPECT_EQ(form.gen, 6);
   EXPECT_FALSE(form.searching);
   EXPECT_EQ(form.screen, ScreenForm);
@@ -390,6 +415,18 @@ TEST(Details, OnlyTheLatestRequestIsShown) {
   EXPECT_EQ(two.Update(first).first.status, two.status);
   (void)cmd1;
   (void)cmd2;
+}
+
+TEST(Results, APasteIsNoKey) {
+  auto c = std::make_shared<Calls>();
+  Model m = withRows(3, fakeActions(c));
+  for (const char* text : {"q", "e", "d", "v", "esc", "enter", "left"}) {
+    auto [next, cmd] = m.Update(termui::KeyMsg{termui::KeyType::Paste, text});
+    EXPECT_FALSE(cmd) << text;
+    EXPECT_EQ(next.screen, ScreenResults) << text;
+    EXPECT_EQ(next.status, "") << text;
+  }
+  EXPECT_TRUE(c->log.empty());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "base/text.h"
 #include "config/recent.h"
 #include "launch/launch.h"
+#include "platform/wording.h"
 
 namespace tui {
 
@@ -44,6 +45,7 @@ Actions actionsFor(const config::Config& prefs) {
   a.copyPath = [](const std::string& path) { return launch::CopyPath(path); };
   a.showApp = [](const std::string& dir, const std::string& exe) { return launch::ShowApp(dir, exe); };
   a.findApps = [](const apps::NameFilter& filter) { return apps::Find(filter); };
+  a.writeChoice = [](const std::string&) { return base::Error("no hay archivo de destino"); };
   if (prefs.RecentLimit() > 0)
     a.remember = [](const std::string& path) { (void)config::AddRecent(path); };
   else
@@ -63,7 +65,14 @@ Model newModel(const std::string& version, std::vector<Location> locations, Acti
   m.input.width = inputWidth(m.width);
   m.input.Focus();
   m.spinner = Model::newSpinner();
+  m.reaper = std::make_shared<Reaper>();
   return m;
+}
+
+RunningWalk::~RunningWalk() {
+  source.cancel();
+  // Joining the walk's threads can take as long as a listing: not here.
+  if (reaper) reaper->Take(std::make_shared<search::Walk>(std::move(walk)));
 }
 
 Model Model::apply(const StartOptions& opts) const {
@@ -110,8 +119,10 @@ Model Model::apply(const StartOptions& opts) const {
 query::Kind Model::kind() const { return kKinds[static_cast<std::size_t>(kindIndex)].kind; }
 
 void Model::cancelSearch() {
-  if (cancel) cancel();
-  cancel = nullptr;
+  // A signal only: the walk's threads are joined by the reaper once no
+  // copy of the model holds the walk any more.
+  if (walk) walk->source.cancel();
+  walk = nullptr;
 }
 
 void Model::cancelDetails() {
@@ -132,7 +143,7 @@ std::pair<Model, Cmd> Model::Update(const termui::Msg& msg) const {
     return {std::move(m), {}};
   }
   if (const auto* k = std::any_cast<termui::KeyMsg>(&msg)) {
-    if (k->Name() == "ctrl+c") {
+    if (k->type == termui::KeyType::CtrlC) {
       Model m = *this;
       m.cancelSearch();
       m.cancelDetails();
@@ -145,6 +156,18 @@ std::pair<Model, Cmd> Model::Update(const termui::Msg& msg) const {
     Model m = *this;
     m.showApps(a->list, a->err);
     return {std::move(m), {}};
+  }
+  if (const auto* c = std::any_cast<ChosenMsg>(&msg)) {
+    Model m = *this;
+    if (!c->err.empty()) {
+      m.status = "No se pudo guardar la carpeta elegida: " + c->err.message();
+      m.statusErr = true;
+      return {std::move(m), {}};
+    }
+    m.chosen = c->path;
+    m.cancelSearch();
+    m.cancelDetails();
+    return {std::move(m), termui::Quit()};
   }
   if (const auto* d = std::any_cast<DetailsMsg>(&msg)) {
     if (d->gen != detailsGen) return {*this, {}};
@@ -181,14 +204,35 @@ termui::View Model::View() const {
   return v;
 }
 
-base::Error Run(const std::string& version, const StartOptions& opts) {
+Ending Run(const std::string& version, const StartOptions& opts) {
   const auto recent = config::LoadRecent(opts.Prefs.RecentLimit());
   auto locations = defaultLocations(opts.Prefs.Locations, recent);
-  Model m = newModel(version, std::move(locations), actionsFor(opts.Prefs)).apply(opts);
-  auto [final, err] = termui::Run(std::move(m));
-  final.cancelSearch();
-  final.cancelDetails();
-  return err;
+  Actions acts = actionsFor(opts.Prefs);
+  if (opts.WriteCdFile) acts.writeChoice = opts.WriteCdFile;
+  Model m = newModel(version, std::move(locations), std::move(acts));
+  m.editorName = platform::EditorName(opts.Prefs.Editor);
+  std::shared_ptr<Reaper> reaper = m.reaper;
+  m = m.apply(opts);
+  auto run = termui::Run(std::move(m));
+  // Every way out has cancelled the walk already but Esc on the form; the
+  // model's walk goes to the reaper now.
+  run.model.cancelSearch();
+  run.model.cancelDetails();
+  return Ending(std::move(run), std::move(reaper));
+}
+
+Ending::Ending(termui::RunResult<Model> run, std::shared_ptr<Reaper> reaper)
+    : chosen(run.model.chosen), err(run.err), run_(std::move(run)), reaper_(std::move(reaper)) {}
+
+bool Ending::Settle(std::chrono::milliseconds budget) {
+  const auto deadline = std::chrono::steady_clock::now() + budget;
+  run_.model.cancelSearch();
+  run_.model.cancelDetails();
+  const bool commands = run_.JoinFor(budget);
+  const auto left = std::max(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()),
+                             std::chrono::milliseconds(0));
+  const bool walks = !reaper_ || reaper_->Finish(left);
+  return commands && walks;
 }
 
 }  // namespace tui

@@ -26,6 +26,7 @@
 #include "termui/termui.h"
 #include "termui/textinput.h"
 #include "tui/locations.h"
+#include "tui/reaper.h"
 #include "tui/rows.h"
 #include "tui/styles.h"
 
@@ -41,10 +42,17 @@ struct StartOptions {
   std::string CdFile;
   std::vector<std::string> Exclude;
   config::Config Prefs;
+  // Writes the chosen folder to CdFile (the command line's atomic writer);
+  // without it, choosing with a CdFile fails with a status message.
+  std::function<base::Error(const std::string& path)> WriteCdFile;
 };
 
-// Runs the interactive program until the user quits.
-base::Error Run(const std::string& version, const StartOptions& opts);
+class Ending;
+
+// Runs the interactive program until the user quits. Returns once the
+// terminal is restored, the chosen folder written (with a CdFile) and the
+// running walk cancelled; what still runs is the Ending's to settle.
+Ending Run(const std::string& version, const StartOptions& opts);
 
 struct DateOption {
   std::string label;
@@ -73,6 +81,8 @@ struct Actions {
   std::function<base::Error(const std::string& dir, const std::string& exe)> showApp;
   std::function<base::Result<std::vector<apps::App>>(const apps::NameFilter& filter)> findApps;
   std::function<void(const std::string& path)> remember;
+  // Writes the chosen folder to the change-directory file.
+  std::function<base::Error(const std::string& path)> writeChoice;
 };
 
 Actions actionsFor(const config::Config& prefs);
@@ -89,6 +99,28 @@ struct AppsMsg {
   std::int64_t gen = 0;
   std::vector<apps::App> list;
   base::Error err;
+};
+
+// The answer of choosing a folder with a change-directory file: written (and
+// remembered), or why not.
+struct ChosenMsg {
+  std::string path;
+  base::Error err;
+};
+
+// The running walk, owned explicitly. The model's copies share this handle;
+// when the search is abandoned or the last copy lets go, the walk is
+// cancelled and handed to the reaper, whose thread joins it: the event loop
+// never waits for a listing.
+struct RunningWalk {
+  base::CancelSource source;
+  search::Walk walk;  // none in tests
+  std::shared_ptr<Reaper> reaper;
+
+  RunningWalk() = default;
+  RunningWalk(const RunningWalk&) = delete;
+  RunningWalk& operator=(const RunningWalk&) = delete;
+  ~RunningWalk();
 };
 
 // The answer of a details request: the folder's size and modification time.
@@ -110,6 +142,9 @@ struct Model {
   Actions acts;
   std::string cdFile;
   Cmd initCmd;  // a search started at start-up
+  std::shared_ptr<Reaper> reaper;  // takes abandoned walks off the event loop
+  std::string chosen;              // the folder written to cdFile, once the program ends
+  std::string editorName = "VS Code";  // the editor as the results screen names it
 
   Field focus = FieldTerm;
   termui::TextInput input;
@@ -124,7 +159,7 @@ struct Model {
 
   std::int64_t gen = 0;
   std::shared_ptr<search::ResultQueue> pending;
-  std::function<void()> cancel;
+  std::shared_ptr<RunningWalk> walk;  // none when no walk runs
   std::shared_ptr<const search::Stats> stats;
   query::Query query;
   std::string root;  // empty for applications
@@ -198,6 +233,29 @@ struct Model {
 
 Model newModel(const std::string& version, std::vector<Location> locations, Actions acts);
 
+// What the interactive program leaves behind once its loop has ended and the
+// terminal is restored.
+class Ending {
+ public:
+  std::string chosen;  // the folder written to the change-directory file; empty when none
+  base::Error err;     // the framework's error
+
+  Ending(termui::RunResult<Model> run, std::shared_ptr<Reaper> reaper);
+  Ending(Ending&&) = default;
+
+  // Cancels the work still under way (a walk, a size computation, a batch
+  // wait) and waits at most `budget` for it and for the application search,
+  // which cannot be cancelled. False when some of it is still blocked, in a
+  // listing the kernel holds or an application search: nothing of it writes
+  // anywhere, so the caller may end the process at once, without running
+  // destructors; if it does not, the Ending's destructor waits for good.
+  bool Settle(std::chrono::milliseconds budget);
+
+ private:
+  termui::RunResult<Model> run_;
+  std::shared_ptr<Reaper> reaper_;
+};
+
 // The command that runs the application search with `filter` on its own task.
 Cmd findApps(std::function<base::Result<std::vector<apps::App>>(const apps::NameFilter&)> find,
              apps::NameFilter filter, std::int64_t gen);
@@ -206,9 +264,9 @@ Cmd findApps(std::function<base::Result<std::vector<apps::App>>(const apps::Name
 // sent at most 30 ms after the first of them arrived.
 Cmd waitForResults(std::shared_ptr<search::ResultQueue> queue, std::int64_t gen);
 
-// Replaces the change-directory file with exactly `path` (UTF-8, no line
-// break, no byte-order mark), never leaving it half-written.
-base::Error writeCdFile(const std::string& file, const std::string& path);
+// The command that records `path` among the recent folders (unless `app`)
+// and writes it to the change-directory file; it answers with a ChosenMsg.
+Cmd keepChoice(Actions acts, std::string path, bool app);
 
 // The command that measures `path` under `token` and answers with a
 // detailsMsg tagged `gen`.

@@ -110,7 +110,7 @@ TEST(Update, AnswersOfAnOlderGenerationAreDropped) {
   auto [back, backCmd] = first.Update(key("left"));
   EXPECT_EQ(back.screen, ScreenForm);
   EXPECT_EQ(back.gen, 2);
-  EXPECT_FALSE(back.cancel);
+  EXPECT_FALSE(back.walk);
   EXPECT_FALSE(back.searching);
   EXPECT_EQ(back.focus, FieldTerm);
   EXPECT_TRUE(back.input.Focused());
@@ -150,16 +150,17 @@ TEST(Update, BatchesAppendAndTheLastEndsTheSearch) {
 
 TEST(Update, CtrlCStopsTheWalkAndQuitsOnEitherScreen) {
   for (tui::Screen s : {ScreenForm, ScreenResults}) {
-    int searchCancels = 0, detailCancels = 0;
+    int detailCancels = 0;
     Model m = newModel("", places(), {});
     m.screen = s;
-    m.cancel = [&] { ++searchCancels; };
+    auto walk = testing::watchedWalk();
+    m.walk = walk;
     m.detailsCancel = [&] { ++detailCancels; };
     auto [next, cmd] = m.Update(key("ctrl+c"));
     EXPECT_TRUE(quits(cmd));
-    EXPECT_EQ(searchCancels, 1);
+    EXPECT_TRUE(walk->source.cancelled());
     EXPECT_EQ(detailCancels, 1);
-    EXPECT_FALSE(next.cancel);
+    EXPECT_FALSE(next.walk);
   }
 }
 
@@ -182,13 +183,12 @@ TEST(Update, ResultsScreenKeys) {
   EXPECT_EQ(m.cursor, 0);
   EXPECT_EQ(m.offset, 0);
 
-  bool cancelled = false;
-  m.cancel = [&] { cancelled = true; };
   for (const char* k : {"q", "esc"}) {
-    cancelled = false;
+    auto walk = testing::watchedWalk();
+    m.walk = walk;
     auto [next, cmd] = m.Update(key(k));
     EXPECT_TRUE(quits(cmd)) << k;
-    EXPECT_TRUE(cancelled) << k;
+    EXPECT_TRUE(walk->source.cancelled()) << k;
   }
   auto [next, cmd] = m.Update(key("Q"));
   EXPECT_FALSE(quits(cmd));

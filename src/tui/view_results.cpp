@@ -8,6 +8,7 @@
 #include "base/path.h"
 #include "base/utf8.h"
 #include "humanize/humanize.h"
+#include "platform/wording.h"
 #include "termui/style.h"
 #include "tui/tui.h"
 #include "tui/view_internal.h"
@@ -120,14 +121,17 @@ std::string Model::viewResults() const {
   std::string st;
   if (!status.empty()) st = " " + (statusErr ? p.errorStyle : p.okStyle).Render(safe(status));
   out += line(st) + "\n";
+  const platform::Wording& words = platform::Words();
   if (!cdFile.empty()) {
     out += line(help({"↑↓", "moverse", "Enter", "entrar en la carpeta", "←", "nueva búsqueda", "Esc", "salir"})) +
            "\n";
-    out += line(help({"e", "Explorador", "c", "copiar ruta", "v", "VS Code", "t", "terminal", "d", "tamaño y fecha"}));
+    out += line(help({"e", std::string(words.fileManagerKey), "c", "copiar ruta", "v", editorName, "t", "terminal", "d",
+                      "tamaño y fecha"}));
   } else {
-    out += line(help({"↑↓", "moverse", "Enter", "abrir en el Explorador", "←", "nueva búsqueda", "Esc", "salir"})) +
+    out += line(help({"↑↓", "moverse", "Enter", std::string(words.enterKeyHelp), "←", "nueva búsqueda",
+                      "Esc", "salir"})) +
            "\n";
-    out += line(help({"c", "copiar ruta", "v", "VS Code", "t", "terminal", "d", "tamaño y fecha"}));
+    out += line(help({"c", "copiar ruta", "v", editorName, "t", "terminal", "d", "tamaño y fecha"}));
   }
   return out;
 }

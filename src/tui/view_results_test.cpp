@@ -4,6 +4,7 @@
 
 #include "base/time.h"
 #include "termui/style.h"
+#include "platform/wording.h"
 #include "tui/tui.h"
 
 namespace tui {
@@ -87,7 +88,11 @@ TEST(ResultsLayout, WholeScreen) {
       "",
       " 3 proyectos encontrados · 0 analizadas · 2/3 · 1,234 ms",
       "",
+#ifdef _WIN32
       " ↑↓ moverse   Enter abrir en el Explorador   ← nueva búsqueda   Esc salir",
+#else
+      " ↑↓ moverse   Enter ver en el gestor de archivos   ← nueva búsqueda   Esc salir",
+#endif
       " c copiar ruta   v VS Code   t terminal   d tamaño y fecha",
   };
   EXPECT_EQ(got, want);
@@ -190,7 +195,21 @@ TEST(ResultsLayout, TitleStatusAndHelp) {
   auto got = lines(StripStyles(m.View().text));
   ASSERT_EQ(got.size(), 24u);
   EXPECT_EQ(got[22], " ↑↓ moverse   Enter entrar en la carpeta   ← nueva búsqueda   Esc salir");
+#ifdef _WIN32
   EXPECT_EQ(got[23], " e Explorador   c copiar ruta   v VS Code   t terminal   d tamaño y fecha");
+#else
+  EXPECT_EQ(got[23], " e abrir carpeta   c copiar ruta   v VS Code   t terminal   d tamaño y fecha");
+#endif
+
+  // The editor goes by its name; on Windows that is always VS Code.
+  m.editorName = platform::EditorName("/usr/bin/gedit");
+  m.cdFile.clear();
+  got = lines(StripStyles(m.View().text));
+#ifdef _WIN32
+  EXPECT_EQ(got[23], " c copiar ruta   v VS Code   t terminal   d tamaño y fecha");
+#else
+  EXPECT_EQ(got[23], " c copiar ruta   v gedit   t terminal   d tamaño y fecha");
+#endif
 }
 
 TEST(ResultsLayout, NamesCannotDriveTheTerminal) {

@@ -206,6 +206,25 @@ class TuiTest(unittest.TestCase):
         p.keys("Escape")
         self.assertRestored()
 
+    @unittest.skipIf(WINE, "Wine's console takes no bracketed paste; the console's pastes are tested in "
+                           "keys_windows_test.cpp")
+    def test_a_paste_is_text(self):
+        p = self.pane
+        self.start()
+        p.wait_text("► Buscar")
+        # Pasted texts that read like keys, and one with a TAB inside, land in
+        # the term and do nothing else: no quitting, no focus move, no search.
+        for i, text in enumerate(("esc", "q", "tab", "enter", "a\tb")):
+            p.tmux("set-buffer", "-b", "p%d" % i, "--", text)
+            p.tmux("paste-buffer", "-p", "-d", "-b", "p%d" % i, "-t", "t")
+            time.sleep(0.05)
+        p.wait(lambda s: "escqtabentera b" in s, "the pasted texts in the term")
+        self.assertIn("► Buscar", p.screen())
+        self.assertNotIn("EXIT=", p.screen())
+        self.assertNotIn("Escribe el nombre", p.screen())
+        p.keys("Escape")
+        self.assertRestored()
+
     def test_invalid_start_up_values_draw_nothing(self):
         p = self.pane
         p.run("%s -m anteayer 2> %s; echo CODE=$?" % (COMMAND, shell_quote(os.path.join(self.root, "e.txt"))))

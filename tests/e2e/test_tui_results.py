@@ -28,6 +28,9 @@ BINARY, EMULATOR, UNITTEST_ARGV = e2e_util.options("test_tui_results.py")
 WINE = e2e_util.WINE
 START = 90 if WINE else 15
 SEP = "\\" if WINE else "/"
+# The file manager as each system's help lines name it.
+OPEN_KEY = "e Explorador" if WINE else "e abrir carpeta"
+OPEN_ENTER = "Enter abrir en el Explorador" if WINE else "Enter ver en el gestor de archivos"
 
 
 shell_quote = tmux_pane.shell_quote
@@ -99,7 +102,7 @@ class ResultsTest(unittest.TestCase):
         s = p.wait_re(r"30 carpetas encontradas · [\d,]+ analizadas · 1/30 · [\d,]+ ms")
         self.assertIn("\"alfa\" en " + native(self.home), s)
         self.assertIn("Enter entrar en la carpeta", s)
-        self.assertIn("e Explorador", s)
+        self.assertIn(OPEN_KEY, s)
         first = selected_name(s)
         self.assertRegex(first or "", r"^alfa \d\d$")
 
@@ -155,7 +158,7 @@ class ResultsTest(unittest.TestCase):
         p.type("alfa")
         p.keys("Enter")
         p.wait_text("30 carpetas encontradas")
-        self.assertIn("Enter abrir en el Explorador", p.screen())
+        self.assertIn(OPEN_ENTER, p.screen())
         p.keys("Left")
         s = p.wait_text("► Buscar")
         self.assertNotIn("carpetas encontradas", s)
