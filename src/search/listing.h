@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -22,6 +23,8 @@ inline constexpr std::uint32_t kAttrReparsePoint = 0x400;
 inline constexpr std::uint32_t kTagSymlink = 0xA000000C;
 inline constexpr std::uint32_t kTagMountPoint = 0xA0000003;
 inline constexpr std::uint32_t kTagNameSurrogate = 0x20000000;
+// A modification time the listing did not give.
+inline constexpr std::int64_t kUnknownTime = INT64_MIN;
 
 struct DirEntry {
   std::uint32_t nameOffset;  // into Listing::names
@@ -30,6 +33,10 @@ struct DirEntry {
   std::uint32_t reparseTag;  // meaningful only with kAttrReparsePoint
   std::int64_t size;         // logical file size; filled only when sizes were asked for
   std::uint64_t id;          // the entry's inode number where the listing gives it, else 0
+  // Last modification in nanoseconds since 1970, where the listing gives the
+  // time that opening the entry would (never for a link, whose own time is
+  // not its target's); else kUnknownTime.
+  std::int64_t modified;
 };
 
 // One folder's entries in the order the file system returned them, without
@@ -37,6 +44,9 @@ struct DirEntry {
 struct Listing {
   std::vector<DirEntry> entries;
   std::string names;
+  // Room for the system's replies while a folder is read (Windows), kept
+  // from folder to folder.
+  std::unique_ptr<std::byte[]> raw;
 
   std::string_view name(const DirEntry& e) const { return {names.data() + e.nameOffset, e.nameSize}; }
   void clear() {
@@ -44,20 +54,21 @@ struct Listing {
     names.clear();
   }
   void add(std::string_view name, std::uint32_t attributes, std::uint32_t tag, std::int64_t size,
-           std::uint64_t id = 0) {
+           std::uint64_t id = 0, std::int64_t modified = kUnknownTime) {
     entries.push_back({static_cast<std::uint32_t>(names.size()), static_cast<std::uint32_t>(name.size()),
-                       attributes, tag, size, id});
+                       attributes, tag, size, id, modified});
     names.append(name);
   }
 };
 
-// A listed folder that has subfolders still to be opened. On POSIX it keeps
-// its open handle for them (within a process-wide budget) until the last of
-// them has been opened: a subfolder is then opened relative to it, the kernel
+// A listed folder that has subfolders still to be opened. It keeps its open
+// handle for them (within a process-wide budget) until the last of them has
+// been opened: a subfolder is then opened relative to it, the kernel
 // resolves one name instead of the whole path, and depth is not limited by
-// the system's path length. Its identity (device and inode) stays known to
-// the folders below it for loop detection. Shared by its pending subfolders
-// and by the nodes of the folders below it.
+// the system's path length. On POSIX its identity (device and inode) stays
+// known to the folders below it for loop detection; Windows needs none,
+// since links are never entered there. Shared by its pending subfolders and
+// by the nodes of the folders below it.
 //
 // Only a mount can show a folder again below itself on the usual local file
 // systems, whose folders form a tree. Below a folder of such a file system,
@@ -87,6 +98,7 @@ struct Pending {
   std::string path;             // full path
   std::uint32_t nameAt = 0;     // where the folder's own name starts in path
   std::uint64_t id = 0;         // inode number from the parent's listing, 0 when unknown
+  std::int64_t modified = kUnknownTime;  // modification time from the parent's listing
   bool usesHandle = false;      // holds one use of parent's handle
   bool root = false;            // the folder a walk or a measurement starts from
   void* owner = nullptr;        // what the folder is counted for (a sizer's measurement)
@@ -94,7 +106,7 @@ struct Pending {
   Pending() = default;
   Pending(std::string p, bool isRoot, void* own = nullptr) : path(std::move(p)), root(isRoot), owner(own) {}
   Pending(Pending&& o) noexcept
-      : parent(std::move(o.parent)), path(std::move(o.path)), nameAt(o.nameAt), id(o.id),
+      : parent(std::move(o.parent)), path(std::move(o.path)), nameAt(o.nameAt), id(o.id), modified(o.modified),
         usesHandle(o.usesHandle), root(o.root), owner(o.owner) {
     o.usesHandle = false;
   }
@@ -105,6 +117,7 @@ struct Pending {
       path = std::move(o.path);
       nameAt = o.nameAt;
       id = o.id;
+      modified = o.modified;
       usesHandle = o.usesHandle;
       root = o.root;
       owner = o.owner;

@@ -264,6 +264,38 @@ TEST(Walk, OddNamesAreListedAsThemselves) {
 #endif
 }
 
+#ifdef _WIN32
+// A comb: a spine of more levels than the process keeps parent handles for,
+// each level with a leaf folder beside the next one. On one worker the
+// spine's folders keep their handles while their leaves wait (the leaf is
+// listed before the spine, by name, on NTFS and under Wine), so deep in the
+// tree folders are opened by their whole paths instead of below their
+// parents: every one is still listed, and every handle is closed at the end.
+TEST(Walk, CombBeyondTheHandleBudget) {
+  TempDir t;
+  const int levels = 300;
+  std::wstring p = L"\\\\?\\" + base::ToUtf16(t.path());
+  for (int i = 0; i < levels; ++i) {
+    for (const wchar_t* name : {L"\\h", L"\\s"}) {
+      ASSERT_TRUE(CreateDirectoryW((p + name).c_str(), nullptr)) << i;
+    }
+    p += L"\\s";
+  }
+  DWORD before = 0, after = 0;
+  ASSERT_TRUE(GetProcessHandleCount(GetCurrentProcess(), &before));
+  for (int workers : {1, 3}) {
+    Options o;
+    o.Workers = workers;
+    Outcome r = run(t, o);
+    EXPECT_EQ(r.found.size(), static_cast<size_t>(2 * levels)) << workers;
+    EXPECT_EQ(r.denied, 0) << workers;
+    EXPECT_EQ(r.scanned, 2 * levels + 1) << workers;
+  }
+  ASSERT_TRUE(GetProcessHandleCount(GetCurrentProcess(), &after));
+  EXPECT_EQ(after, before);
+}
+#endif
+
 #ifndef _WIN32
 TEST(Walk, UnreadableFolderIsDeniedAndTheWalkGoesOn) {
   TempDir t;
