@@ -61,14 +61,13 @@ struct Listing {
   }
 };
 
-// A listed folder that has subfolders still to be opened. It keeps its open
-// handle for them (within a process-wide budget) until the last of them has
-// been opened: a subfolder is then opened relative to it, the kernel
+// A listed folder that has subfolders still to be opened. On POSIX it keeps
+// its open handle for them (within a process-wide budget) until the last of
+// them has been opened: a subfolder is then opened relative to it, the kernel
 // resolves one name instead of the whole path, and depth is not limited by
-// the system's path length. On POSIX its identity (device and inode) stays
-// known to the folders below it for loop detection; Windows needs none,
-// since links are never entered there. Shared by its pending subfolders and
-// by the nodes of the folders below it.
+// the system's path length. Its identity (device and inode) stays known to
+// the folders below it for loop detection. Shared by its pending subfolders
+// and by the nodes of the folders below it.
 //
 // Only a mount can show a folder again below itself on the usual local file
 // systems, whose folders form a tree. Below a folder of such a file system,

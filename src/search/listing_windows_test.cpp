@@ -133,9 +133,8 @@ TEST(ListingWindows, ListedTimeIsTheFolderOwn) {
     const auto opened = platform::ModTime(path);
     ASSERT_TRUE(opened);
     EXPECT_EQ(e.modified, opened->time_since_epoch().count());
-    // And the subfolder opens below its parent's handle.
+    // The subfolder carries its time on, for its own report in project mode.
     Pending child = f.child(root, e, path, static_cast<std::uint32_t>(path.size() - e.nameSize));
-    EXPECT_TRUE(child.usesHandle);
     EXPECT_EQ(child.modified, e.modified);
     Listing inner;
     EXPECT_EQ(Folder().list(child, inner, false), Folder::Status::Listed);

@@ -265,32 +265,23 @@ TEST(Walk, OddNamesAreListedAsThemselves) {
 }
 
 #ifdef _WIN32
-// A comb: a spine of more levels than the process keeps parent handles for,
-// each level with a leaf folder beside the next one. On one worker the
-// spine's folders keep their handles while their leaves wait (the leaf is
-// listed before the spine, by name, on NTFS and under Wine), so deep in the
-// tree folders are opened by their whole paths instead of below their
-// parents: every one is still listed, and every handle is closed at the end.
-TEST(Walk, CombBeyondTheHandleBudget) {
+// Each folder's handle is closed once it is listed, by the walk with or
+// without a period and by the sizer alike: a search leaves no handle behind.
+TEST(Walk, EveryHandleIsClosed) {
   TempDir t;
-  const int levels = 300;
-  std::wstring p = L"\\\\?\\" + base::ToUtf16(t.path());
-  for (int i = 0; i < levels; ++i) {
-    for (const wchar_t* name : {L"\\h", L"\\s"}) {
-      ASSERT_TRUE(CreateDirectoryW((p + name).c_str(), nullptr)) << i;
-    }
-    p += L"\\s";
+  for (int i = 0; i < 20; ++i) {
+    for (int j = 0; j < 10; ++j) t.mkdir("d" + std::to_string(i) + "/e" + std::to_string(j));
   }
   DWORD before = 0, after = 0;
   ASSERT_TRUE(GetProcessHandleCount(GetCurrentProcess(), &before));
-  for (int workers : {1, 3}) {
+  for (bool period : {false, true}) {
     Options o;
-    o.Workers = workers;
+    if (period) o.ModifiedAfter = base::Now() - std::chrono::hours(1);
     Outcome r = run(t, o);
-    EXPECT_EQ(r.found.size(), static_cast<size_t>(2 * levels)) << workers;
-    EXPECT_EQ(r.denied, 0) << workers;
-    EXPECT_EQ(r.scanned, 2 * levels + 1) << workers;
+    EXPECT_EQ(r.found.size(), 220u) << period;
+    EXPECT_EQ(r.scanned, 221) << period;
   }
+  EXPECT_EQ(Size(base::CancelToken(), t.path()).Denied, 0);
   ASSERT_TRUE(GetProcessHandleCount(GetCurrentProcess(), &after));
   EXPECT_EQ(after, before);
 }
