@@ -1,9 +1,10 @@
 // Folder listing and entry classification, shared by the walker and the sizer.
 //
 // Entries carry what a Windows listing delivers for each name: the file
-// attributes, the reparse tag and the logical size. The POSIX listing fills
-// the same fields from d_type (and a stat where d_type cannot tell), so that
-// classification is one piece of code on both platforms.
+// attributes, the reparse tag, the logical size and the modification time.
+// The POSIX listing fills the same fields, but the time, from d_type (and a
+// stat where d_type cannot tell), so that classification is one piece of
+// code on both platforms.
 #pragma once
 
 #include <atomic>

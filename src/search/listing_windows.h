@@ -19,10 +19,15 @@ inline constexpr std::size_t kListReplyBytes = 64 * 1024;
 // `out`, without "." and "..".
 void addReply(const std::byte* reply, std::size_t bytes, Listing& out);
 
-// A FILETIME count (100 ns since 1601) as nanoseconds since 1970.
+// A FILETIME count (100 ns since 1601) as nanoseconds since 1970, held to
+// what nanoseconds can count (1678 to 2262): a folder stamped 1601 (a zeroed
+// time) or 3000 keeps its side of any period instead of wrapping around.
 inline std::int64_t fromFileTime(std::int64_t ticks) {
   constexpr std::int64_t kUnixEpochTicks = 116444736000000000LL;
-  return (ticks - kUnixEpochTicks) * 100;
+  constexpr std::int64_t kLast = INT64_MAX / 100;
+  constexpr std::int64_t kFirst = (kUnknownTime + 100) / 100;  // kUnknownTime stays unused
+  const std::int64_t since = ticks - kUnixEpochTicks;
+  return (since > kLast ? kLast : since < kFirst ? kFirst : since) * 100;
 }
 
 }  // namespace search

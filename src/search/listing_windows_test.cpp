@@ -106,6 +106,19 @@ TEST(ListingWindows, ReplyRecordsBecomeEntries) {
   EXPECT_TRUE(isFileSymlink(l.entries[5]));
 }
 
+// Times beyond what nanoseconds since 1970 can count stay on their side.
+TEST(ListingWindows, FarTimesAreHeldInRange) {
+  constexpr std::int64_t kEpoch = 116'444'736'000'000'000;
+  EXPECT_EQ(fromFileTime(kEpoch), 0);
+  EXPECT_EQ(fromFileTime(kEpoch + 1), 100);
+  const std::int64_t first = fromFileTime(0);  // 1601, a zeroed time
+  EXPECT_NE(first, kUnknownTime);
+  EXPECT_LT(first, fromFileTime(kEpoch - 1));
+  const std::int64_t last = fromFileTime(INT64_MAX);
+  EXPECT_EQ(last, fromFileTime(kEpoch + 100'000'000'000'000'000));  // 2286 and 30828 alike
+  EXPECT_GT(last, fromFileTime(kEpoch + 70'000'000'000'000'000));   // 2191
+}
+
 // The time a listing gives is the one an open of the folder reads, so a
 // period needs no second open.
 TEST(ListingWindows, ListedTimeIsTheFolderOwn) {
