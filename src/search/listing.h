@@ -1,12 +1,14 @@
 // Folder listing and entry classification, shared by the walker and the sizer.
 //
 // Entries carry what a Windows listing delivers for each name: the file
-// attributes, the reparse tag and the logical size. The POSIX listing fills
-// the same fields from d_type (and a stat where d_type cannot tell), so that
-// classification is one piece of code on both platforms.
+// attributes, the reparse tag, the logical size and the modification time.
+// The POSIX listing fills the same fields, but the time, from d_type (and a
+// stat where d_type cannot tell), so that classification is one piece of
+// code on both platforms.
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -22,6 +24,8 @@ inline constexpr std::uint32_t kAttrReparsePoint = 0x400;
 inline constexpr std::uint32_t kTagSymlink = 0xA000000C;
 inline constexpr std::uint32_t kTagMountPoint = 0xA0000003;
 inline constexpr std::uint32_t kTagNameSurrogate = 0x20000000;
+// A modification time the listing did not give.
+inline constexpr std::int64_t kUnknownTime = INT64_MIN;
 
 struct DirEntry {
   std::uint32_t nameOffset;  // into Listing::names
@@ -30,6 +34,10 @@ struct DirEntry {
   std::uint32_t reparseTag;  // meaningful only with kAttrReparsePoint
   std::int64_t size;         // logical file size; filled only when sizes were asked for
   std::uint64_t id;          // the entry's inode number where the listing gives it, else 0
+  // Last modification in nanoseconds since 1970, where the listing gives the
+  // time that opening the entry would (never for a link, whose own time is
+  // not its target's); else kUnknownTime.
+  std::int64_t modified;
 };
 
 // One folder's entries in the order the file system returned them, without
@@ -37,6 +45,9 @@ struct DirEntry {
 struct Listing {
   std::vector<DirEntry> entries;
   std::string names;
+  // Room for the system's replies while a folder is read (Windows), kept
+  // from folder to folder.
+  std::unique_ptr<std::byte[]> raw;
 
   std::string_view name(const DirEntry& e) const { return {names.data() + e.nameOffset, e.nameSize}; }
   void clear() {
@@ -44,9 +55,9 @@ struct Listing {
     names.clear();
   }
   void add(std::string_view name, std::uint32_t attributes, std::uint32_t tag, std::int64_t size,
-           std::uint64_t id = 0) {
+           std::uint64_t id = 0, std::int64_t modified = kUnknownTime) {
     entries.push_back({static_cast<std::uint32_t>(names.size()), static_cast<std::uint32_t>(name.size()),
-                       attributes, tag, size, id});
+                       attributes, tag, size, id, modified});
     names.append(name);
   }
 };
@@ -87,6 +98,7 @@ struct Pending {
   std::string path;             // full path
   std::uint32_t nameAt = 0;     // where the folder's own name starts in path
   std::uint64_t id = 0;         // inode number from the parent's listing, 0 when unknown
+  std::int64_t modified = kUnknownTime;  // modification time from the parent's listing
   bool usesHandle = false;      // holds one use of parent's handle
   bool root = false;            // the folder a walk or a measurement starts from
   void* owner = nullptr;        // what the folder is counted for (a sizer's measurement)
@@ -94,7 +106,7 @@ struct Pending {
   Pending() = default;
   Pending(std::string p, bool isRoot, void* own = nullptr) : path(std::move(p)), root(isRoot), owner(own) {}
   Pending(Pending&& o) noexcept
-      : parent(std::move(o.parent)), path(std::move(o.path)), nameAt(o.nameAt), id(o.id),
+      : parent(std::move(o.parent)), path(std::move(o.path)), nameAt(o.nameAt), id(o.id), modified(o.modified),
         usesHandle(o.usesHandle), root(o.root), owner(o.owner) {
     o.usesHandle = false;
   }
@@ -105,6 +117,7 @@ struct Pending {
       path = std::move(o.path);
       nameAt = o.nameAt;
       id = o.id;
+      modified = o.modified;
       usesHandle = o.usesHandle;
       root = o.root;
       owner = o.owner;

@@ -1,83 +1,141 @@
-// Folder listing on Windows: FindFirstFileExW with FindExInfoBasic (no short
-// names to fill in) and FIND_FIRST_EX_LARGE_FETCH (bigger directory reads).
-// Every folder is opened by its \\?\ path (platform::SystemPath): without the
-// prefix the path goes through Win32 normalisation, which drops a trailing
-// dot or space of a name ("twin." would list "twin") and cuts paths at
-// MAX_PATH. Attributes, reparse tag (dwReserved0) and size come straight from
-// the find data.
-#include <windows.h>
+// Folder listing on Windows through the native calls beneath FindFirstFileExW,
+// because each open, read and close is a kernel transition (tens of
+// microseconds on NTFS, more under filter drivers):
+//  - one open per folder (NtOpenFile), with FindFirstFileExW's access,
+//    sharing and options, so what it could list can be listed and what it
+//    was refused is refused;
+//  - reads of 64 KiB (NtQueryDirectoryFile), so that most folders take one
+//    read plus the one that says there are no more;
+//  - attributes, reparse tag, size and modification time from the listing
+//    itself: a period needs no second open of each folder.
+// Every folder is opened by its \\?\ path (platform::SystemPath) as the NT
+// name \??\...: the name goes to the system literally, so a trailing dot or
+// space is kept ("twin." stays "twin.", not "twin"), and no path is cut at
+// MAX_PATH.
+//
+// Opening a subfolder relative to its parent's handle (a root directory in
+// the open's attributes, as openat on Linux) would spare NTFS the lookup of
+// the path's upper folders, but it measured slower under Wine, which runs
+// the tests (about 14 s against 12 s for 20,000 folders): the full path is
+// kept until real Windows can show the gain.
+#include "search/listing_windows.h"
 
+#include <windows.h>
+#include <winternl.h>
+
+#include <cstddef>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "base/utf16.h"
 #include "platform/files_windows.h"
 #include "search/listing.h"
 
+// ntdll exports it; MinGW's winternl.h does not declare it.
+extern "C" NTSTATUS NTAPI NtQueryDirectoryFile(HANDLE file, HANDLE event, PIO_APC_ROUTINE apc, PVOID apcContext,
+                                               PIO_STATUS_BLOCK io, PVOID info, ULONG length,
+                                               FILE_INFORMATION_CLASS infoClass, BOOLEAN singleEntry,
+                                               PUNICODE_STRING fileName, BOOLEAN restartScan);
+
 namespace search {
 
 namespace {
 
-class FindHandle {
- public:
-  explicit FindHandle(HANDLE h) : h_(h) {}
-  ~FindHandle() {
-    if (h_ != INVALID_HANDLE_VALUE) FindClose(h_);
+constexpr NTSTATUS kNoMoreFiles = static_cast<NTSTATUS>(0x80000006);
+// The first read of a folder without any entry, not even "." (a drive root).
+constexpr NTSTATUS kNoSuchFile = static_cast<NTSTATUS>(0xC000000F);
+
+constexpr ACCESS_MASK kListAccess = FILE_LIST_DIRECTORY | SYNCHRONIZE;
+constexpr ULONG kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr ULONG kListOptions = FILE_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_FOR_BACKUP_INTENT;
+
+// Opens the folder of the NT path `name`. Null on failure.
+HANDLE openFolder(std::wstring_view name) {
+  if (name.size() * sizeof(wchar_t) > 0xFFFE) return nullptr;  // longer than any NT name
+  UNICODE_STRING u;
+  u.Buffer = const_cast<wchar_t*>(name.data());
+  u.Length = static_cast<USHORT>(name.size() * sizeof(wchar_t));
+  u.MaximumLength = u.Length;
+  OBJECT_ATTRIBUTES oa;
+  InitializeObjectAttributes(&oa, &u, OBJ_CASE_INSENSITIVE, nullptr, nullptr);
+  IO_STATUS_BLOCK io;
+  HANDLE h = nullptr;
+  if (!NT_SUCCESS(NtOpenFile(&h, kListAccess, &oa, &io, kShareAll, kListOptions))) return nullptr;
+  return h;
+}
+
+// The \\?\ form of the path is the NT name \??\... .
+HANDLE openPath(const std::string& path) {
+  std::wstring nt = platform::SystemPath(path);
+  if (nt.size() < 4 || nt.compare(0, 4, L"\\\\?\\") != 0) return nullptr;
+  nt[1] = L'?';
+  return openFolder(nt);
+}
+
+// Reads every entry of the open folder `h` into `out`.
+bool listOpen(HANDLE h, Listing& out) {
+  if (!out.raw) out.raw = std::make_unique<std::byte[]>(kListReplyBytes);
+  for (;;) {
+    IO_STATUS_BLOCK io;
+    const NTSTATUS st = NtQueryDirectoryFile(h, nullptr, nullptr, nullptr, &io, out.raw.get(), kListReplyBytes,
+                                             FileFullDirectoryInformation, FALSE, nullptr, FALSE);
+    if (st == kNoMoreFiles || st == kNoSuchFile) return true;
+    // A listing that breaks off after some entries counts as read.
+    if (!NT_SUCCESS(st)) return !out.entries.empty();
+    addReply(out.raw.get(), io.Information, out);
   }
-  FindHandle(const FindHandle&) = delete;
-  FindHandle& operator=(const FindHandle&) = delete;
-  HANDLE get() const { return h_; }
-
- private:
-  HANDLE h_;
-};
-
-bool listPath(const std::string& dir, Listing& out) {
-  out.clear();
-  if (dir.empty()) return false;
-  std::wstring pattern = platform::SystemPath(dir);
-  if (pattern.back() != L'\\') pattern.push_back(L'\\');
-  pattern.push_back(L'*');
-
-  WIN32_FIND_DATAW data;
-  FindHandle h(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
-                                FIND_FIRST_EX_LARGE_FETCH));
-  if (h.get() == INVALID_HANDLE_VALUE) {
-    // An empty drive root has no entries at all, not even "." and "..".
-    return GetLastError() == ERROR_FILE_NOT_FOUND;
-  }
-  std::string name;
-  do {
-    const wchar_t* n = data.cFileName;
-    if (n[0] == L'.' && (n[1] == 0 || (n[1] == L'.' && n[2] == 0))) continue;
-    base::ToUtf8(n, name);
-    const std::uint32_t attrs = data.dwFileAttributes;
-    const std::uint32_t tag = (attrs & FILE_ATTRIBUTE_REPARSE_POINT) ? data.dwReserved0 : 0;
-    const std::int64_t size =
-        (static_cast<std::int64_t>(data.nFileSizeHigh) << 32) | static_cast<std::int64_t>(data.nFileSizeLow);
-    out.add(name, attrs, tag, size);
-  } while (FindNextFileW(h.get(), &data));
-  const DWORD err = GetLastError();
-  return err == ERROR_NO_MORE_FILES || !out.entries.empty();
 }
 
 }  // namespace
 
-// FindFirstFileExW has no relative form: every folder is opened by its full
-// path, no handle is kept, and no node is needed (links are never entered,
-// so no loop can arise).
+void addReply(const std::byte* reply, std::size_t bytes, Listing& out) {
+  constexpr std::size_t kHead = offsetof(FILE_FULL_DIR_INFORMATION, FileName);
+  std::string name;
+  for (std::size_t pos = 0; pos + kHead <= bytes;) {
+    // The records are aligned for their fields (NextEntryOffset keeps them so).
+    const auto* e = reinterpret_cast<const FILE_FULL_DIR_INFORMATION*>(reply + pos);
+    const std::wstring_view n(e->FileName, e->FileNameLength / sizeof(wchar_t));
+    if (pos + kHead + n.size() * sizeof(wchar_t) > bytes) break;
+    if (n != L"." && n != L"..") {
+      base::ToUtf8(n, name);
+      const std::uint32_t attrs = e->FileAttributes;
+      // For a reparse point the record's EaSize holds the reparse tag.
+      const std::uint32_t tag = (attrs & FILE_ATTRIBUTE_REPARSE_POINT) ? e->EaSize : 0;
+      // A link's own time is not its target's: that one needs an open.
+      const bool link = (attrs & FILE_ATTRIBUTE_REPARSE_POINT) && (tag & kTagNameSurrogate);
+      out.add(name, attrs, tag, e->EndOfFile.QuadPart, 0,
+              link ? kUnknownTime : fromFileTime(e->LastWriteTime.QuadPart));
+    }
+    if (e->NextEntryOffset == 0) break;
+    pos += e->NextEntryOffset;
+  }
+}
+
+// No handle is kept for subfolders and no node is needed (links are never
+// entered, so no loop can arise).
 bool Dir::acquire() { return false; }
 void Dir::release() {}
 Dir::~Dir() = default;
-Folder::~Folder() = default;
 
-Folder::Status Folder::list(Pending& p, Listing& out, bool) {
-  return listPath(p.path, out) ? Status::Listed : Status::Failed;
+Folder::~Folder() {
+  if (handle_ != -1) NtClose(reinterpret_cast<HANDLE>(handle_));
 }
 
-Pending Folder::child(const Pending& p, const DirEntry&, std::string path, std::uint32_t nameAt) {
+Folder::Status Folder::list(Pending& p, Listing& out, bool) {
+  out.clear();
+  if (p.path.empty()) return Status::Failed;
+  HANDLE h = openPath(p.path);
+  if (h == nullptr) return Status::Failed;
+  handle_ = reinterpret_cast<std::intptr_t>(h);
+  return listOpen(h, out) ? Status::Listed : Status::Failed;
+}
+
+Pending Folder::child(const Pending& p, const DirEntry& e, std::string path, std::uint32_t nameAt) {
   Pending c;
   c.path = std::move(path);
   c.nameAt = nameAt;
+  c.modified = e.modified;
   c.owner = p.owner;
   return c;
 }

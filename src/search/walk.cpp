@@ -3,6 +3,7 @@
 // to enter become pending folders of the same worker (search/pool.h). The
 // queue is closed when the pool has drained, also after cancellation.
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -59,7 +60,7 @@ class Walker {
         folded = &buffer;
       }
       std::string child = base::path::Join(dir.path, name);
-      if (!opts_.Projects && accept(child, name, folded)) {
+      if (!opts_.Projects && accept(child, name, folded, e.modified)) {
         found.push_back(Result{child, {}});
         if (opts_.Prune) continue;
       }
@@ -77,11 +78,15 @@ class Walker {
   }
 
  private:
-  // `folded` is the name already folded, when the caller has it.
-  bool accept(const std::string& path, std::string_view name, const std::string* folded = nullptr) const {
+  // `folded` is the name already folded, when the caller has it; `listed` the
+  // modification time from the parent's listing, where it gave one: then the
+  // folder is not opened a second time for it.
+  bool accept(const std::string& path, std::string_view name, const std::string* folded,
+              std::int64_t listed) const {
     if (opts_.Matcher && !(folded ? opts_.Matcher->MatchFolded(*folded) : opts_.Matcher->Match(name))) return false;
     if (!opts_.ModifiedAfter && !opts_.ModifiedBefore) return true;
-    const base::Result<base::Time> t = platform::ModTime(path);
+    const base::Result<base::Time> t =
+        listed != kUnknownTime ? base::Time(std::chrono::nanoseconds(listed)) : platform::ModTime(path);
     if (!t) return false;
     if (opts_.ModifiedAfter && *t < *opts_.ModifiedAfter) return false;
     if (opts_.ModifiedBefore) return *t < *opts_.ModifiedBefore;
@@ -99,7 +104,7 @@ class Walker {
   bool reportProject(const Pending& dir, const Listing& listing, Pool::Worker& w) {
     std::string label = detectProject(listing, w.scratch());
     if (label.empty()) return false;
-    if (accept(dir.path, dir.name())) {
+    if (accept(dir.path, dir.name(), nullptr, dir.modified)) {
       std::vector<Result> one{Result{dir.path, std::move(label)}};
       emit(one, w);
     }

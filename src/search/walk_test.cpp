@@ -264,6 +264,29 @@ TEST(Walk, OddNamesAreListedAsThemselves) {
 #endif
 }
 
+#ifdef _WIN32
+// Each folder's handle is closed once it is listed, by the walk with or
+// without a period and by the sizer alike: a search leaves no handle behind.
+TEST(Walk, EveryHandleIsClosed) {
+  TempDir t;
+  for (int i = 0; i < 20; ++i) {
+    for (int j = 0; j < 10; ++j) t.mkdir("d" + std::to_string(i) + "/e" + std::to_string(j));
+  }
+  DWORD before = 0, after = 0;
+  ASSERT_TRUE(GetProcessHandleCount(GetCurrentProcess(), &before));
+  for (bool period : {false, true}) {
+    Options o;
+    if (period) o.ModifiedAfter = base::Now() - std::chrono::hours(1);
+    Outcome r = run(t, o);
+    EXPECT_EQ(r.found.size(), 220u) << period;
+    EXPECT_EQ(r.scanned, 221) << period;
+  }
+  EXPECT_EQ(Size(base::CancelToken(), t.path()).Denied, 0);
+  ASSERT_TRUE(GetProcessHandleCount(GetCurrentProcess(), &after));
+  EXPECT_EQ(after, before);
+}
+#endif
+
 #ifndef _WIN32
 TEST(Walk, UnreadableFolderIsDeniedAndTheWalkGoesOn) {
   TempDir t;
