@@ -16,6 +16,11 @@ constexpr std::size_t kWorkerStackBytes = 1u << 20;
 // waits about once in ten windows (measured on the benchmark tree); from a
 // cold disk about once per listing.
 constexpr int kWindow = 32;
+// A window's first kEarly listings are judged on their own when every one of
+// them waited: where each listing waits for a round trip (a network share) a
+// window of kWindow lasts long, a third of a second at 10 ms a listing, and
+// the pool is better grown at once.
+constexpr int kEarly = 8;
 
 }  // namespace
 
@@ -88,6 +93,7 @@ void Pool::run(Worker& w) {
       // Waiting for work is no wait for the disk: a new window begins.
       w.waits_.take();
       w.counted_ = w.elsewhere_ = 0;
+      w.early_ = 0;
       rested = false;
     }
     drain(w);
@@ -118,13 +124,20 @@ void Pool::visitCounted(Pending& p, Worker& w) {
   w.waits_.begin();
   h_.visit(p, w);
   w.waits_.end();
-  if (++w.counted_ < kWindow) return;
+  const int counted = ++w.counted_;
+  if (counted == kEarly) {
+    w.early_ = w.waits_.take();
+    if (w.early_ < kEarly) return;  // judged with the whole window
+  } else if (counted < kWindow) {
+    return;
+  }
   // A window that also waited elsewhere is not judged: a wait for a lock or
   // for the reader may come with several switches, which can't be told
   // apart from the disk's.
   const bool judged = w.elsewhere_ == 0;
-  const std::int64_t waits = w.waits_.take();
+  const std::int64_t waits = counted == kEarly ? w.early_ : w.early_ + w.waits_.take();
   w.counted_ = w.elsewhere_ = 0;
+  w.early_ = 0;
   if (judged && waits * 4 >= kWindow) grow();
 }
 

@@ -16,7 +16,8 @@
 // for a read, and the disk is kept busiest with many more reads in flight.
 // So a pool may start small and grow: each worker counts how often its
 // listings waited (search/waits.h), and when that was at least once in four
-// listings, the pool adds workers, up to its limit.
+// listings (or at each of a window's first few, as on a network share), the
+// pool adds workers, up to its limit.
 #pragma once
 
 #include <atomic>
@@ -56,6 +57,7 @@ class Pool {
     std::string scratch_;
     WaitCounter waits_;
     int counted_ = 0;    // listings in the current window of waits_
+    std::int64_t early_ = 0;  // waits of the window's first listings
     int elsewhere_ = 0;  // waits in that window that were not for the disk
   };
 

@@ -104,6 +104,29 @@ TEST(Pool, GrowsWhileVisitsWaitAndOnlyThen) {
   }
 }
 
+// Listings that all wait (a network share's round trips) add workers after
+// the first few of them, not only once a whole window of 32 has passed.
+TEST(Pool, GrowsEarlyWhenEveryVisitWaits) {
+  std::mutex mu;
+  std::vector<std::thread::id> order;
+  std::vector<Pending> start;
+  for (int i = 0; i < 64; ++i) start.emplace_back(std::to_string(i), true);
+  Pool pool(1,
+            {[&](Pending&, Pool::Worker&) {
+               std::this_thread::sleep_for(std::chrono::milliseconds(2));
+               std::lock_guard lock(mu);
+               order.push_back(std::this_thread::get_id());
+             },
+             {},
+             {}},
+            std::move(start), 2);
+  pool.Wait();
+  ASSERT_EQ(order.size(), 64u);
+  const auto second = std::find_if(order.begin(), order.end(), [&](auto id) { return id != order.front(); });
+  ASSERT_NE(second, order.end());
+  EXPECT_LE(second - order.begin(), 16);
+}
+
 // The first workers may already grow the pool while the rest are starting.
 TEST(Pool, GrowsSafelyWhileItStarts) {
   for (int round = 0; round < 5; ++round) {

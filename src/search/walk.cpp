@@ -158,10 +158,13 @@ bool isDotName(std::string_view name) { return !name.empty() && name[0] == '.'; 
 
 int DefaultWorkers() { return kProcessors * 4 < 8 ? 8 : kProcessors * 4; }
 
-// On a cold cache most listings wait for the disk, and about 32 reads in
-// flight keep it busiest (measured with bench/run-cold); a machine with many
-// processors starts with that many already.
-int ListingWorkers() { return std::max(DefaultWorkers(), std::min(4 * DefaultWorkers(), 64)); }
+// Listings that wait are kept in flight up to 64 at once, whatever the
+// number of processors: a cold local disk is busiest from about 32 on
+// (bench/run-cold), and a disk whose every listing waits for a round trip,
+// as a network share's does, is walked in about 40% less time with 64 than
+// with 32 when the round trip takes 10 ms (bench/run-remote). A machine with
+// many processors starts with more.
+int ListingWorkers() { return std::max(DefaultWorkers(), 64); }
 
 Walk Start(const base::CancelToken& token, Options opts) {
   Walk w;
