@@ -94,8 +94,9 @@ class DemoTest(unittest.TestCase):
     def start(self, *args):
         p = self.pane
         pid = os.path.join(p.dir, "pid")
-        # The terminal's settings before and after, for comparison.
-        p.type("stty -g > before; %s --pid-file %s %s; echo EXIT=$?; stty -g > after"
+        # The terminal's settings before and after, for comparison; the exit
+        # line comes last, so the settings after are written once it shows.
+        p.type("stty -g > before; %s --pid-file %s %s; code=$?; stty -g > after; echo EXIT=$code"
                % (command(), shlex.quote(pid), " ".join(args)))
         p.keys("Enter")
         p.wait(re.compile(r"demo de termui"))
