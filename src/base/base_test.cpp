@@ -249,7 +249,9 @@ TEST(Channel, SendSaysWhetherItWaited) {
   ASSERT_TRUE(ch.send(1, src.token(), &waited));
   EXPECT_FALSE(waited);
   std::thread sender([&] { EXPECT_TRUE(ch.send(2, src.token(), &waited)); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // Time for the sender to reach the full queue, also on a busy machine
+  // (20 ms was too short under Wine with other builds running).
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(ch.recv(), 1);
   sender.join();
   EXPECT_TRUE(waited);
