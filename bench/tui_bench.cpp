@@ -28,7 +28,7 @@ termui::KeyMsg key(termui::KeyType t) {
 }
 
 struct Figures {
-  double pressMicros;  // median of one key press
+  double pressMicros;   // median of one key press
   double appendMicros;  // one 500-row batch appended to the full list
 };
 
@@ -48,9 +48,9 @@ Figures measure(int rows) {
   for (int done = 0; done < rows;) {
     batch.clear();
     for (int i = 0; i < 500 && done < rows; ++i, ++done)
-      batch.push_back({"/srv/datos/proyectos/cliente " + std::to_string(done / 100) + "/Informe " +
-                           std::to_string(done),
-                       done % 7 == 0 ? "Node.js, Git" : ""});
+      batch.push_back(
+          {"/srv/datos/proyectos/cliente " + std::to_string(done / 100) + "/Informe " + std::to_string(done),
+           done % 7 == 0 ? "Node.js, Git" : ""});
     tui::ResultsMsg msg{m.gen, batch, false};
     const auto t0 = Clock::now();
     m = m.Update(msg).first;
@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
   std::printf("%-10s %14s %18s\n", "rows", "key press (us)", "500-row batch (us)");
   std::printf("%-10d %14.1f %18.1f\n", small, a.pressMicros, a.appendMicros);
   std::printf("%-10d %14.1f %18.1f\n", large, b.pressMicros, b.appendMicros);
-  std::printf("ratio %d/%d: key press %.2f, batch %.2f (target <= 1.5)\n", large, small,
-              b.pressMicros / a.pressMicros, b.appendMicros / a.appendMicros);
+  std::printf("ratio %d/%d: key press %.2f, batch %.2f (target <= 1.5)\n", large, small, b.pressMicros / a.pressMicros,
+              b.appendMicros / a.appendMicros);
   return 0;
 }

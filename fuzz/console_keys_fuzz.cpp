@@ -22,9 +22,9 @@ void require(bool ok) {
 }
 
 // Virtual keys the decoder treats apart; any other byte is taken as it is.
-constexpr WORD kKeys[] = {VK_RETURN, VK_TAB,  VK_BACK, VK_DELETE, VK_ESCAPE, VK_UP,     VK_DOWN,   VK_LEFT,
-                          VK_RIGHT,  VK_HOME, VK_END,  VK_PRIOR,  VK_NEXT,   VK_INSERT, VK_MENU,   VK_SHIFT,
-                          VK_CONTROL, 'C',    'V',     VK_F1,     VK_F12,    VK_NUMPAD0, VK_SPACE, 0};
+constexpr WORD kKeys[] = {VK_RETURN,  VK_TAB,  VK_BACK, VK_DELETE, VK_ESCAPE, VK_UP,      VK_DOWN,  VK_LEFT,
+                          VK_RIGHT,   VK_HOME, VK_END,  VK_PRIOR,  VK_NEXT,   VK_INSERT,  VK_MENU,  VK_SHIFT,
+                          VK_CONTROL, 'C',     'V',     VK_F1,     VK_F12,    VK_NUMPAD0, VK_SPACE, 0};
 
 std::uint16_t u16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 

@@ -16,10 +16,11 @@ int main(int argc, char** argv) {
   const std::string seeds[] = {
       lb::file(lb::kIDList | lb::kLinkInfo | lb::kName | lb::kUnicode, std::string(20, 'i'),
                lb::linkInfo({.unicodeBase = u"C:\\Program Files\\App\\app.exe"}), lb::stringData(true, {"App"}), env),
-      lb::file(lb::kLinkInfo, {}, lb::linkInfo({.headerSize = 28, .ansiBase = "C:\\Canci\xF3n\\", .ansiSuffix = "a.exe"}),
-               {}, {}),
+      lb::file(lb::kLinkInfo, {},
+               lb::linkInfo({.headerSize = 28, .ansiBase = "C:\\Canci\xF3n\\", .ansiSuffix = "a.exe"}), {}, {}),
       lb::file(lb::kLinkInfo | lb::kArguments | lb::kIconLocation, {}, lb::linkInfo({.flags = 2}),
-               lb::stringData(false, {"-x", "icon.ico"}), lb::otherBlock(16) + lb::envBlock({}, u"C:\\x.exe", 300) + env),
+               lb::stringData(false, {"-x", "icon.ico"}),
+               lb::otherBlock(16) + lb::envBlock({}, u"C:\\x.exe", 300) + env),
       lb::file(0, {}, {}, {}, lb::envBlock("C:\\only\\ansi.exe", u"")),
       // An advertised shortcut: an ID list to an icon and an installer descriptor.
       lb::file(lb::kIDList | lb::kIconLocation | lb::kUnicode | lb::kDarwinID, std::string("\x06\0abcd\0\0", 8), {},

@@ -95,8 +95,8 @@ int main(int argc, char** argv) {
     std::string have;
     if (readFile(t.path, have) && have == t.want) continue;
     if (mode == "check") {
-      std::cerr << t.path << " is not what the option table gives; regenerate it with: quelvo_completions write "
-                << dir << "\n";
+      std::cerr << t.path << " is not what the option table gives; regenerate it with: quelvo_completions write " << dir
+                << "\n";
       ++stale;
     } else if (!writeFile(t.path, t.want)) {
       std::cerr << "cannot write " << t.path << "\n";

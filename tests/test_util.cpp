@@ -25,8 +25,7 @@ std::string U8String(const fs::path& p) {
 TempDir::TempDir() {
   static std::atomic<int> counter{0};
   const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-  fs::path p = fs::temp_directory_path() /
-               ("quelvo-test-" + std::to_string(stamp) + "-" + std::to_string(counter++));
+  fs::path p = fs::temp_directory_path() / ("quelvo-test-" + std::to_string(stamp) + "-" + std::to_string(counter++));
   fs::create_directories(p);
   path_ = U8String(fs::absolute(p).lexically_normal());
   while (path_.size() > 1 && (path_.back() == '/' || path_.back() == '\\')) path_.pop_back();
@@ -99,10 +98,8 @@ void RemoveTree(const std::string& path) {
       SetFileAttributesW(w.c_str(), FILE_ATTRIBUTE_NORMAL | (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY));
       if ((d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(d.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
         RemoveTree(child);
-      else if (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-        RemoveDirectoryW(w.c_str());
-      else
-        DeleteFileW(w.c_str());
+      else if (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveDirectoryW(w.c_str());
+      else DeleteFileW(w.c_str());
     } while (FindNextFileW(h, &d));
     FindClose(h);
   }
@@ -113,7 +110,8 @@ void RemoveTree(const std::string& path) {
 // the link is looked for afterwards.
 bool makeLink(const std::string& target, const std::string& link, DWORD flags) {
   const std::wstring w = base::ToUtf16(link);
-  if (!CreateSymbolicLinkW(w.c_str(), base::ToUtf16(target).c_str(), flags | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE))
+  if (!CreateSymbolicLinkW(w.c_str(), base::ToUtf16(target).c_str(),
+                           flags | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE))
     return false;
   const DWORD a = GetFileAttributesW(w.c_str());
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT);
@@ -160,8 +158,8 @@ bool SetHidden(const std::string& path) {
 }
 
 bool SetModTime(const std::string& path, std::chrono::system_clock::time_point t) {
-  HANDLE h = CreateFileW(base::ToUtf16(path).c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE h = CreateFileW(base::ToUtf16(path).c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
   const long long ticks = ns / 100 + 116444736000000000LL;

@@ -20,8 +20,8 @@
 //    folder, for each PowerShell whose execution policy lets scripts run.
 // Uninstalling takes each of these away again.
 #include <windows.h>
-#include <shlobj.h>
 #include <knownfolders.h>
+#include <shlobj.h>
 
 #include <nlohmann/json.hpp>
 
@@ -57,8 +57,7 @@ void tell(std::wstring_view line) { platform::StdErr().Write(base::ToUtf8(line) 
 std::wstring systemMessage(DWORD code) {
   std::wstring text = base::ToUtf16(platform::SystemMessage(code));
   if (text.empty()) text = L"error " + std::to_wstring(code);
-  while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ' ||
-                           text.back() == L'.'))
+  while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ' || text.back() == L'.'))
     text.pop_back();
   if (!text.empty()) text[0] = wchar_t(towlower(text[0]));
   return text;
@@ -77,7 +76,7 @@ std::wstring parentOf(std::wstring_view path) {
   return cut == std::wstring_view::npos ? std::wstring() : std::wstring(path.substr(0, cut));
 }
 
-std::wstring fullPath(const std::wstring &path) {
+std::wstring fullPath(const std::wstring& path) {
   DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
   if (n == 0) return path;
   std::wstring out(n, L'\0');
@@ -86,21 +85,21 @@ std::wstring fullPath(const std::wstring &path) {
   return out;
 }
 
-bool isFile(const std::wstring &path) {
+bool isFile(const std::wstring& path) {
   DWORD a = GetFileAttributesW(path.c_str());
   return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool isDir(const std::wstring &path) {
+bool isDir(const std::wstring& path) {
   DWORD a = GetFileAttributesW(path.c_str());
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 // The file's main stream only: an alternate stream such as the
 // downloaded-file mark (Zone.Identifier) is never read, so never copied.
-std::optional<std::string> readFile(const std::wstring &path, DWORD *error = nullptr) {
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+std::optional<std::string> readFile(const std::wstring& path, DWORD* error = nullptr) {
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     if (error) *error = GetLastError();
     return std::nullopt;
@@ -113,7 +112,7 @@ std::optional<std::string> readFile(const std::wstring &path, DWORD *error = nul
   return data;
 }
 
-DWORD writeFile(const std::wstring &path, std::string_view data) {
+DWORD writeFile(const std::wstring& path, std::string_view data) {
   HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return GetLastError();
   DWORD done = 0;
@@ -124,7 +123,7 @@ DWORD writeFile(const std::wstring &path, std::string_view data) {
   return error;
 }
 
-DWORD makeDirs(const std::wstring &path) {
+DWORD makeDirs(const std::wstring& path) {
   if (isDir(path)) return 0;
   std::wstring parent = parentOf(path);
   if (!parent.empty() && parent != path && parent.back() != L':') {
@@ -137,7 +136,7 @@ DWORD makeDirs(const std::wstring &path) {
 // Set-aside copies of programs that were running when they were replaced
 // end in ".old"; they go as soon as nothing runs them any more. Returns the
 // ones that are still in use.
-std::vector<std::wstring> removeSetAside(const std::wstring &dir) {
+std::vector<std::wstring> removeSetAside(const std::wstring& dir) {
   std::vector<std::wstring> left;
   WIN32_FIND_DATAW found;
   HANDLE h = FindFirstFileW(join(dir, L"*.old").c_str(), &found);
@@ -154,7 +153,7 @@ std::vector<std::wstring> removeSetAside(const std::wstring &dir) {
 // deleted, but it can be renamed: then the old one goes aside, to the first
 // free "<name>.old" or "<name>.N.old", and is removed on a later run.
 // Returns 0 or the error; *aside names the file set aside.
-DWORD replaceFile(const std::wstring &from, const std::wstring &target, std::wstring *aside) {
+DWORD replaceFile(const std::wstring& from, const std::wstring& target, std::wstring* aside) {
   if (MoveFileExW(from.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 0;
   DWORD error = GetLastError();
   if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) return error;
@@ -181,7 +180,7 @@ struct RegValue {
   std::vector<BYTE> data;
 };
 
-RegValue readValue(HKEY root, const wchar_t *subkey, const wchar_t *name) {
+RegValue readValue(HKEY root, const wchar_t* subkey, const wchar_t* name) {
   RegValue v;
   HKEY key;
   if (RegOpenKeyExW(root, subkey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return v;
@@ -201,7 +200,7 @@ RegValue readValue(HKEY root, const wchar_t *subkey, const wchar_t *name) {
 
 // A text value without its closing NULs; *nuls counts them, so that the
 // value can be written back with exactly the bytes it had.
-std::wstring textOf(const RegValue &v, size_t *nuls = nullptr) {
+std::wstring textOf(const RegValue& v, size_t* nuls = nullptr) {
   std::wstring text(v.data.size() / 2, L'\0');
   if (!text.empty()) memcpy(text.data(), v.data.data(), text.size() * 2);
   size_t n = 0;
@@ -210,13 +209,13 @@ std::wstring textOf(const RegValue &v, size_t *nuls = nullptr) {
   return text;
 }
 
-std::optional<std::wstring> regString(HKEY root, const wchar_t *subkey, const wchar_t *name) {
+std::optional<std::wstring> regString(HKEY root, const wchar_t* subkey, const wchar_t* name) {
   RegValue v = readValue(root, subkey, name);
   if (!v.exists || (v.type != REG_SZ && v.type != REG_EXPAND_SZ)) return std::nullopt;
   return textOf(v);
 }
 
-std::optional<DWORD> regDword(HKEY root, const wchar_t *subkey, const wchar_t *name) {
+std::optional<DWORD> regDword(HKEY root, const wchar_t* subkey, const wchar_t* name) {
   RegValue v = readValue(root, subkey, name);
   if (!v.exists || v.type != REG_DWORD || v.data.size() != 4) return std::nullopt;
   DWORD d;
@@ -226,7 +225,7 @@ std::optional<DWORD> regDword(HKEY root, const wchar_t *subkey, const wchar_t *n
 
 // ---------------------------------------------------------------- PATH
 
-constexpr const wchar_t *kEnvKey = L"Environment";
+constexpr const wchar_t* kEnvKey = L"Environment";
 
 // One entry of a PATH value: where it starts and how long it is. A
 // semicolon inside double quotes belongs to its entry.
@@ -265,7 +264,7 @@ bool namesFolder(std::wstring_view entry, std::wstring_view folder) {
 // The value with the folder appended, or nullopt when it is there already.
 // A value that ends in ";" gets the folder followed by ";", so that removing
 // the folder with the separator after it gives back the same text.
-std::optional<std::wstring> withFolder(const std::wstring &value, const std::wstring &folder) {
+std::optional<std::wstring> withFolder(const std::wstring& value, const std::wstring& folder) {
   for (Span s : pathEntries(value))
     if (namesFolder(std::wstring_view(value).substr(s.start, s.length), folder)) return std::nullopt;
   if (value.empty()) return folder;
@@ -275,7 +274,7 @@ std::optional<std::wstring> withFolder(const std::wstring &value, const std::wst
 
 // The value without the folder, or nullopt when it was not there. Each
 // entry goes with the separator after it, or the one before it when last.
-std::optional<std::wstring> withoutFolder(const std::wstring &value, const std::wstring &folder) {
+std::optional<std::wstring> withoutFolder(const std::wstring& value, const std::wstring& folder) {
   std::vector<Span> entries = pathEntries(value);
   std::wstring out;
   bool found = false;
@@ -304,16 +303,16 @@ std::optional<std::wstring> withoutFolder(const std::wstring &value, const std::
 // changed, so that consoles opened from now on see the new PATH.
 void broadcastEnvironment() {
   DWORD_PTR result;
-  SendMessageTimeoutW(HWND_BROADCAST, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"Environment"),
-                      SMTO_ABORTIFHUNG, 5000, &result);
+  SendMessageTimeoutW(HWND_BROADCAST, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"Environment"), SMTO_ABORTIFHUNG,
+                      5000, &result);
 }
 
 // Adds (or removes) the folder in the user's PATH. Returns false after
 // telling the user what failed.
-bool changeUserPath(const std::wstring &folder, bool add) {
+bool changeUserPath(const std::wstring& folder, bool add) {
   HKEY key;
-  LONG rc = RegCreateKeyExW(HKEY_CURRENT_USER, kEnvKey, 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE,
-                            nullptr, &key, nullptr);
+  LONG rc = RegCreateKeyExW(HKEY_CURRENT_USER, kEnvKey, 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key,
+                            nullptr);
   if (rc != ERROR_SUCCESS) {
     tell(L"error: no se pudo abrir el PATH del usuario: " + systemMessage(DWORD(rc)));
     return false;
@@ -336,7 +335,7 @@ bool changeUserPath(const std::wstring &folder, bool add) {
     rc = RegDeleteValueW(key, L"Path");
   } else {
     std::wstring data = *changed + std::wstring(nuls, L'\0');
-    rc = RegSetValueExW(key, L"Path", 0, type, reinterpret_cast<const BYTE *>(data.data()),
+    rc = RegSetValueExW(key, L"Path", 0, type, reinterpret_cast<const BYTE*>(data.data()),
                         DWORD(data.size() * sizeof(wchar_t)));
   }
   RegCloseKey(key);
@@ -363,7 +362,7 @@ struct Policy {
 };
 
 // The "Turn on Script Execution" group policy under one key, machine first.
-std::optional<Policy> groupPolicy(const wchar_t *subkey) {
+std::optional<Policy> groupPolicy(const wchar_t* subkey) {
   for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
     std::optional<DWORD> enabled = regDword(root, subkey, L"EnableScripts");
     if (!enabled) continue;
@@ -373,9 +372,7 @@ std::optional<Policy> groupPolicy(const wchar_t *subkey) {
   return std::nullopt;
 }
 
-bool usable(const std::optional<std::wstring> &p) {
-  return p && !p->empty() && !sameText(*p, L"Undefined");
-}
+bool usable(const std::optional<std::wstring>& p) { return p && !p->empty() && !sameText(*p, L"Undefined"); }
 
 bool isServer() {
   OSVERSIONINFOEXW want{};
@@ -390,14 +387,14 @@ bool isServer() {
 // and RemoteSigned on servers.
 Policy windowsPowerShellPolicy() {
   if (auto p = groupPolicy(L"SOFTWARE\\Policies\\Microsoft\\Windows\\PowerShell")) return *p;
-  const wchar_t *shell = L"SOFTWARE\\Microsoft\\PowerShell\\1\\ShellIds\\Microsoft.PowerShell";
+  const wchar_t* shell = L"SOFTWARE\\Microsoft\\PowerShell\\1\\ShellIds\\Microsoft.PowerShell";
   for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE})
     if (auto p = regString(root, shell, L"ExecutionPolicy"); usable(p)) return {*p};
   return {isServer() ? L"RemoteSigned" : L"Restricted"};
 }
 
 // The execution policy set in one powershell.config.json, if any.
-std::optional<std::wstring> configPolicy(const std::wstring &file) {
+std::optional<std::wstring> configPolicy(const std::wstring& file) {
   std::optional<std::string> text = readFile(file);
   if (!text) return std::nullopt;
   if (text->starts_with("\xEF\xBB\xBF")) text->erase(0, 3);
@@ -431,8 +428,8 @@ std::vector<std::wstring> powerShell7Homes() {
 // PowerShell 7: group policy (its own, or Windows PowerShell's when it says
 // so), then the current user's powershell.config.json, then the one in each
 // installation's folder; unset, RemoteSigned.
-Policy powerShell7Policy(const std::wstring &documents) {
-  const wchar_t *core = L"SOFTWARE\\Policies\\Microsoft\\PowerShellCore";
+Policy powerShell7Policy(const std::wstring& documents) {
+  const wchar_t* core = L"SOFTWARE\\Policies\\Microsoft\\PowerShellCore";
   for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
     if (regDword(root, core, L"UseWindowsPowerShellPolicySetting").value_or(0) == 1) {
       if (auto p = groupPolicy(L"SOFTWARE\\Policies\\Microsoft\\Windows\\PowerShell")) return *p;
@@ -443,7 +440,7 @@ Policy powerShell7Policy(const std::wstring &documents) {
   // Of several installations, one that refuses scripts decides: it would
   // show an error at every start.
   std::optional<Policy> machine;
-  for (const std::wstring &home : powerShell7Homes()) {
+  for (const std::wstring& home : powerShell7Homes()) {
     auto p = configPolicy(join(home, L"powershell.config.json"));
     if (!usable(p)) continue;
     if (!machine || !policyRunsScripts(*p)) machine = Policy{*p};
@@ -457,11 +454,10 @@ Policy powerShell7Policy(const std::wstring &documents) {
 const std::string kMark = "# quelvo: qcd y qv";
 const std::string kProfileLine =
     "if (Test-Path -LiteralPath \"$env:LOCALAPPDATA\\Programs\\quelvo\\quelvo.ps1\") "
-    "{ . \"$env:LOCALAPPDATA\\Programs\\quelvo\\quelvo.ps1\" }  " + kMark;
+    "{ . \"$env:LOCALAPPDATA\\Programs\\quelvo\\quelvo.ps1\" }  " +
+    kMark;
 
-bool isUtf16(std::string_view bytes) {
-  return bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
-}
+bool isUtf16(std::string_view bytes) { return bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF"); }
 
 bool hasUtf16Mark(std::string_view bytes) {
   std::wstring text(bytes.size() / 2, L'\0');
@@ -473,7 +469,7 @@ bool hasUtf16Mark(std::string_view bytes) {
 // line break; text that another tool joined onto it after the mark stays,
 // as a line of its own. *exact tells whether the only marked line was
 // exactly `line`.
-std::string withoutMarkedLines(std::string_view text, std::string_view line, bool *exact) {
+std::string withoutMarkedLines(std::string_view text, std::string_view line, bool* exact) {
   std::string out;
   int marked = 0, same = 0;
   size_t pos = 0;
@@ -504,7 +500,7 @@ std::string withoutMarkedLines(std::string_view text, std::string_view line, boo
 
 // Writes a profile through a file beside it, so that it is never left
 // half-written.
-DWORD saveProfile(const std::wstring &path, std::string_view text) {
+DWORD saveProfile(const std::wstring& path, std::string_view text) {
   std::wstring temp = path + L".quelvo-tmp";
   if (DWORD e = writeFile(temp, text)) return e;
   if (!MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
@@ -515,12 +511,12 @@ DWORD saveProfile(const std::wstring &path, std::string_view text) {
   return 0;
 }
 
-void manualLine(const std::wstring &path, std::wstring_view why) {
+void manualLine(const std::wstring& path, std::wstring_view why) {
   tell(L"aviso: " + inQuotes(path) + L" " + std::wstring(why) + L"; añade a mano esta línea:");
   tell(L"  " + base::ToUtf16(kProfileLine));
 }
 
-bool addProfileLine(const std::wstring &path) {
+bool addProfileLine(const std::wstring& path) {
   DWORD error = 0;
   std::optional<std::string> text = readFile(path, &error);
   if (!text && error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
@@ -552,7 +548,7 @@ bool addProfileLine(const std::wstring &path) {
 
 // Removes the marked line; a profile left empty goes, and so does its
 // folder when nothing else is in it.
-bool removeProfileLine(const std::wstring &path) {
+bool removeProfileLine(const std::wstring& path) {
   std::optional<std::string> text = readFile(path);
   if (!text || text->find(kMark) == std::string::npos) {
     if (text && isUtf16(*text) && hasUtf16Mark(*text))
@@ -576,7 +572,7 @@ bool removeProfileLine(const std::wstring &path) {
 }
 
 std::optional<std::wstring> documentsFolder() {
-  wchar_t *p = nullptr;
+  wchar_t* p = nullptr;
   if (FAILED(SHGetKnownFolderPath(FOLDERID_Documents, KF_FLAG_DONT_VERIFY, nullptr, &p))) {
     CoTaskMemFree(p);
     return std::nullopt;
@@ -587,8 +583,8 @@ std::optional<std::wstring> documentsFolder() {
 }
 
 struct Edition {
-  const wchar_t *name;     // as the user knows it
-  const wchar_t *profile;  // below Documents
+  const wchar_t* name;     // as the user knows it
+  const wchar_t* profile;  // below Documents
 };
 constexpr Edition kWindowsPowerShell{L"Windows PowerShell", L"WindowsPowerShell\\profile.ps1"};
 constexpr Edition kPowerShell7{L"PowerShell 7", L"PowerShell\\profile.ps1"};
@@ -597,14 +593,14 @@ constexpr Edition kPowerShell7{L"PowerShell 7", L"PowerShell\\profile.ps1"};
 // does not, the profile is not touched (a line there would fail at every
 // start), an earlier line is taken away, and the user learns the one
 // command that allows scripts; the policy itself is never changed here.
-bool setUpProfile(const Edition &e, const Policy &policy, const std::wstring &documents) {
+bool setUpProfile(const Edition& e, const Policy& policy, const std::wstring& documents) {
   std::wstring path = join(documents, e.profile);
   if (policyRunsScripts(policy.name)) return addProfileLine(path);
   bool ok = removeProfileLine(path);
   std::wstring name = e.name;
   if (policy.fromGroupPolicy) {
-    tell(L"aviso: una directiva de grupo de este equipo no deja ejecutar scripts en " + name + L" (" +
-         policy.name + L"), así que qcd y qv no se cargan en él; quien administra el equipo puede cambiarla.");
+    tell(L"aviso: una directiva de grupo de este equipo no deja ejecutar scripts en " + name + L" (" + policy.name +
+         L"), así que qcd y qv no se cargan en él; quien administra el equipo puede cambiarla.");
   } else {
     tell(L"aviso: " + name + L" no deja ejecutar scripts (directiva de ejecución " + policy.name +
          L"), así que qcd y qv aún no se cargan en él.");
@@ -624,7 +620,7 @@ struct Setup {
 };
 
 // Moves the freshly written `temp` onto `target` and says so.
-bool place(const std::wstring &temp, const std::wstring &target, DWORD error) {
+bool place(const std::wstring& temp, const std::wstring& target, DWORD error) {
   std::wstring aside;
   if (!error) error = replaceFile(temp, target, &aside);
   if (error) {
@@ -640,7 +636,7 @@ bool place(const std::wstring &temp, const std::wstring &target, DWORD error) {
 }
 
 // Puts `bytes` at `target` unless they are there already.
-bool installBytes(std::string_view bytes, const std::wstring &target) {
+bool installBytes(std::string_view bytes, const std::wstring& target) {
   if (std::optional<std::string> have = readFile(target); have && *have == bytes) return true;
   std::wstring temp = target + L".new";
   return place(temp, target, writeFile(temp, bytes));
@@ -648,17 +644,17 @@ bool installBytes(std::string_view bytes, const std::wstring &target) {
 
 // qv.exe is quelvo.exe under another name: a hard link where the file
 // system has them, else a copy.
-bool installShortName(const std::wstring &program, std::string_view bytes, const std::wstring &target) {
+bool installShortName(const std::wstring& program, std::string_view bytes, const std::wstring& target) {
   if (std::optional<std::string> have = readFile(target); have && *have == bytes) return true;
   std::wstring temp = target + L".new";
   DeleteFileW(temp.c_str());
   return place(temp, target, CreateHardLinkW(temp.c_str(), program.c_str(), nullptr) ? 0 : writeFile(temp, bytes));
 }
 
-const wchar_t *const kInUse =
+const wchar_t* const kInUse =
     L" (¿está en uso? Cierra las consolas que lo estén ejecutando y vuelve a ejecutar install.cmd /uninstall)";
 
-bool removeFile(const std::wstring &path) {
+bool removeFile(const std::wstring& path) {
   if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) return true;
   if (!DeleteFileW(path.c_str())) {
     DWORD error = GetLastError();
@@ -670,10 +666,10 @@ bool removeFile(const std::wstring &path) {
   return true;
 }
 
-int install(const Setup &s) {
+int install(const Setup& s) {
   std::wstring shell = join(s.source, L"shell");
   std::vector<std::wstring> scripts = {L"qcd.cmd", L"quelvo.ps1"};
-  for (const std::wstring &name : scripts) {
+  for (const std::wstring& name : scripts) {
     if (!isFile(join(shell, name))) {
       tell(L"error: falta " + inQuotes(join(shell, name)));
       return 2;
@@ -691,7 +687,7 @@ int install(const Setup &s) {
   removeSetAside(s.dest);
   bool ok = installBytes(*program, join(s.dest, L"quelvo.exe"));
   ok = ok && installShortName(join(s.dest, L"quelvo.exe"), *program, join(s.dest, L"qv.exe"));
-  for (const std::wstring &name : scripts) {
+  for (const std::wstring& name : scripts) {
     std::optional<std::string> bytes = readFile(join(shell, name));
     ok = bytes && installBytes(*bytes, join(s.dest, name)) && ok;
   }
@@ -712,15 +708,15 @@ int install(const Setup &s) {
   return 0;
 }
 
-int uninstall(const Setup &s) {
+int uninstall(const Setup& s) {
   bool ok = changeUserPath(s.dest, false);
   if (std::optional<std::wstring> documents = documentsFolder()) {
     ok = removeProfileLine(join(*documents, kWindowsPowerShell.profile)) && ok;
     ok = removeProfileLine(join(*documents, kPowerShell7.profile)) && ok;
   }
-  for (const wchar_t *name : {L"quelvo.exe", L"qv.exe", L"qcd.cmd", L"quelvo.ps1", L"qv.cmd"})
+  for (const wchar_t* name : {L"quelvo.exe", L"qv.exe", L"qcd.cmd", L"quelvo.ps1", L"qv.cmd"})
     ok = removeFile(join(s.dest, name)) && ok;
-  for (const std::wstring &left : removeSetAside(s.dest)) {
+  for (const std::wstring& left : removeSetAside(s.dest)) {
     tell(L"error: no se pudo borrar " + inQuotes(left) + kInUse);
     ok = false;
   }
@@ -741,7 +737,7 @@ void usage(bool toError) {
 
 }  // namespace
 
-int wmain(int argc, wchar_t **argv) {
+int wmain(int argc, wchar_t** argv) {
   if (argc < 2) {
     tell(L"uso: quelvo-setup.exe CARPETA [/uninstall] (lo ejecuta install.cmd)");
     return 2;
@@ -773,7 +769,7 @@ int wmain(int argc, wchar_t **argv) {
 
   // The program beside install.cmd in a release package, else the build in
   // the repository it belongs to.
-  for (const wchar_t *rel : {L"quelvo.exe", L"..\\build\\windows\\quelvo.exe"}) {
+  for (const wchar_t* rel : {L"quelvo.exe", L"..\\build\\windows\\quelvo.exe"}) {
     std::wstring p = fullPath(join(s.source, rel));
     if (isFile(p)) {
       s.program = p;

@@ -220,8 +220,7 @@ std::optional<App> fromEntry(const Entry& e, const Probe& probe) {
     dir = fallbackDir(e, probe);
   }
   if (dir.empty()) return std::nullopt;
-  return App{std::move(name), std::move(dir), std::move(exe), trimSpace(e.publisher),
-             trimSpace(e.version)};
+  return App{std::move(name), std::move(dir), std::move(exe), trimSpace(e.publisher), trimSpace(e.version)};
 }
 
 void withAppPath(App& app, const std::vector<std::string>& exes) {
@@ -274,8 +273,7 @@ std::vector<App> finish(std::vector<App> list, const NameFilter& filter) {
 }
 
 std::vector<App> build(const std::vector<Entry>& entries, const std::vector<std::string>& appPaths,
-                       const std::vector<Shortcut>& links, const NameFilter& filter,
-                       const Probe& probe) {
+                       const std::vector<Shortcut>& links, const NameFilter& filter, const Probe& probe) {
   const std::vector<std::string> appExes = existingExes(appPaths, probe);
   const std::vector<Shortcut> kept = existingLinks(links, probe);
   std::vector<std::string> candidates = appExes;

@@ -76,7 +76,6 @@ void withAppPath(App& app, const std::vector<std::string>& exes);
 bool accepts(const App& app, const NameFilter& filter);
 std::vector<App> finish(std::vector<App> list, const NameFilter& filter);
 std::vector<App> build(const std::vector<Entry>& entries, const std::vector<std::string>& appPaths,
-                       const std::vector<Shortcut>& links, const NameFilter& filter,
-                       const Probe& probe);
+                       const std::vector<Shortcut>& links, const NameFilter& filter, const Probe& probe);
 
 }  // namespace apps

@@ -32,8 +32,7 @@ struct DesktopFile {
 };
 
 // Depth first, entries in name order; links to folders are not entered.
-void listDesktopFiles(const std::string& dir, const std::string& idPrefix,
-                      std::vector<DesktopFile>& out) {
+void listDesktopFiles(const std::string& dir, const std::string& idPrefix, std::vector<DesktopFile>& out) {
   DIR* d = ::opendir(dir.c_str());
   if (d == nullptr) return;
   std::vector<std::pair<std::string, bool>> entries;  // name, is folder

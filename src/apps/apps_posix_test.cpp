@@ -31,9 +31,9 @@ TEST(AppsPosix, ApplicationDirsFromEnvironment) {
   EXPECT_EQ(applicationDirs(reader({{"HOME", "/home/u"}})),
             (std::vector<std::string>{"/home/u/.local/share/applications", "/usr/local/share/applications",
                                       "/usr/share/applications"}));
-  EXPECT_EQ(applicationDirs(reader({{"HOME", "/home/u"}, {"XDG_DATA_HOME", "/d"},
-                                    {"XDG_DATA_DIRS", "/a:relative::/b/"}})),
-            (std::vector<std::string>{"/d/applications", "/a/applications", "/b/applications"}));
+  EXPECT_EQ(
+      applicationDirs(reader({{"HOME", "/home/u"}, {"XDG_DATA_HOME", "/d"}, {"XDG_DATA_DIRS", "/a:relative::/b/"}})),
+      (std::vector<std::string>{"/d/applications", "/a/applications", "/b/applications"}));
   EXPECT_EQ(applicationDirs(reader({{"XDG_DATA_HOME", "rel"}, {"XDG_DATA_DIRS", ""}})),
             (std::vector<std::string>{"/usr/local/share/applications", "/usr/share/applications"}));
 }

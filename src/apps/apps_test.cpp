@@ -16,10 +16,19 @@ struct FakeDisk {
   mutable int queries = 0;
 
   Probe probe() const {
-    return Probe{[this](const std::string& p) { ++queries; return dirs.contains(base::path::FolderKey(p)); },
-                 [this](const std::string& p) { ++queries; return files.contains(base::path::FolderKey(p)); }};
+    return Probe{[this](const std::string& p) {
+                   ++queries;
+                   return dirs.contains(base::path::FolderKey(p));
+                 },
+                 [this](const std::string& p) {
+                   ++queries;
+                   return files.contains(base::path::FolderKey(p));
+                 }};
   }
-  FakeDisk& dir(const std::string& p) { dirs.insert(base::path::FolderKey(p)); return *this; }
+  FakeDisk& dir(const std::string& p) {
+    dirs.insert(base::path::FolderKey(p));
+    return *this;
+  }
   FakeDisk& file(const std::string& p) {
     files.insert(base::path::FolderKey(p));
     dirs.insert(base::path::FolderKey(dirOf(p)));
@@ -38,21 +47,24 @@ std::vector<std::string> names(const std::vector<App>& list) {
 // only desktop entries are read, the same tests compare names exactly.
 #ifdef _WIN32
 TEST(AppsPaths, Tests) {
-  struct Case { const char* path; bool usable; };
+  struct Case {
+    const char* path;
+    bool usable;
+  };
   const Case cases[] = {
       {"C:\\Program Files\\App\\app.exe", true},
       {"c:/tools/x.exe", true},
       {"", false},
-      {"app.exe", false},                        // relative
+      {"app.exe", false},  // relative
       {"Program Files\\app.exe", false},
       {"C:", false},
-      {"C:\\", false},                           // two characters once the slash goes
-      {"\\\\server\\share\\app.exe", false},     // network
-      {"//?/C:/x.exe", false},                   // device namespace
+      {"C:\\", false},                        // two characters once the slash goes
+      {"\\\\server\\share\\app.exe", false},  // network
+      {"//?/C:/x.exe", false},                // device namespace
       {"C:\\Windows\\notepad.exe", false},
       {"D:\\WINDOWS", false},
       {"C:\\Windows.old\\app.exe", true},
-      {"C:\\Apps\\Windows\\app.exe", true},      // only at the root of a drive
+      {"C:\\Apps\\Windows\\app.exe", true},  // only at the root of a drive
       {"C:\\ProgramData\\Package Cache\\{x}\\setup.exe", false},
       {"C:\\x\\PACKAGE CACHE", false},
       {"C:\\x\\Package Caches\\a.exe", true},
@@ -68,7 +80,7 @@ TEST(AppsPaths, Tests) {
   EXPECT_TRUE(usable("/opt/App/app"));
   EXPECT_FALSE(usable("opt/app"));
   EXPECT_TRUE(within("/opt/App/bin/app", "/opt/App/"));
-  EXPECT_FALSE(within("/opt/App/bin/app", "/opt/app"));  // names differ in case
+  EXPECT_FALSE(within("/opt/App/bin/app", "/opt/app"));    // names differ in case
   EXPECT_FALSE(within("/opt/App\\bin\\app", "/opt/App"));  // a backslash is part of a name
 }
 #endif
@@ -88,12 +100,20 @@ TEST(AppsPaths, NamesAndFolders) {
 }
 
 TEST(AppsPaths, CleanUp) {
-  struct Case { const char* step; std::string (*fn)(std::string_view); const char* in; const char* want; };
+  struct Case {
+    const char* step;
+    std::string (*fn)(std::string_view);
+    const char* in;
+    const char* want;
+  };
   const Case cases[] = {
       {"cleanPath", cleanPath, "  \"C:\\Program Files\\App\\\"  ", "C:\\Program Files\\App"},
       {"cleanPath", cleanPath, "C:\\", "C:\\"},
       {"cleanPath", cleanPath, "\"\"C:\\x//\\\"", "C:\\x"},
-      {"cleanPath", cleanPath, "\xC2\xA0" "C:\\x\\ ", "C:\\x"},  // Unicode spaces are trimmed
+      {"cleanPath", cleanPath,
+       "\xC2\xA0"
+       "C:\\x\\ ",
+       "C:\\x"},  // Unicode spaces are trimmed
       {"iconFile", iconFile, "\"C:\\App\\app.exe\",0", "C:\\App\\app.exe"},
       {"iconFile", iconFile, "C:\\App\\app.exe,-101", "C:\\App\\app.exe"},
       {"iconFile", iconFile, "C:\\App\\app.exe, +3 ", "C:\\App\\app.exe"},
@@ -134,25 +154,39 @@ TEST(AppsFromEntry, ChoosesExeAndFolder) {
   };
   const Case cases[] = {
       {"quoted icon with index, folder with trailing backslash",
-       {.name = " App ", .installLocation = "C:\\Program Files\\App\\",
+       {.name = " App ",
+        .installLocation = "C:\\Program Files\\App\\",
         .displayIcon = "\"C:\\Program Files\\App\\app.exe\",0"},
-       "C:\\Program Files\\App", "C:\\Program Files\\App\\app.exe"},
-      {"icon file and no folder: its folder", {.name = "Ico", .displayIcon = "C:\\Program Files\\Ico\\app.ico"},
-       "C:\\Program Files\\Ico", ""},
+       "C:\\Program Files\\App",
+       "C:\\Program Files\\App\\app.exe"},
+      {"icon file and no folder: its folder",
+       {.name = "Ico", .displayIcon = "C:\\Program Files\\Ico\\app.ico"},
+       "C:\\Program Files\\Ico",
+       ""},
       {"uninstaller icon: never the exe, its folder serves",
-       {.name = "U", .displayIcon = "C:\\Program Files\\Unins\\unins000.exe"}, "C:\\Program Files\\Unins", ""},
+       {.name = "U", .displayIcon = "C:\\Program Files\\Unins\\unins000.exe"},
+       "C:\\Program Files\\Unins",
+       ""},
       {"exe outside the registered folder is not the exe",
        {.name = "R", .installLocation = "C:\\Program Files\\Reg", .displayIcon = "C:\\Program Files\\Other\\other.exe"},
-       "C:\\Program Files\\Reg", ""},
+       "C:\\Program Files\\Reg",
+       ""},
       {"uninstall command gives the folder",
-       {.name = "C", .uninstall = "\"C:\\Program Files\\Unins\\unins000.exe\" /x"}, "C:\\Program Files\\Unins", ""},
+       {.name = "C", .uninstall = "\"C:\\Program Files\\Unins\\unins000.exe\" /x"},
+       "C:\\Program Files\\Unins",
+       ""},
       {"MsiExec without a folder or icon", {.name = "M", .uninstall = "MsiExec.exe /X{1}"}, std::nullopt, ""},
       {"only Windows and installer-cache paths",
-       {.name = "W", .installLocation = "C:\\Windows\\Installer", .displayIcon = "C:\\Windows\\Installer\\x.exe",
+       {.name = "W",
+        .installLocation = "C:\\Windows\\Installer",
+        .displayIcon = "C:\\Windows\\Installer\\x.exe",
         .uninstall = "\"C:\\ProgramData\\PACKAGE cache\\{id}\\setup.exe\" /u"},
-       std::nullopt, ""},
-      {"missing folder and icon", {.name = "G", .installLocation = "C:\\Gone", .displayIcon = "C:\\Gone\\g.exe"},
-       std::nullopt, ""},
+       std::nullopt,
+       ""},
+      {"missing folder and icon",
+       {.name = "G", .installLocation = "C:\\Gone", .displayIcon = "C:\\Gone\\g.exe"},
+       std::nullopt,
+       ""},
       {"hidden", {.name = "App", .displayIcon = "C:\\Program Files\\App\\app.exe", .hidden = true}, std::nullopt, ""},
       {"blank name", {.name = "  ", .displayIcon = "C:\\Program Files\\App\\app.exe"}, std::nullopt, ""},
   };
@@ -163,8 +197,9 @@ TEST(AppsFromEntry, ChoosesExeAndFolder) {
     EXPECT_EQ(app->Dir, *c.dir) << c.what;
     EXPECT_EQ(app->Exe, c.exe) << c.what;
   }
-  const auto app = fromEntry({.name = "  App\t", .displayIcon = "C:\\Program Files\\App\\app.exe",
-                              .publisher = " Maker ", .version = "1.0 "}, probe);
+  const auto app = fromEntry(
+      {.name = "  App\t", .displayIcon = "C:\\Program Files\\App\\app.exe", .publisher = " Maker ", .version = "1.0 "},
+      probe);
   ASSERT_TRUE(app);
   EXPECT_EQ(app->Name, "App");
   EXPECT_EQ(app->Publisher, "Maker");
@@ -173,8 +208,13 @@ TEST(AppsFromEntry, ChoosesExeAndFolder) {
 
 TEST(AppsBuild, AppPathsFillTheExeOnlyWhenOneFits) {
   FakeDisk disk;
-  disk.file("C:\\Ico\\app.ico").file("C:\\Ico\\bin\\one.exe").file("C:\\Two\\a.exe").file("C:\\Two\\b.exe")
-      .file("C:\\Two\\two.ico").file("C:\\Lnk\\l.ico").file("C:\\Lnk\\tool.exe");
+  disk.file("C:\\Ico\\app.ico")
+      .file("C:\\Ico\\bin\\one.exe")
+      .file("C:\\Two\\a.exe")
+      .file("C:\\Two\\b.exe")
+      .file("C:\\Two\\two.ico")
+      .file("C:\\Lnk\\l.ico")
+      .file("C:\\Lnk\\tool.exe");
   const std::vector<Entry> entries = {
       {.name = "Ico", .displayIcon = "C:\\Ico\\app.ico"},
       {.name = "Two", .displayIcon = "C:\\Two\\two.ico"},
@@ -184,8 +224,7 @@ TEST(AppsBuild, AppPathsFillTheExeOnlyWhenOneFits) {
   const std::vector<Shortcut> links = {{"Tool", "C:\\Lnk\\tool.exe"}};
   EXPECT_EQ(names(build(entries, appPaths, links, nullptr, disk.probe())),
             (std::vector<std::string>{
-                "a @ C:\\Two > C:\\Two\\a.exe",
-                "b @ C:\\Two > C:\\Two\\b.exe",
+                "a @ C:\\Two > C:\\Two\\a.exe", "b @ C:\\Two > C:\\Two\\b.exe",
                 "Ico @ C:\\Ico\\bin > C:\\Ico\\bin\\one.exe",  // exactly one App Paths exe below
                 "Lnk @ C:\\Lnk > C:\\Lnk\\tool.exe",           // the shortcut's target, as a known exe
                 "Two @ C:\\Two > ",                            // two candidates: none chosen
@@ -194,28 +233,30 @@ TEST(AppsBuild, AppPathsFillTheExeOnlyWhenOneFits) {
 
 TEST(AppsBuild, MergesSourcesOnce) {
   FakeDisk disk;
-  disk.file("C:\\App\\app.exe").file("C:\\App\\helper.exe").file("C:\\App\\unins000.exe")
-      .file("C:\\Hid\\hid.exe").file("C:\\Solo\\solo.exe");
+  disk.file("C:\\App\\app.exe")
+      .file("C:\\App\\helper.exe")
+      .file("C:\\App\\unins000.exe")
+      .file("C:\\Hid\\hid.exe")
+      .file("C:\\Solo\\solo.exe");
   const std::vector<Entry> entries = {
       {.name = "App", .displayIcon = "C:\\App\\app.exe"},
       {.name = "app", .installLocation = "c:\\app\\"},  // same name and folder: dropped
       {.name = "Hidden", .displayIcon = "C:\\Hid\\hid.exe", .hidden = true},
   };
   const std::vector<Shortcut> links = {
-      {"App Shortcut", "C:\\App\\APP.EXE"},          // already the exe of an entry
-      {"Helper", "\"C:\\App\\helper.exe\""},         // another exe of the same program
-      {"Uninstall App", "C:\\App\\unins000.exe"},    // uninstallers never count
-      {"Hidden", "C:\\Hid\\hid.exe"},                // the hidden entry does not claim it
-      {"Helper again", "C:\\app\\helper.exe"},       // same target: first one wins
+      {"App Shortcut", "C:\\App\\APP.EXE"},        // already the exe of an entry
+      {"Helper", "\"C:\\App\\helper.exe\""},       // another exe of the same program
+      {"Uninstall App", "C:\\App\\unins000.exe"},  // uninstallers never count
+      {"Hidden", "C:\\Hid\\hid.exe"},              // the hidden entry does not claim it
+      {"Helper again", "C:\\app\\helper.exe"},     // same target: first one wins
   };
   const std::vector<std::string> appPaths = {"C:\\Solo\\solo.exe", "C:\\Missing\\m.exe"};
-  EXPECT_EQ(names(build(entries, appPaths, links, nullptr, disk.probe())),
-            (std::vector<std::string>{
-                "App @ C:\\App > C:\\App\\app.exe",
-                "Helper @ C:\\App > C:\\App\\helper.exe",
-                "Hidden @ C:\\Hid > C:\\Hid\\hid.exe",
-                "solo @ C:\\Solo > C:\\Solo\\solo.exe",
-            }));
+  EXPECT_EQ(names(build(entries, appPaths, links, nullptr, disk.probe())), (std::vector<std::string>{
+                                                                               "App @ C:\\App > C:\\App\\app.exe",
+                                                                               "Helper @ C:\\App > C:\\App\\helper.exe",
+                                                                               "Hidden @ C:\\Hid > C:\\Hid\\hid.exe",
+                                                                               "solo @ C:\\Solo > C:\\Solo\\solo.exe",
+                                                                           }));
 }
 
 #endif
@@ -241,19 +282,12 @@ TEST(AppsFinish, DeduplicatesFiltersAndSortsByBytes) {
   // The same name in the same folder by the platform's rule is listed once.
 #ifdef _WIN32
   const std::vector<App> list = {
-      {"Zeta", "C:\\Z", "", "", ""},
-      {"Árbol", "C:\\A", "", "", ""},
-      {"beta", "C:\\B2", "", "", ""},
-      {"Beta", "C:\\B1", "", "", ""},
-      {"BETA", "c:/b1/", "", "", ""},  // the same folder written otherwise
-      {"beta", "c:\\b2", "", "", ""},
-      {"Editor", "C:\\E", kEditorExe, "", ""},
+      {"Zeta", "C:\\Z", "", "", ""},  {"Árbol", "C:\\A", "", "", ""},          {"beta", "C:\\B2", "", "", ""},
+      {"Beta", "C:\\B1", "", "", ""}, {"BETA", "c:/b1/", "", "", ""},  // the same folder written otherwise
+      {"beta", "c:\\b2", "", "", ""}, {"Editor", "C:\\E", kEditorExe, "", ""},
   };
   const std::vector<std::string> sorted = {
-      "Beta @ C:\\B1 > ",
-      "beta @ C:\\B2 > ",
-      "Editor @ C:\\E > " + kEditorExe,
-      "Zeta @ C:\\Z > ",
+      "Beta @ C:\\B1 > ", "beta @ C:\\B2 > ", "Editor @ C:\\E > " + kEditorExe, "Zeta @ C:\\Z > ",
       "Árbol @ C:\\A > ",  // accented letters sort after z
   };
 #else
@@ -267,11 +301,7 @@ TEST(AppsFinish, DeduplicatesFiltersAndSortsByBytes) {
       {"Editor", "C:\\E", kEditorExe, "", ""},
   };
   const std::vector<std::string> sorted = {
-      "beta @ /B2 > ",
-      "Beta @ /b1 > ",
-      "beta @ /b2 > ",
-      "Editor @ C:\\E > " + kEditorExe,
-      "Zeta @ /z > ",
+      "beta @ /B2 > ", "Beta @ /b1 > ", "beta @ /b2 > ", "Editor @ C:\\E > " + kEditorExe, "Zeta @ /z > ",
       "Árbol @ /a > ",  // accented letters sort after z
   };
 #endif

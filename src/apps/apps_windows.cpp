@@ -179,16 +179,14 @@ Probe diskProbe() {
 }
 
 const std::vector<Source>& uninstallSources() {
-  static const std::vector<Source> sources = {{HKEY_LOCAL_MACHINE, kUninstall},
-                                              {HKEY_LOCAL_MACHINE, kUninstall32, true},
-                                              {HKEY_CURRENT_USER, kUninstall}};
+  static const std::vector<Source> sources = {
+      {HKEY_LOCAL_MACHINE, kUninstall}, {HKEY_LOCAL_MACHINE, kUninstall32, true}, {HKEY_CURRENT_USER, kUninstall}};
   return sources;
 }
 
 const std::vector<Source>& appPathSources() {
-  static const std::vector<Source> sources = {{HKEY_LOCAL_MACHINE, kAppPaths},
-                                              {HKEY_LOCAL_MACHINE, kAppPaths32, true},
-                                              {HKEY_CURRENT_USER, kAppPaths}};
+  static const std::vector<Source> sources = {
+      {HKEY_LOCAL_MACHINE, kAppPaths}, {HKEY_LOCAL_MACHINE, kAppPaths32, true}, {HKEY_CURRENT_USER, kAppPaths}};
   return sources;
 }
 
@@ -264,9 +262,8 @@ bool readEntry(HKEY root, const std::wstring& path, Entry& out, bool view32) {
   if (key.open(root, path, KEY_QUERY_VALUE) != ERROR_SUCCESS) return false;
   auto value = [&](const wchar_t* name) { return stringValue(key.get(), name, view32); };
   out = Entry{
-      value(L"DisplayName"),     value(L"InstallLocation"), value(L"DisplayIcon"),
-      value(L"UninstallString"), value(L"Publisher"),       value(L"DisplayVersion"),
-      isHidden(key.get()),
+      value(L"DisplayName"), value(L"InstallLocation"), value(L"DisplayIcon"), value(L"UninstallString"),
+      value(L"Publisher"),   value(L"DisplayVersion"),  isHidden(key.get()),
   };
   return true;
 }
@@ -355,8 +352,8 @@ unsigned systemAnsiCodePage() {
     // serves when it cannot be read.
     wchar_t text[16] = {};
     DWORD size = sizeof text;
-    if (RegGetValueW(HKEY_LOCAL_MACHINE, LR"(SYSTEM\CurrentControlSet\Control\Nls\CodePage)", L"ACP",
-                     RRF_RT_REG_SZ, nullptr, text, &size) == ERROR_SUCCESS) {
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, LR"(SYSTEM\CurrentControlSet\Control\Nls\CodePage)", L"ACP", RRF_RT_REG_SZ,
+                     nullptr, text, &size) == ERROR_SUCCESS) {
       const unsigned long n = std::wcstoul(text, nullptr, 10);
       if (n > 0 && n < 65536 && IsValidCodePage(static_cast<UINT>(n))) return static_cast<unsigned>(n);
     }
@@ -423,8 +420,7 @@ std::string installedPath(const std::string& descriptor) {
   // feature name has at most 38 characters.
   wchar_t product[39] = {}, feature[39] = {}, component[39] = {};
   DWORD used = 0;
-  if (msi.decompose(base::ToUtf16(descriptor).c_str(), product, feature, component, &used) != ERROR_SUCCESS)
-    return {};
+  if (msi.decompose(base::ToUtf16(descriptor).c_str(), product, feature, component, &used) != ERROR_SUCCESS) return {};
   // A descriptor without a component names a feature only: no file.
   if (component[0] == L'\0') return {};
   std::wstring path(MAX_PATH, L'\0');

@@ -32,8 +32,7 @@ class TestKey {
 
   void make(const std::wstring& rel) const {
     HKEY k;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, at(rel).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
-                              nullptr),
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, at(rel).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
               ERROR_SUCCESS);
     RegCloseKey(k);
   }
@@ -45,9 +44,7 @@ class TestKey {
     set(rel, name, type, v.c_str(), static_cast<DWORD>((v.size() + 1) * sizeof(wchar_t)));
   }
   void dword(const std::wstring& rel, const wchar_t* name, DWORD v) const { set(rel, name, REG_DWORD, &v, 4); }
-  void qword(const std::wstring& rel, const wchar_t* name, std::uint64_t v) const {
-    set(rel, name, REG_QWORD, &v, 8);
-  }
+  void qword(const std::wstring& rel, const wchar_t* name, std::uint64_t v) const { set(rel, name, REG_QWORD, &v, 8); }
 
  private:
   std::wstring path_;
@@ -86,7 +83,7 @@ TEST(AppsRegistry, ReadsUninstallEntriesInSourceOrder) {
   EXPECT_FALSE(app.hidden);
   EXPECT_EQ((*got)[1].name, "");
   EXPECT_EQ((*got)[1].displayIcon, "%ProgramFiles%\\Raw\\raw.exe");
-  EXPECT_EQ((*got)[2].name, "");   // Empty sorts before Old
+  EXPECT_EQ((*got)[2].name, "");  // Empty sorts before Old
   EXPECT_EQ((*got)[3].name, "Old 32-bit");
 }
 
@@ -174,9 +171,9 @@ TEST(AppsRegistry, HiddenEntries) {
   t.str(L"U\\k", L"ReleaseType", L"Service Pack");
   t.str(L"U\\l", L"ReleaseType", L"Update");
   t.str(L"U\\m", L"ReleaseType", L"Update ");
-  const Case cases[] = {{L"a", true},  {L"b", true},  {L"c", false}, {L"d", false}, {L"e", false},
-                        {L"f", true},  {L"g", false}, {L"h", true},  {L"i", false}, {L"j", true},
-                        {L"k", true},  {L"l", true},  {L"m", false}};
+  const Case cases[] = {{L"a", true}, {L"b", true},  {L"c", false}, {L"d", false}, {L"e", false},
+                        {L"f", true}, {L"g", false}, {L"h", true},  {L"i", false}, {L"j", true},
+                        {L"k", true}, {L"l", true},  {L"m", false}};
   for (const auto& c : cases) {
     Entry e;
     ASSERT_TRUE(readEntry(HKEY_CURRENT_USER, t.at(std::wstring(L"U\\") + c.key), e));
@@ -198,8 +195,7 @@ TEST(AppsRegistry, AppPathsDefaultValuesOnly) {
 
 TEST(AppsShortcuts, WalksTheTreeAndReadsTargets) {
   testutil::TempDir t;
-  const std::string envLnk =
-      lb::file(0, {}, {}, {}, lb::envBlock({}, u"%ProgramFiles%\\Env\\env.exe"));
+  const std::string envLnk = lb::file(0, {}, {}, {}, lb::envBlock({}, u"%ProgramFiles%\\Env\\env.exe"));
   const std::string localLnk =
       lb::file(lb::kLinkInfo, {}, lb::linkInfo({.unicodeBase = u"C:\\Tools\\tool.exe"}), {}, {});
   t.write("Programs/b.lnk", envLnk);
@@ -207,7 +203,8 @@ TEST(AppsShortcuts, WalksTheTreeAndReadsTargets) {
   t.write("Programs/a.txt", localLnk);                 // not a shortcut by name
   t.write("Programs/broken.lnk", "not a shell link");  // no target
   t.write("Programs/empty.lnk", "");
-  std::string big = lb::file(0, {}, {}, {}, lb::otherBlock(70000 - 76 - 788 - 4) + lb::envBlock({}, u"C:\\Big\\big.exe"));
+  std::string big =
+      lb::file(0, {}, {}, {}, lb::otherBlock(70000 - 76 - 788 - 4) + lb::envBlock({}, u"C:\\Big\\big.exe"));
   ASSERT_EQ(big.size(), 70000u);
   t.write("Programs/big.lnk", big);
   t.write("Programs/Sub/a.lnk", localLnk);
@@ -255,7 +252,8 @@ TEST(AppsShortcuts, SingleByteStringsInTheSystemCodePage) {
   EXPECT_EQ(systemAnsiCodePage(), GetACP());
 
   testutil::TempDir t;
-  t.write("Programs/Sjis.lnk", lb::file(lb::kLinkInfo, {}, lb::linkInfo({.headerSize = 28, .ansiBase = cases[0].bytes}), {}, {}));
+  t.write("Programs/Sjis.lnk",
+          lb::file(lb::kLinkInfo, {}, lb::linkInfo({.headerSize = 28, .ansiBase = cases[0].bytes}), {}, {}));
   t.write("Programs/Env.lnk", lb::file(0, {}, {}, {}, lb::envBlock("%ProgramFiles%\\\x83\x5C.exe", u"")));
   LinkResolver sjis = systemResolver();
   sjis.ansi = [](std::string_view b) { return decodeAnsi(b, 932); };
@@ -275,14 +273,16 @@ TEST(AppsShortcuts, AdvertisedAndIDListOnlyShortcuts) {
   std::vector<std::string> asked;
   LinkResolver fake{
       .ansi = latin1,
-      .installed = [&](const std::string& d) {
-        asked.push_back("msi:" + d);
-        return d == desc ? std::string("C:\\Office\\winword.exe") : std::string();
-      },
-      .idList = [&](std::string_view l) {
-        asked.push_back("idlist:" + std::to_string(l.size()));
-        return std::string(l) == idList ? std::string("C:\\100%\\from-id-list.exe") : std::string();
-      },
+      .installed =
+          [&](const std::string& d) {
+            asked.push_back("msi:" + d);
+            return d == desc ? std::string("C:\\Office\\winword.exe") : std::string();
+          },
+      .idList =
+          [&](std::string_view l) {
+            asked.push_back("idlist:" + std::to_string(l.size()));
+            return std::string(l) == idList ? std::string("C:\\100%\\from-id-list.exe") : std::string();
+          },
   };
   SetEnvironmentVariableW(L"QLV_LNK_DIR", L"D:\\Stored");
   const std::u16string udesc(desc.begin(), desc.end());
@@ -295,17 +295,24 @@ TEST(AppsShortcuts, AdvertisedAndIDListOnlyShortcuts) {
   const std::vector<Case> cases = {
       {"advertised: the installer's file, before anything stored",
        lb::file(lb::kIDList | lb::kLinkInfo | lb::kDarwinID, idList, stored, {}, lb::darwinBlock("", udesc)),
-       "C:\\Office\\winword.exe", {"msi:" + desc}},
+       "C:\\Office\\winword.exe",
+       {"msi:" + desc}},
       {"advertised but not installed: the stored path, expanded",
        lb::file(lb::kIDList | lb::kLinkInfo | lb::kDarwinID, idList, stored, {}, lb::darwinBlock("", u"other")),
-       "D:\\Stored\\stored.exe", {"msi:other"}},
+       "D:\\Stored\\stored.exe",
+       {"msi:other"}},
       {"advertised, nothing installed or stored: the ID list",
        lb::file(lb::kIDList | lb::kDarwinID, idList, {}, {}, lb::darwinBlock("", u"other")),
-       "C:\\100%\\from-id-list.exe", {"msi:other", "idlist:8"}},
+       "C:\\100%\\from-id-list.exe",
+       {"msi:other", "idlist:8"}},
       {"only an ID list: its path, not expanded",
-       lb::file(lb::kIDList, idList, {}, {}, {}), "C:\\100%\\from-id-list.exe", {"idlist:8"}},
+       lb::file(lb::kIDList, idList, {}, {}, {}),
+       "C:\\100%\\from-id-list.exe",
+       {"idlist:8"}},
       {"a stored path wins over the ID list",
-       lb::file(lb::kIDList | lb::kLinkInfo, idList, stored, {}, {}), "D:\\Stored\\stored.exe", {}},
+       lb::file(lb::kIDList | lb::kLinkInfo, idList, stored, {}, {}),
+       "D:\\Stored\\stored.exe",
+       {}},
       {"nothing at all", lb::file(0, {}, {}, {}, {}), "", {}},
   };
   for (const Case& c : cases) {
@@ -339,8 +346,7 @@ TEST(AppsShortcuts, InstallerDescriptorsOfNoInstalledProduct) {
   // order of the roads is checked above with a stand-in.
   const std::vector<std::string> descriptors = {
       "", "x", "w_1^VX!!!!!!!!!MKKSkFeature>M5KDYSUnf(HA*L[xeX)",
-      "{00000000-0000-0000-0000-000000000000}Feature>{00000000-0000-0000-0000-000000000000}",
-      std::string(300, '!')};
+      "{00000000-0000-0000-0000-000000000000}Feature>{00000000-0000-0000-0000-000000000000}", std::string(300, '!')};
   for (const std::string& d : descriptors) EXPECT_EQ(installedPath(d), "") << d;
 }
 

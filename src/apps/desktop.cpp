@@ -27,7 +27,10 @@ std::string unescapeValue(std::string_view v) {
       case 't': out.push_back('\t'); break;
       case 'r': out.push_back('\r'); break;
       case '\\': out.push_back('\\'); break;
-      default: out.push_back('\\'); out.push_back(v[i]); break;  // kept for the Exec quoting
+      default:
+        out.push_back('\\');
+        out.push_back(v[i]);
+        break;  // kept for the Exec quoting
     }
   }
   return out;

@@ -39,7 +39,10 @@ TEST(AppsDesktopEntry, ReadsOnlyTheDesktopEntryGroup) {
 }
 
 TEST(AppsDesktopEntry, ExecProgram) {
-  struct Case { const char* exec; const char* want; };
+  struct Case {
+    const char* exec;
+    const char* want;
+  };
   const Case cases[] = {
       {"firefox %u", "firefox"},
       {"  /usr/bin/vlc --started-from-file %U", "/usr/bin/vlc"},

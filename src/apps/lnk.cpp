@@ -45,8 +45,7 @@ std::uint16_t u16(std::string_view data, std::uint64_t offset) {
 
 std::uint32_t u32(std::string_view data, std::uint64_t offset) {
   if (!inside(data, offset, 4)) return 0;
-  return static_cast<std::uint32_t>(u16(data, offset)) |
-         static_cast<std::uint32_t>(u16(data, offset + 2)) << 16;
+  return static_cast<std::uint32_t>(u16(data, offset)) | static_cast<std::uint32_t>(u16(data, offset + 2)) << 16;
 }
 
 std::string latin1(std::string_view bytes) {

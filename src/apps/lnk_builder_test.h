@@ -10,9 +10,8 @@
 
 namespace apps::lnkbuild {
 
-inline constexpr std::uint32_t kIDList = 0x01, kLinkInfo = 0x02, kName = 0x04,
-                               kRelativePath = 0x08, kWorkingDir = 0x10, kArguments = 0x20,
-                               kIconLocation = 0x40, kUnicode = 0x80, kDarwinID = 0x1000;
+inline constexpr std::uint32_t kIDList = 0x01, kLinkInfo = 0x02, kName = 0x04, kRelativePath = 0x08, kWorkingDir = 0x10,
+                               kArguments = 0x20, kIconLocation = 0x40, kUnicode = 0x80, kDarwinID = 0x1000;
 
 inline void put16(std::string& out, std::uint32_t v) {
   out.push_back(static_cast<char>(v & 0xFF));
@@ -120,8 +119,8 @@ inline std::string otherBlock(std::uint32_t size, std::uint32_t signature = 0xA0
 // A whole file: header, then the parts in file order, then the terminal block.
 // `idList` is the item ID list's body (its size is written in front when the
 // flag is set).
-inline std::string file(std::uint32_t flags, std::string_view idList, std::string_view info,
-                        std::string_view strings, std::string_view extra) {
+inline std::string file(std::uint32_t flags, std::string_view idList, std::string_view info, std::string_view strings,
+                        std::string_view extra) {
   std::string out(76, '\0');
   set32(out, 0, 76);
   set32(out, 20, flags);

@@ -33,40 +33,32 @@ TEST(LnkTarget, Table) {
   std::string tiny(20, '\0');
   lb::set32(tiny, 0, 20);
   const std::string strings = lb::stringData(true, {"name", "..\\rel", "C:\\work", "-x", "icon.ico"});
-  const std::uint32_t allStrings =
-      lb::kName | lb::kRelativePath | lb::kWorkingDir | lb::kArguments | lb::kIconLocation;
+  const std::uint32_t allStrings = lb::kName | lb::kRelativePath | lb::kWorkingDir | lb::kArguments | lb::kIconLocation;
   const std::u16string pair = u"C:\\\xD83D\xDE00\\a.exe";
   const std::u16string lone = u"C:\\\xD83D\\b.exe";
 
   const LnkCase cases[] = {
       {"unicode linkinfo", lb::file(lb::kLinkInfo, {}, lb::linkInfo(unicode), {}, env()),
        "C:\\Program Files\\Año\\app.exe"},
-      {"unicode suffix joined", lb::file(lb::kLinkInfo, {}, lb::linkInfo(unicodeSuffix), {}, {}),
-       "C:\\Data\\tool.exe"},
+      {"unicode suffix joined", lb::file(lb::kLinkInfo, {}, lb::linkInfo(unicodeSuffix), {}, {}), "C:\\Data\\tool.exe"},
       {"ansi linkinfo, byte 0xF3 is ó", lb::file(lb::kLinkInfo, {}, lb::linkInfo(ansi), {}, {}),
        "C:\\Canción\\app.exe"},
       {"empty unicode path uses ansi", lb::file(lb::kLinkInfo, {}, lb::linkInfo(emptyUnicode), {}, {}),
        "C:\\Old\\old.exe"},
-      {"id list skipped",
-       lb::file(lb::kIDList | lb::kLinkInfo, std::string(37, 'x'), lb::linkInfo(unicode), {}, {}),
+      {"id list skipped", lb::file(lb::kIDList | lb::kLinkInfo, std::string(37, 'x'), lb::linkInfo(unicode), {}, {}),
        "C:\\Program Files\\Año\\app.exe"},
-      {"linkinfo size 20: no target even with env block",
-       lb::file(lb::kLinkInfo, {}, tiny, {}, env()), ""},
+      {"linkinfo size 20: no target even with env block", lb::file(lb::kLinkInfo, {}, tiny, {}, env()), ""},
       {"no linkinfo: env block unicode", lb::file(0, {}, {}, {}, env("C:\\ansi.exe")), kEnvTarget},
       {"network-only linkinfo, strings skipped, env block",
-       lb::file(lb::kLinkInfo | allStrings | lb::kUnicode, {}, lb::linkInfo(network), strings, env()),
-       kEnvTarget},
+       lb::file(lb::kLinkInfo | allStrings | lb::kUnicode, {}, lb::linkInfo(network), strings, env()), kEnvTarget},
       {"single-byte strings skipped",
-       lb::file(allStrings, {}, {}, lb::stringData(false, {"a", "bb", "ccc", "", "eeeee"}), env()),
-       kEnvTarget},
+       lb::file(allStrings, {}, {}, lb::stringData(false, {"a", "bb", "ccc", "", "eeeee"}), env()), kEnvTarget},
       {"short env block passed over",
-       lb::file(0, {}, {}, {}, lb::envBlock("C:\\short.exe", u"C:\\short.exe", 300) + env()),
-       kEnvTarget},
+       lb::file(0, {}, {}, {}, lb::envBlock("C:\\short.exe", u"C:\\short.exe", 300) + env()), kEnvTarget},
       {"other blocks passed over", lb::file(0, {}, {}, {}, lb::otherBlock(16) + env()), kEnvTarget},
-      {"empty unicode in env block: ansi target",
-       lb::file(0, {}, {}, {}, env("C:\\Caf\xE9\\a.exe", u"")), "C:\\Café\\a.exe"},
-      {"empty env block is final",
-       lb::file(0, {}, {}, {}, env("", u"") + env()), ""},
+      {"empty unicode in env block: ansi target", lb::file(0, {}, {}, {}, env("C:\\Caf\xE9\\a.exe", u"")),
+       "C:\\Café\\a.exe"},
+      {"empty env block is final", lb::file(0, {}, {}, {}, env("", u"") + env()), ""},
       {"no blocks", lb::file(0, {}, {}, {}, {}), ""},
       {"surrogate pair", lb::file(0, {}, {}, {}, env("", pair)), "C:\\\xF0\x9F\x98\x80\\a.exe"},
       {"lone surrogate", lb::file(0, {}, {}, {}, env("", lone)), "C:\\\xEF\xBF\xBD\\b.exe"},
@@ -124,11 +116,10 @@ TEST(LnkTarget, HostileSizesAndOffsets) {
 TEST(LnkTarget, EveryTruncationIsSafe) {
   const std::string files[] = {
       lb::file(lb::kIDList | lb::kLinkInfo | lb::kName | lb::kUnicode, std::string(10, 'i'),
-               lb::linkInfo({.unicodeBase = u"C:\\Program Files\\App\\app.exe"}),
-               lb::stringData(true, {"App"}), env()),
+               lb::linkInfo({.unicodeBase = u"C:\\Program Files\\App\\app.exe"}), lb::stringData(true, {"App"}), env()),
       lb::file(lb::kLinkInfo, {}, lb::linkInfo({.headerSize = 28, .ansiBase = "C:\\x.exe"}), {}, {}),
-      lb::file(lb::kLinkInfo | lb::kArguments, {}, lb::linkInfo({.flags = 2}),
-               lb::stringData(false, {"-a"}), lb::otherBlock(12) + env()),
+      lb::file(lb::kLinkInfo | lb::kArguments, {}, lb::linkInfo({.flags = 2}), lb::stringData(false, {"-a"}),
+               lb::otherBlock(12) + env()),
   };
   for (const auto& f : files) {
     const std::string full = lnkTarget(f);
@@ -165,10 +156,10 @@ TEST(LnkTarget, SingleByteStringsGoThroughTheDecoder) {
   // "C:\<0x83 0x5C>\" (a katakana letter in code page 932) and "a.exe".
   lb::LinkInfoFields sjis{.headerSize = 28, .ansiBase = "C:\\\x83\x5C\\", .ansiSuffix = "a.exe"};
   const LnkCase cases[] = {
-      {"linkinfo base and suffix, each whole",
-       lb::file(lb::kLinkInfo, {}, lb::linkInfo(sjis), {}, {}), R"(<C:\\x83\\><a.exe>)"},
-      {"env block's single-byte target up to its NUL",
-       lb::file(0, {}, {}, {}, env("C:\\\xCF\xF0\\b.exe\0junk"sv, u"")), R"(<C:\\xCF\xF0\b.exe>)"},
+      {"linkinfo base and suffix, each whole", lb::file(lb::kLinkInfo, {}, lb::linkInfo(sjis), {}, {}),
+       R"(<C:\\x83\\><a.exe>)"},
+      {"env block's single-byte target up to its NUL", lb::file(0, {}, {}, {}, env("C:\\\xCF\xF0\\b.exe\0junk"sv, u"")),
+       R"(<C:\\xCF\xF0\b.exe>)"},
       {"utf-16 strings are not decoded", lb::file(0, {}, {}, {}, env("C:\\x.exe")), kEnvTarget},
       {"empty single-byte strings are not decoded", lb::file(0, {}, {}, {}, env("", u"")), ""},
   };
@@ -190,8 +181,8 @@ TEST(LnkDarwin, DescriptorOfAnAdvertisedShortcut) {
        lb::file(advertised, std::string(30, 'i'), {}, strings, lb::darwinBlock("ansi", udesc)), desc},
       {"single-byte descriptor when the unicode one is empty",
        lb::file(advertised, {}, {}, strings, lb::darwinBlock(desc, u"")), desc},
-      {"after other blocks", lb::file(advertised, {}, {}, strings, env() + lb::otherBlock(16) + lb::darwinBlock("", udesc)),
-       desc},
+      {"after other blocks",
+       lb::file(advertised, {}, {}, strings, env() + lb::otherBlock(16) + lb::darwinBlock("", udesc)), desc},
       {"flag clear: block ignored", lb::file(lb::kUnicode, {}, {}, {}, lb::darwinBlock("", udesc)), ""},
       {"short block passed over", lb::file(lb::kDarwinID, {}, {}, {}, lb::darwinBlock("", udesc, 300)), ""},
       {"unreadable linkinfo", lb::file(lb::kDarwinID | lb::kLinkInfo, {}, tiny, {}, lb::darwinBlock("", udesc)), ""},
@@ -207,7 +198,9 @@ TEST(LnkIDList, OnlyAWellFormedListIsHandedOut) {
     lb::put16(out, static_cast<std::uint32_t>(body.size() + 2));
     return out + std::string(body);
   };
-  const std::string two = item("\x1F\x50root") + item("\x2F" "C:\\\0");
+  const std::string two = item("\x1F\x50root") + item(
+                                                     "\x2F"
+                                                     "C:\\\0");
   const std::string end(2, '\0');
   struct Case {
     const char* what;
@@ -216,8 +209,7 @@ TEST(LnkIDList, OnlyAWellFormedListIsHandedOut) {
   };
   const Case cases[] = {
       {"two items and the terminator", lb::file(lb::kIDList, two + end, {}, {}, {}), two + end},
-      {"bytes after the terminator are not the list's",
-       lb::file(lb::kIDList, two + end + "xx", {}, {}, {}), two + end},
+      {"bytes after the terminator are not the list's", lb::file(lb::kIDList, two + end + "xx", {}, {}, {}), two + end},
       {"flag clear", lb::file(0, two + end, {}, {}, {}), ""},
       {"only the terminator", lb::file(lb::kIDList, end, {}, {}, {}), ""},
       {"no terminator inside IDListSize", lb::file(lb::kIDList, two, {}, {}, {}), ""},

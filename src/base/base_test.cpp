@@ -37,9 +37,9 @@ TEST(Quote, EscapesLikeTheMessageFormats) {
       {"tab\there\n", R"("tab\there\n")"},
       {"\x1b[31m", R"("\x1b[31m")"},
       {"\x7f", R"("\x7f")"},
-      {"\xff", R"("\xff")"},               // invalid UTF-8 byte
-      {"\xc2\xa0", R"("\u00a0")"},         // no-break space is not printable
-      {"\xe2\x80\xae", R"("\u202e")"},     // right-to-left override
+      {"\xff", R"("\xff")"},                    // invalid UTF-8 byte
+      {"\xc2\xa0", R"("\u00a0")"},              // no-break space is not printable
+      {"\xe2\x80\xae", R"("\u202e")"},          // right-to-left override
       {"\xf3\xa0\x80\x81", R"("\U000e0001")"},  // language tag (format character)
       {"日本", "\"日本\""},
   };
@@ -54,9 +54,13 @@ TEST(TerminalSafe, EscapesWhatCouldDriveTheTerminal) {
       {"\x1b[2J", R"(\x1b[2J)"},
       {"a\nb\tc\r", R"(a\nb\tc\r)"},
       {std::string("\x00\x7f", 2), R"(\x00\x7f)"},
-      {"\xc2\x9b" "31m", R"(\u009b31m)"},            // C1 CSI
-      {"\xc2\x85", R"(\u0085)"},                     // C1 next line
-      {"abc\xe2\x80\xae" "gpj.exe", R"(abc\u202egpj.exe)"},  // right-to-left override
+      {"\xc2\x9b"
+       "31m",
+       R"(\u009b31m)"},           // C1 CSI
+      {"\xc2\x85", R"(\u0085)"},  // C1 next line
+      {"abc\xe2\x80\xae"
+       "gpj.exe",
+       R"(abc\u202egpj.exe)"},  // right-to-left override
       {"\xe2\x81\xa6x\xe2\x81\xa9", R"(\u2066x\u2069)"},
       {"\xe2\x80\x8f", R"(\u200f)"},
       {"\xe2\x80\xa8", R"(\u2028)"},
@@ -79,7 +83,9 @@ TEST(TerminalSafe, EscapesWhatCouldDriveTheTerminal) {
 }
 
 TEST(Utf8, DecodesInvalidBytesOneAtATime) {
-  const std::string s = "a\xe2\x82" "b\xf0\x9f\x98\x80";
+  const std::string s =
+      "a\xe2\x82"
+      "b\xf0\x9f\x98\x80";
   std::u32string got;
   for (std::size_t i = 0; i < s.size();) {
     Rune r = DecodeRune(s, i);
@@ -87,7 +93,7 @@ TEST(Utf8, DecodesInvalidBytesOneAtATime) {
     i += r.size;
   }
   EXPECT_EQ(got, (std::u32string{U'a', 0xFFFD, 0xFFFD, U'b', 0x1F600}));
-  EXPECT_FALSE(IsValidUtf8("\xc0\xaf"));  // overlong
+  EXPECT_FALSE(IsValidUtf8("\xc0\xaf"));      // overlong
   EXPECT_FALSE(IsValidUtf8("\xed\xa0\x80"));  // surrogate
   EXPECT_TRUE(IsValidUtf8("Ærø"));
 }
@@ -96,7 +102,7 @@ TEST(TrimSpace, AsciiAndUnicodeSpaces) {
   EXPECT_EQ(TrimSpace(" \t\u00a0a b\u3000\r\n\u0085"), "a b");
   EXPECT_EQ(TrimSpace("\u2003\u2028"), "");
   EXPECT_EQ(TrimSpace("ñ"), "ñ");
-  EXPECT_EQ(TrimSpace(" \xff "), "\xff");  // invalid bytes are never space
+  EXPECT_EQ(TrimSpace(" \xff "), "\xff");        // invalid bytes are never space
   EXPECT_EQ(TrimSpace("\u200b x"), "\u200b x");  // zero-width space is a format character
 }
 
@@ -105,10 +111,15 @@ TEST(FoldCase, SimpleFoldingCharacterByCharacter) {
     std::string in, want;
   } cases[] = {
       {"ÁRBOL Canción", "árbol canción"},
-      {"\xC5\xBF" "S\xE2\x84\xAA", "ssk"},     // long s, S, Kelvin sign
+      {"\xC5\xBF"
+       "S\xE2\x84\xAA",
+       "ssk"},                                       // long s, S, Kelvin sign
       {"\xE1\xBA\x9E\xC3\x9F", "\xC3\x9F\xC3\x9F"},  // capital sharp s folds to ß, ß stays
-      {"\xCE\xA3\xCF\x82", "\xCF\x83\xCF\x83"},  // Σ and final ς fold to σ
-      {"A\xFF" "B", "a\xFF" "b"},                // an invalid byte stays
+      {"\xCE\xA3\xCF\x82", "\xCF\x83\xCF\x83"},      // Σ and final ς fold to σ
+      {"A\xFF"
+       "B",
+       "a\xFF"
+       "b"},  // an invalid byte stays
   };
   for (const auto& c : cases) EXPECT_EQ(FoldCase(c.in), c.want) << c.in;
 }
@@ -120,9 +131,11 @@ TEST(EqualFold, FoldsLikeFoldCaseWithoutBuilding) {
   } cases[] = {
       {"Ubicacion", "uBICACION", true},
       {"Canción", "CANCIÓN", true},
-      {"\xC5\xBF", "S", true},       // the long s folds like s
-      {"stra\xC3\x9F" "e", "STRASSE", false},  // one character for one
-      {"a\xFF", "A\xFF", true},      // an invalid byte equals the same byte
+      {"\xC5\xBF", "S", true},  // the long s folds like s
+      {"stra\xC3\x9F"
+       "e",
+       "STRASSE", false},        // one character for one
+      {"a\xFF", "A\xFF", true},  // an invalid byte equals the same byte
       {"a\xFF", "a\xFE", false},
       {"a\xFF", "a\xEF\xBF\xBD", false},  // and never U+FFFD
       {"ab", "a", false},
@@ -150,13 +163,15 @@ TEST(JsonString, EscapesLikeTheScriptsExpect) {
       {"<b>&", R"("\u003cb\u003e\u0026")"},
       {"\b\f\n\r\t", R"("\b\f\n\r\t")"},
       {std::string("\x00\x01\x1b\x1f", 4), R"("\u0000\u0001\u001b\u001f")"},
-      {"\x7f", "\"\x7f\""},                          // DEL is legal in JSON strings
+      {"\x7f", "\"\x7f\""},  // DEL is legal in JSON strings
       {"Canción 日本 😀", "\"Canción 日本 😀\""},
       {"\xe2\x80\xa8|\xe2\x80\xa9", R"("\u2028|\u2029")"},
-      {"a\xff" "b", R"("a\ufffdb")"},                  // invalid byte
-      {"\xe2\x82", R"("\ufffd\ufffd")"},               // cut sequence: one per byte
-      {"\xed\xa0\x80", R"("\ufffd\ufffd\ufffd")"},     // encoded surrogate
-      {"\xef\xbf\xbd", "\"\xef\xbf\xbd\""},            // a real U+FFFD stays as it is
+      {"a\xff"
+       "b",
+       R"("a\ufffdb")"},                            // invalid byte
+      {"\xe2\x82", R"("\ufffd\ufffd")"},            // cut sequence: one per byte
+      {"\xed\xa0\x80", R"("\ufffd\ufffd\ufffd")"},  // encoded surrogate
+      {"\xef\xbf\xbd", "\"\xef\xbf\xbd\""},         // a real U+FFFD stays as it is
   };
   for (const Case& c : cases) {
     std::string out;

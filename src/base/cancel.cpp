@@ -25,8 +25,7 @@ void CancelSource::cancel() noexcept {
   }
 }
 
-OnCancel::OnCancel(const CancelToken& token, std::function<void()> fn)
-    : state_(token.state_), fn_(std::move(fn)) {
+OnCancel::OnCancel(const CancelToken& token, std::function<void()> fn) : state_(token.state_), fn_(std::move(fn)) {
   if (!state_) return;  // a token that is never cancelled
   {
     std::lock_guard lock(state_->mu);

@@ -42,9 +42,7 @@ template <class T>
 using Result = std::expected<T, Error>;
 
 // Shorthand for returning an error from a function that returns Result<T>.
-inline std::unexpected<Error> Fail(std::string message) {
-  return std::unexpected<Error>(Error(std::move(message)));
-}
+inline std::unexpected<Error> Fail(std::string message) { return std::unexpected<Error>(Error(std::move(message))); }
 inline std::unexpected<Error> Fail(Error err) { return std::unexpected<Error>(std::move(err)); }
 
 }  // namespace base

@@ -13,18 +13,29 @@ struct PathCase {
 
 #ifdef _WIN32
 constexpr PathCase kCases[] = {
-    {"C:\\a\\b", "b", "C:\\a"},       {"C:\\a\\b\\\\", "b", "C:\\a"},
-    {"C:\\a", "a", "C:\\"},           {"C:\\", "C:\\", "C:\\"},
-    {"C:/a/b", "b", "C:/a"},          {"\\\\srv\\share\\x", "x", "\\\\srv\\share\\"},
-    {"\\\\?\\C:\\x\\y", "y", "\\\\?\\C:\\x"}, {"\\\\?\\UNC\\srv\\share\\x", "x", "\\\\?\\UNC\\srv\\share\\"},
-    {"twin.", "twin.", ""},           {"a\\twin. ", "twin. ", "a"},
+    {"C:\\a\\b", "b", "C:\\a"},
+    {"C:\\a\\b\\\\", "b", "C:\\a"},
+    {"C:\\a", "a", "C:\\"},
+    {"C:\\", "C:\\", "C:\\"},
+    {"C:/a/b", "b", "C:/a"},
+    {"\\\\srv\\share\\x", "x", "\\\\srv\\share\\"},
+    {"\\\\?\\C:\\x\\y", "y", "\\\\?\\C:\\x"},
+    {"\\\\?\\UNC\\srv\\share\\x", "x", "\\\\?\\UNC\\srv\\share\\"},
+    {"twin.", "twin.", ""},
+    {"a\\twin. ", "twin. ", "a"},
     {"", "", ""},
 };
 #else
 constexpr PathCase kCases[] = {
-    {"/a/b", "b", "/a"},   {"/a/b//", "b", "/a"},     {"/a", "a", "/"},      {"/", "/", "/"},
-    {"a/b", "b", "a"},     {"a", "a", ""},            {"t/x\\/target", "target", "t/x\\"},
-    {"t/x\\", "x\\", "t"}, {"", "", ""},
+    {"/a/b", "b", "/a"},
+    {"/a/b//", "b", "/a"},
+    {"/a", "a", "/"},
+    {"/", "/", "/"},
+    {"a/b", "b", "a"},
+    {"a", "a", ""},
+    {"t/x\\/target", "target", "t/x\\"},
+    {"t/x\\", "x\\", "t"},
+    {"", "", ""},
 };
 #endif
 
@@ -64,8 +75,12 @@ TEST(Path, SameFolderByThePlatformsRule) {
       {"C:\\Users\\Ana", "c:\\users\\ana\\", true, false},
       {"C:/Users/Ana", "c:\\users\\ana", true, false},  // either separator on Windows
       {"D:\\Música", "d:\\MÚSICA", true, false},
-      {"/x/stra\xC5\xBF" "se", "/x/STRASSE", true, false},  // the long s folds to s
-      {"/x/Stra\xC3\x9F" "e", "/x/strasse", false, false},  // no full folding
+      {"/x/stra\xC5\xBF"
+       "se",
+       "/x/STRASSE", true, false},  // the long s folds to s
+      {"/x/Stra\xC3\x9F"
+       "e",
+       "/x/strasse", false, false},  // no full folding
       {"C:\\", "c:", true, false},
       {"/", "", true, true},
       {"/home/ana", "/home/ana/Docs", false, false},

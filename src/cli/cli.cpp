@@ -15,12 +15,12 @@
 #include "base/text.h"
 #include "base/time.h"
 #include "cli/cli_internal.h"
-#include "cli/output.h"
 #include "cli/commands.h"
 #include "cli/options.h"
-#include "platform/console.h"
+#include "cli/output.h"
 #include "launch/launch.h"
 #include "pathutil/pathutil.h"
+#include "platform/console.h"
 #include "platform/wording.h"
 #include "search/size.h"
 #include "termui/style.h"
@@ -86,8 +86,7 @@ struct FlagParser {
         if (s.size() == 2) return i + 1;  // "--": the options end here
       }
       std::string name = s.substr(dashes);
-      if (name.empty() || name[0] == '-' || name[0] == '=')
-        return base::Fail("sintaxis de opción incorrecta: " + s);
+      if (name.empty() || name[0] == '-' || name[0] == '=') return base::Fail("sintaxis de opción incorrecta: " + s);
       ++i;
       bool hasValue = false;
       std::string value;
@@ -103,8 +102,7 @@ struct FlagParser {
       if (opt.arg == Arg::None) {
         bool on = true;
         if (hasValue && !parseBool(value, on))
-          return base::Fail("valor no válido " + base::Quote(value) + " para -" + name +
-                            ": se espera true o false");
+          return base::Fail("valor no válido " + base::Quote(value) + " para -" + name + ": se espera true o false");
         into.*opt.flag = on;
       } else {
         if (!hasValue && i < args.size()) {
@@ -112,10 +110,8 @@ struct FlagParser {
           hasValue = true;
         }
         if (!hasValue) return base::Fail("flag needs an argument: -" + name);
-        if (opt.text)
-          into.*opt.text = value;
-        else
-          excludeText = value;
+        if (opt.text) into.*opt.text = value;
+        else excludeText = value;
       }
       given.insert(name);
     }
@@ -218,8 +214,7 @@ base::Error checkApps(const Options& c) {
   if (c.size) return base::Error("--size no se aplica a las apps");
   if (c.all) return base::Error("--all no se aplica a las apps");
   if (!c.exclude.empty()) return base::Error("--exclude no se aplica a las apps");
-  if (c.rootSet)
-    return base::Error("--path no se aplica a las apps: se buscan entre los programas instalados");
+  if (c.rootSet) return base::Error("--path no se aplica a las apps: se buscan entre los programas instalados");
   return {};
 }
 
@@ -304,7 +299,8 @@ int usageError(platform::Stream& err, const base::Error& e) {
 
 // ---- Dispatch ---------------------------------------------------------------
 
-int Run(const std::vector<std::string>& args, platform::Stream& out, platform::Stream& err, const std::string& version) {
+int Run(const std::vector<std::string>& args, platform::Stream& out, platform::Stream& err,
+        const std::string& version) {
   if (args.empty() && !platform::isInteractive(out)) {
     printUsage(out);
     return 0;

@@ -7,8 +7,8 @@
 
 #include "base/error.h"
 #include "cli/cli.h"
-#include "platform/console.h"
 #include "config/config.h"
+#include "platform/console.h"
 
 namespace cli {
 

@@ -98,8 +98,8 @@ TEST(CliParseArgs, HelpIsARequestUnderEverySpelling) {
 }
 
 TEST(CliParseArgs, OptionsWithOneOrTwoDashesAndValues) {
-  Parsed r = parseArgs({"-size", "--a", "--open", "-version", "--m=ayer", "--projects", "--json",
-                        "--cd-file", "out.txt", "-config", "--path=D:\\"});
+  Parsed r = parseArgs({"-size", "--a", "--open", "-version", "--m=ayer", "--projects", "--json", "--cd-file",
+                        "out.txt", "-config", "--path=D:\\"});
   ASSERT_TRUE(r.err.empty()) << r.err.message();
   EXPECT_TRUE(r.opt.size);
   EXPECT_TRUE(r.opt.all);
@@ -214,11 +214,10 @@ TEST(CliUsage, BlocksAndOptionColumn) {
   EXPECT_THAT(ls[0], StartsWith("quelvo — búsqueda ultrarrápida de carpetas para "));
   EXPECT_EQ(ls[1], "");
   EXPECT_EQ(ls[2], "Uso:");
-  for (const char* exact :
-       {"  quelvo -n <término> [-p <ruta>] [opciones]", "  quelvo <término> [opciones]",
-        "  quelvo --projects [término] [opciones]", "  quelvo --apps [término] [-o]", "Opciones:", "Ejemplos:",
-        "  quelvo -n proyecto", "  quelvo cancion", "  quelvo --projects",
-        "Códigos de salida: 0 = hay resultados, 1 = sin resultados, 2 = error de uso,"}) {
+  for (const char* exact : {"  quelvo -n <término> [-p <ruta>] [opciones]", "  quelvo <término> [opciones]",
+                            "  quelvo --projects [término] [opciones]", "  quelvo --apps [término] [-o]",
+                            "Opciones:", "Ejemplos:", "  quelvo -n proyecto", "  quelvo cancion", "  quelvo --projects",
+                            "Códigos de salida: 0 = hay resultados, 1 = sin resultados, 2 = error de uso,"}) {
     EXPECT_NE(std::find(ls.begin(), ls.end(), exact), ls.end()) << exact;
   }
   EXPECT_THAT(text, HasSubstr("  quelvo                    modo interactivo (se maneja con las flechas)\n"));
@@ -234,9 +233,19 @@ TEST(CliUsage, BlocksAndOptionColumn) {
 
   // Options in their order; names after two spaces (six without a short
   // name), descriptions and their continuation lines at column 28.
-  const char* order[] = {"-n, --name <término>", "-p, --path <ruta>", "-m, --modified <periodo>",
-                         "    --projects", "    --apps", "-s, --size", "-a, --all", "    --exclude <a,b>",
-                         "    --json", "    --config", "-o, --open", "-v, --version", "-h, --help"};
+  const char* order[] = {"-n, --name <término>",
+                         "-p, --path <ruta>",
+                         "-m, --modified <periodo>",
+                         "    --projects",
+                         "    --apps",
+                         "-s, --size",
+                         "-a, --all",
+                         "    --exclude <a,b>",
+                         "    --json",
+                         "    --config",
+                         "-o, --open",
+                         "-v, --version",
+                         "-h, --help"};
   auto it = std::find(ls.begin(), ls.end(), "Opciones:");
   ASSERT_NE(it, ls.end());
   std::size_t next = 0;
@@ -333,17 +342,16 @@ TEST(CliUsage, LinuxNamesItsOwnThings) {
   const std::string text = s.str();
   const auto ls = lines(text);
   EXPECT_EQ(ls[0], "quelvo — búsqueda ultrarrápida de carpetas para Linux");
-  for (const char* exact :
-       {"  -p, --path <ruta>         Carpeta raíz (por defecto ~, la carpeta personal).\n"
-        "                            Acepta ~ y ~/carpeta; una ruta relativa parte de\n",
-        "  -a, --all                 Incluye carpetas ocultas (las que empiezan por\n",
-        "  -o, --open                Abre la primera coincidencia en el gestor de\n"
-        "                            archivos.\n",
-        "(~/.config/quelvo/config.toml, o en\n",
-        "con -o abre su carpeta en\n                            el gestor de archivos.\n",
-        "Instalado con install.sh, también ofrece el comando corto qv, y qcd <término>,\n",
-        "  quelvo 'tesis*' -p /media/datos -o\n", "  quelvo -m ayer -p ~/Documentos\n",
-        "  quelvo node_modules --size -p ~/dev\n"}) {
+  for (const char* exact : {"  -p, --path <ruta>         Carpeta raíz (por defecto ~, la carpeta personal).\n"
+                            "                            Acepta ~ y ~/carpeta; una ruta relativa parte de\n",
+                            "  -a, --all                 Incluye carpetas ocultas (las que empiezan por\n",
+                            "  -o, --open                Abre la primera coincidencia en el gestor de\n"
+                            "                            archivos.\n",
+                            "(~/.config/quelvo/config.toml, o en\n",
+                            "con -o abre su carpeta en\n                            el gestor de archivos.\n",
+                            "Instalado con install.sh, también ofrece el comando corto qv, y qcd <término>,\n",
+                            "  quelvo 'tesis*' -p /media/datos -o\n", "  quelvo -m ayer -p ~/Documentos\n",
+                            "  quelvo node_modules --size -p ~/dev\n"}) {
     EXPECT_THAT(text, HasSubstr(exact));
   }
   for (const char* windows : {"Windows", "Explorador", "%", "D:", "C:", "\\", "sistema", "Configuración, Aplicaciones",
@@ -478,8 +486,8 @@ TEST_F(CliRun, PreferenceWarningsDoNotStopTheRun) {
   bad.Root = tmp.at("no-existe");
   prefs_ = bad;
   EXPECT_EQ(run({"--apps", "zzz"}), 1);
-  EXPECT_EQ(err_.str(), "aviso: se ignora la ubicación de la configuración: la ruta no existe: " +
-                            tmp.at("no-existe") + "\n");
+  EXPECT_EQ(err_.str(),
+            "aviso: se ignora la ubicación de la configuración: la ruta no existe: " + tmp.at("no-existe") + "\n");
 
   // A configured root with control characters is escaped like a typed one.
   bad.Root = tmp.at("\x1b]0;x\x07");

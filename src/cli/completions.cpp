@@ -70,52 +70,45 @@ std::string periodList(std::string_view sep) {
 std::string bash() {
   std::string s = "# bash completion for quelvo, qv and qcd.\n";
   s += kGenerated;
-  s +=
-      "# Needs nothing but bash: bash-completion loads it for quelvo on demand,\n"
-      "# and quelvo.sh loads it for qv and qcd.\n"
-      "_quelvo() {\n"
-      "  local cur prev word i apps=0 refused=0\n"
-      "  cur=${COMP_WORDS[COMP_CWORD]}\n"
-      "  prev=\n"
-      "  if [ \"$COMP_CWORD\" -gt 0 ]; then prev=${COMP_WORDS[COMP_CWORD-1]}; fi\n"
-      "  # bash splits --path=x at the \"=\".\n"
-      "  if [ \"$cur\" = = ]; then\n"
-      "    cur=\n"
-      "  elif [ \"$prev\" = = ] && [ \"$COMP_CWORD\" -ge 2 ]; then\n"
-      "    prev=${COMP_WORDS[COMP_CWORD-2]}\n"
-      "  fi\n"
-      "  COMPREPLY=()\n"
-      "  case $prev in\n";
+  s += "# Needs nothing but bash: bash-completion loads it for quelvo on demand,\n"
+       "# and quelvo.sh loads it for qv and qcd.\n"
+       "_quelvo() {\n"
+       "  local cur prev word i apps=0 refused=0\n"
+       "  cur=${COMP_WORDS[COMP_CWORD]}\n"
+       "  prev=\n"
+       "  if [ \"$COMP_CWORD\" -gt 0 ]; then prev=${COMP_WORDS[COMP_CWORD-1]}; fi\n"
+       "  # bash splits --path=x at the \"=\".\n"
+       "  if [ \"$cur\" = = ]; then\n"
+       "    cur=\n"
+       "  elif [ \"$prev\" = = ] && [ \"$COMP_CWORD\" -ge 2 ]; then\n"
+       "    prev=${COMP_WORDS[COMP_CWORD-2]}\n"
+       "  fi\n"
+       "  COMPREPLY=()\n"
+       "  case $prev in\n";
   for (const OptionDef& o : optionTable()) {
     if (o.arg == Arg::None) continue;
     s += "    " + spellings(o, "|") + ")\n";
     switch (o.arg) {
-      case Arg::Folder:
-        s += "      _quelvo_paths -d\n";
-        break;
-      case Arg::File:
-        s += "      _quelvo_paths -f\n";
-        break;
+      case Arg::Folder: s += "      _quelvo_paths -d\n"; break;
+      case Arg::File: s += "      _quelvo_paths -f\n"; break;
       case Arg::Period:
         s += "      local IFS=$'\\n'\n";
         s += "      COMPREPLY=($(compgen -W '" + periodList(" ") + "' -- \"$cur\"))\n";
         break;
-      default:
-        break;  // free text
+      default: break;  // free text
     }
     s += "      return 0 ;;\n";
   }
-  s +=
-      "  esac\n"
-      "  case $cur in\n"
-      "    -*) ;;\n"
-      "    *) return 0 ;;  # a word of the term\n"
-      "  esac\n"
-      "  for ((i = 1; i < COMP_CWORD; i++)); do\n"
-      "    word=${COMP_WORDS[i]}\n"
-      "    case $word in\n"
-      "      --) return 0 ;;  # no options after it\n"
-      "      -apps|--apps|-apps=*|--apps=*) apps=1 ;;\n";
+  s += "  esac\n"
+       "  case $cur in\n"
+       "    -*) ;;\n"
+       "    *) return 0 ;;  # a word of the term\n"
+       "  esac\n"
+       "  for ((i = 1; i < COMP_CWORD; i++)); do\n"
+       "    word=${COMP_WORDS[i]}\n"
+       "    case $word in\n"
+       "      --) return 0 ;;  # no options after it\n"
+       "      -apps|--apps|-apps=*|--apps=*) apps=1 ;;\n";
   std::string refusedSpellings;
   for (const OptionDef& o : optionTable()) {
     if (!o.refusedWithApps) continue;
@@ -123,41 +116,40 @@ std::string bash() {
     refusedSpellings += spellings(o, "|");
   }
   s += "      " + refusedSpellings + ") refused=1 ;;\n";
-  s +=
-      "    esac\n"
-      "  done\n"
-      "  local opts\n"
-      "  if [ $apps = 1 ]; then\n"
-      "    opts='" +
-      offered([](const OptionDef& o) { return !o.refusedWithApps; }) +
-      "'\n"
-      "  elif [ $refused = 1 ]; then\n"
-      "    opts='" +
-      offered([](const OptionDef& o) { return !isApps(o); }) +
-      "'\n"
-      "  else\n"
-      "    opts='" +
-      offered([](const OptionDef&) { return true; }) +
-      "'\n"
-      "  fi\n"
-      "  COMPREPLY=($(compgen -W \"$opts\" -- \"$cur\"))\n"
-      "}\n"
-      "\n"
-      "# Folders (-d) or files and folders (-f) that begin with the word, quoted\n"
-      "# by bash as file names: spaces, accents and quotes survive.\n"
-      "_quelvo_paths() {\n"
-      "  local IFS=$'\\n' word=$cur\n"
-      "  # The word as typed; compgen wants it without its opening quote or its\n"
-      "  # backslashes (never evaluated: Tab must not run what the line holds).\n"
-      "  case $word in\n"
-      "    \\'*|\\\"*) word=${word:1} ;;\n"
-      "    *) word=${word//\\\\/} ;;\n"
-      "  esac\n"
-      "  compopt -o filenames 2>/dev/null\n"
-      "  COMPREPLY=($(compgen \"$1\" -- \"$word\"))\n"
-      "}\n"
-      "\n"
-      "complete -F _quelvo quelvo qv qcd\n";
+  s += "    esac\n"
+       "  done\n"
+       "  local opts\n"
+       "  if [ $apps = 1 ]; then\n"
+       "    opts='" +
+       offered([](const OptionDef& o) { return !o.refusedWithApps; }) +
+       "'\n"
+       "  elif [ $refused = 1 ]; then\n"
+       "    opts='" +
+       offered([](const OptionDef& o) { return !isApps(o); }) +
+       "'\n"
+       "  else\n"
+       "    opts='" +
+       offered([](const OptionDef&) { return true; }) +
+       "'\n"
+       "  fi\n"
+       "  COMPREPLY=($(compgen -W \"$opts\" -- \"$cur\"))\n"
+       "}\n"
+       "\n"
+       "# Folders (-d) or files and folders (-f) that begin with the word, quoted\n"
+       "# by bash as file names: spaces, accents and quotes survive.\n"
+       "_quelvo_paths() {\n"
+       "  local IFS=$'\\n' word=$cur\n"
+       "  # The word as typed; compgen wants it without its opening quote or its\n"
+       "  # backslashes (never evaluated: Tab must not run what the line holds).\n"
+       "  case $word in\n"
+       "    \\'*|\\\"*) word=${word:1} ;;\n"
+       "    *) word=${word//\\\\/} ;;\n"
+       "  esac\n"
+       "  compopt -o filenames 2>/dev/null\n"
+       "  COMPREPLY=($(compgen \"$1\" -- \"$word\"))\n"
+       "}\n"
+       "\n"
+       "complete -F _quelvo quelvo qv qcd\n";
   return s;
 }
 
@@ -194,23 +186,12 @@ std::string zsh() {
     if (o.refusedWithApps) excl += " --apps";
     std::string action;
     switch (o.arg) {
-      case Arg::None:
-        break;
-      case Arg::Term:
-        action = ":término: ";
-        break;
-      case Arg::Names:
-        action = ":carpetas: ";
-        break;
-      case Arg::Folder:
-        action = ":ruta:_files -/";
-        break;
-      case Arg::File:
-        action = ":archivo:_files";
-        break;
-      case Arg::Period:
-        action = ":periodo:(" + periodList(" ") + ")";
-        break;
+      case Arg::None: break;
+      case Arg::Term: action = ":término: "; break;
+      case Arg::Names: action = ":carpetas: "; break;
+      case Arg::Folder: action = ":ruta:_files -/"; break;
+      case Arg::File: action = ":archivo:_files"; break;
+      case Arg::Period: action = ":periodo:(" + periodList(" ") + ")"; break;
     }
     const std::string spec = "[" + zshEscape(o.summary) + "]" + action;
     s += "  '(" + excl + ")'";
@@ -255,21 +236,12 @@ std::string fish() {
     if (isApps(o)) s += " -n " + fishQuote("not __fish_contains_opt" + refused);
     if (o.refusedWithApps) s += " -n 'not __fish_contains_opt apps'";
     switch (o.arg) {
-      case Arg::None:
-        break;
+      case Arg::None: break;
       case Arg::Term:
-      case Arg::Names:
-        s += " -x";
-        break;
-      case Arg::Folder:
-        s += " -x -a '(__fish_complete_directories (commandline -ct))'";
-        break;
-      case Arg::File:
-        s += " -r -F";
-        break;
-      case Arg::Period:
-        s += " -x -a " + fishQuote(periodList(" "));
-        break;
+      case Arg::Names: s += " -x"; break;
+      case Arg::Folder: s += " -x -a '(__fish_complete_directories (commandline -ct))'"; break;
+      case Arg::File: s += " -r -F"; break;
+      case Arg::Period: s += " -x -a " + fishQuote(periodList(" ")); break;
     }
     s += " -d " + fishQuote(o.summary) + "\n";
   }
@@ -312,12 +284,11 @@ std::string psQuote(std::string_view t) {
 std::string powershell() {
   std::string s = "# Tab completion for quelvo, qv and qcd.\n";
   s += kGenerated;
-  s +=
-      "# PowerShell asks this block for the arguments of the program and of the\n"
-      "# two functions above; names compare with case, as the program does.\n"
-      "Register-ArgumentCompleter -Native -CommandName 'quelvo', 'quelvo.exe', 'qv', 'qv.exe', 'qcd' -ScriptBlock {\n"
-      "    param($wordToComplete, $commandAst, $cursorPosition)\n"
-      "    $options = @(\n";
+  s += "# PowerShell asks this block for the arguments of the program and of the\n"
+       "# two functions above; names compare with case, as the program does.\n"
+       "Register-ArgumentCompleter -Native -CommandName 'quelvo', 'quelvo.exe', 'qv', 'qv.exe', 'qcd' -ScriptBlock {\n"
+       "    param($wordToComplete, $commandAst, $cursorPosition)\n"
+       "    $options = @(\n";
   for (const OptionDef& o : optionTable()) {
     std::string spelled;
     for (std::string_view n : {o.shortName, o.longName}) {
@@ -327,8 +298,8 @@ std::string powershell() {
         spelled += psQuote(std::string(dashes) + std::string(n));
       }
     }
-    std::string shown = o.shortName.empty() ? psQuote(dashed(o, true))
-                                            : psQuote(dashed(o, false)) + ", " + psQuote(dashed(o, true));
+    std::string shown =
+        o.shortName.empty() ? psQuote(dashed(o, true)) : psQuote(dashed(o, false)) + ", " + psQuote(dashed(o, true));
     std::string arg;
     switch (o.arg) {
       case Arg::None: arg = "none"; break;
@@ -338,9 +309,9 @@ std::string powershell() {
       case Arg::File: arg = "file"; break;
       case Arg::Period: arg = "period"; break;
     }
-    s += "        @{ Names = @(" + shown + "); Spellings = @(" + spelled + "); Arg = '" + arg +
-         "'; Apps = $" + (isApps(o) ? "true" : "false") + "; Refused = $" +
-         (o.refusedWithApps ? "true" : "false") + "; Tip = " + psQuote(o.summary) + " }\n";
+    s += "        @{ Names = @(" + shown + "); Spellings = @(" + spelled + "); Arg = '" + arg + "'; Apps = $" +
+         (isApps(o) ? "true" : "false") + "; Refused = $" + (o.refusedWithApps ? "true" : "false") +
+         "; Tip = " + psQuote(o.summary) + " }\n";
   }
   s += "    )\n";
   s += "    $periods = @(";
@@ -351,40 +322,41 @@ std::string powershell() {
     s += psQuote(p);
   }
   s += ")\n";
-  s +=
-      "    # The words before the one being completed, without the command.\n"
-      "    $before = @($commandAst.CommandElements | Select-Object -Skip 1 |\n"
-      "        Where-Object { $_.Extent.EndOffset -lt $cursorPosition } | ForEach-Object { $_.Extent.Text })\n"
-      "    $prev = if ($before.Count -gt 0) { $before[-1] } else { '' }\n"
-      "    $taking = $options | Where-Object { $_.Arg -ne 'none' -and $_.Spellings -ccontains $prev } |\n"
-      "        Select-Object -First 1\n"
-      "    if ($taking) {\n"
-      "        switch ($taking.Arg) {\n"
-      "            'period' {\n"
-      "                $periods | Where-Object { $_ -like \"$wordToComplete*\" } | ForEach-Object {\n"
-      "                    [System.Management.Automation.CompletionResult]::new($_, $_, 'ParameterValue', $_)\n"
-      "                }\n"
-      "            }\n"
-      "            'folder' {\n"
-      "                [System.Management.Automation.CompletionCompleters]::CompleteFilename($wordToComplete) |\n"
-      "                    Where-Object { $_.ResultType -eq 'ProviderContainer' }\n"
-      "            }\n"
-      "            'file' { [System.Management.Automation.CompletionCompleters]::CompleteFilename($wordToComplete) }\n"
-      "        }\n"
-      "        return\n"
-      "    }\n"
-      "    if ($before -contains '--' -or ($wordToComplete -and -not $wordToComplete.StartsWith('-'))) { return }\n"
-      "    $apps = [bool]($options | Where-Object { $_.Apps -and ($_.Spellings | Where-Object { $before -ccontains $_ }) })\n"
-      "    $refused = [bool]($options | Where-Object { $_.Refused -and ($_.Spellings | Where-Object { $before -ccontains $_ }) })\n"
-      "    foreach ($o in $options) {\n"
-      "        if (($apps -and $o.Refused) -or ($refused -and $o.Apps)) { continue }\n"
-      "        foreach ($n in $o.Names) {\n"
-      "            if ($n.StartsWith($wordToComplete, [System.StringComparison]::Ordinal)) {\n"
-      "                [System.Management.Automation.CompletionResult]::new($n, $n, 'ParameterName', $o.Tip)\n"
-      "            }\n"
-      "        }\n"
-      "    }\n"
-      "}\n";
+  s += "    # The words before the one being completed, without the command.\n"
+       "    $before = @($commandAst.CommandElements | Select-Object -Skip 1 |\n"
+       "        Where-Object { $_.Extent.EndOffset -lt $cursorPosition } | ForEach-Object { $_.Extent.Text })\n"
+       "    $prev = if ($before.Count -gt 0) { $before[-1] } else { '' }\n"
+       "    $taking = $options | Where-Object { $_.Arg -ne 'none' -and $_.Spellings -ccontains $prev } |\n"
+       "        Select-Object -First 1\n"
+       "    if ($taking) {\n"
+       "        switch ($taking.Arg) {\n"
+       "            'period' {\n"
+       "                $periods | Where-Object { $_ -like \"$wordToComplete*\" } | ForEach-Object {\n"
+       "                    [System.Management.Automation.CompletionResult]::new($_, $_, 'ParameterValue', $_)\n"
+       "                }\n"
+       "            }\n"
+       "            'folder' {\n"
+       "                [System.Management.Automation.CompletionCompleters]::CompleteFilename($wordToComplete) |\n"
+       "                    Where-Object { $_.ResultType -eq 'ProviderContainer' }\n"
+       "            }\n"
+       "            'file' { [System.Management.Automation.CompletionCompleters]::CompleteFilename($wordToComplete) }\n"
+       "        }\n"
+       "        return\n"
+       "    }\n"
+       "    if ($before -contains '--' -or ($wordToComplete -and -not $wordToComplete.StartsWith('-'))) { return }\n"
+       "    $apps = [bool]($options | Where-Object { $_.Apps -and ($_.Spellings | Where-Object { $before -ccontains $_ "
+       "}) })\n"
+       "    $refused = [bool]($options | Where-Object { $_.Refused -and ($_.Spellings | Where-Object { $before "
+       "-ccontains $_ }) })\n"
+       "    foreach ($o in $options) {\n"
+       "        if (($apps -and $o.Refused) -or ($refused -and $o.Apps)) { continue }\n"
+       "        foreach ($n in $o.Names) {\n"
+       "            if ($n.StartsWith($wordToComplete, [System.StringComparison]::Ordinal)) {\n"
+       "                [System.Management.Automation.CompletionResult]::new($n, $n, 'ParameterName', $o.Tip)\n"
+       "            }\n"
+       "        }\n"
+       "    }\n"
+       "}\n";
   return s;
 }
 

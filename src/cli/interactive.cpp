@@ -6,10 +6,10 @@
 
 #include "base/time.h"
 #include "cli/commands.h"
-#include "platform/console.h"
-#include "platform/files.h"
 #include "pathutil/pathutil.h"
 #include "period/period.h"
+#include "platform/console.h"
+#include "platform/files.h"
 #include "tui/tui.h"
 
 namespace cli {

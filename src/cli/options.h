@@ -32,10 +32,10 @@ struct OptionDef {
   // without a flag is the help request.
   std::string Options::*text = nullptr;
   bool Options::*flag = nullptr;
-  bool hidden = false;       // left out of the help (--cd-file)
+  bool hidden = false;           // left out of the help (--cd-file)
   bool refusedWithApps = false;  // checkApps refuses it together with --apps
-  std::string_view summary;  // one short line for the shells' menus
-  std::string_view help;     // the help's description, lines wrapped for its column
+  std::string_view summary;      // one short line for the shells' menus
+  std::string_view help;         // the help's description, lines wrapped for its column
 };
 
 // Every option in the help's order, the hidden ones last.

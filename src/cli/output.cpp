@@ -6,9 +6,9 @@
 #include "base/path.h"
 #include "base/quote.h"
 #include "base/utf8.h"
+#include "humanize/humanize.h"
 #include "platform/console.h"
 #include "platform/wording.h"
-#include "humanize/humanize.h"
 #include "termui/style.h"
 
 namespace cli {
@@ -156,8 +156,8 @@ void Printer::header(std::string_view description, std::string_view root, bool h
   line += " en ";
   line += base::TerminalSafe(root, s2);
   line += ' ';
-  line += paint("(" + std::string(platform::Words().hiddenKinds) + (hidden ? ": incluidas)" : ": excluidas)"),
-                {Sgr::Dim});
+  line +=
+      paint("(" + std::string(platform::Words().hiddenKinds) + (hidden ? ": incluidas)" : ": excluidas)"), {Sgr::Dim});
   line += "\n\n";
   out_->Write(line);
 }

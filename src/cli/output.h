@@ -63,25 +63,25 @@ struct Sized : search::Result, search::SizeInfo {};
 
 // What the summary reports about a run.
 struct Outcome {
-  query::Query query;              // its kind and Found are used
-  std::int64_t count = 0;          // results found
-  std::int64_t scanned = 0;        // folders read by the walker
-  std::int64_t denied = 0;         // folders whose reading failed
-  std::string opened;              // path opened with -o; empty when nothing was opened
-  base::Error openErr;             // failure of that opening; empty on success
-  bool interrupted = false;        // cancelled with Ctrl+C
+  query::Query query;        // its kind and Found are used
+  std::int64_t count = 0;    // results found
+  std::int64_t scanned = 0;  // folders read by the walker
+  std::int64_t denied = 0;   // folders whose reading failed
+  std::string opened;        // path opened with -o; empty when nothing was opened
+  base::Error openErr;       // failure of that opening; empty on success
+  bool interrupted = false;  // cancelled with Ctrl+C
   std::chrono::nanoseconds elapsed{0};
-  bool sized = false;              // a table of sizes was printed
-  std::int64_t totalBytes = 0;     // sums over that table
+  bool sized = false;           // a table of sizes was printed
+  std::int64_t totalBytes = 0;  // sums over that table
   std::int64_t totalFiles = 0;
 };
 
 // One JSON line per folder or project; the sizes only in a table of sizes.
 struct JsonFolder {
   std::string path;
-  std::string name;                    // last element of the path
-  std::string project;                 // omitted when empty
-  std::optional<std::int64_t> bytes;   // written, even as 0, when set
+  std::string name;                   // last element of the path
+  std::string project;                // omitted when empty
+  std::optional<std::int64_t> bytes;  // written, even as 0, when set
   std::optional<std::int64_t> files;
 };
 

@@ -112,10 +112,14 @@ TEST(OutputReport, PlainFolderSearchAsDocumented) {
   o.denied = 2;
   o.elapsed = 56ms + 700us;
   r.p.summary(o);
-  const std::string want = "Buscando \"tesis*\" en D:\\ (" + kHiddenKinds + ": excluidas)\n\n"
-                           "  [1] " + inDir("tesis2024") + "\n"
-                           "  [2] " + inDir("tesis") + "\n\n" +
-                           std::string(64, '-') + "\n"
+  const std::string want = "Buscando \"tesis*\" en D:\\ (" + kHiddenKinds +
+                           ": excluidas)\n\n"
+                           "  [1] " +
+                           inDir("tesis2024") +
+                           "\n"
+                           "  [2] " +
+                           inDir("tesis") + "\n\n" + std::string(64, '-') +
+                           "\n"
                            "Resultados : 2 carpetas encontradas\n"
                            "Analizadas : 1,234 carpetas (2 sin acceso, omitidas)\n"
                            "Tiempo     : 56 ms\n";
@@ -135,14 +139,20 @@ TEST(OutputReport, ColouredHeaderMatchAndSummary) {
   r.p.summary(o);
   std::string rule;
   for (int i = 0; i < 64; ++i) rule += "─";
-  const std::string want =
-      "\x1b[1m\x1b[36mBuscando\x1b[0m \x1b[1m\"x\"\x1b[0m en C:\\ \x1b[2m(" + kHiddenKinds + ": incluidas)\x1b[0m\n\n"
-      "  \x1b[32m[12]\x1b[0m " + std::string(kDir) + "\x1b[1m\x1b[32mx\x1b[0m  \x1b[36m(Go)\x1b[0m\n"
-      "\n"
-      "\x1b[2m" + rule + "\x1b[0m\n"
-      "\x1b[2mResultados :\x1b[0m \x1b[1m\x1b[32m" + o.query.Found(1) + "\x1b[0m\n"
-      "\x1b[2mAnalizadas :\x1b[0m 1 carpeta\n"
-      "\x1b[2mTiempo     :\x1b[0m \x1b[1m\x1b[36m2 ms\x1b[0m\n";
+  const std::string want = "\x1b[1m\x1b[36mBuscando\x1b[0m \x1b[1m\"x\"\x1b[0m en C:\\ \x1b[2m(" + kHiddenKinds +
+                           ": incluidas)\x1b[0m\n\n"
+                           "  \x1b[32m[12]\x1b[0m " +
+                           std::string(kDir) +
+                           "\x1b[1m\x1b[32mx\x1b[0m  \x1b[36m(Go)\x1b[0m\n"
+                           "\n"
+                           "\x1b[2m" +
+                           rule +
+                           "\x1b[0m\n"
+                           "\x1b[2mResultados :\x1b[0m \x1b[1m\x1b[32m" +
+                           o.query.Found(1) +
+                           "\x1b[0m\n"
+                           "\x1b[2mAnalizadas :\x1b[0m 1 carpeta\n"
+                           "\x1b[2mTiempo     :\x1b[0m \x1b[1m\x1b[36m2 ms\x1b[0m\n";
   EXPECT_EQ(r.text(), want);
 }
 
@@ -151,7 +161,11 @@ TEST(OutputReport, NameIsSplitByThePlatformsSeparatorsBeforeEscaping) {
     std::string path, head, name;  // head unstyled, name bold green
   } cases[] = {
       // The escape's own backslash does not start the name.
-      {inDir("a\x1b" "b"), kDir, "a\\x1b" "b"},
+      {inDir("a\x1b"
+             "b"),
+       kDir,
+       "a\\x1b"
+       "b"},
 #ifndef _WIN32
       // On Linux a backslash is part of a name.
       {"/t/x\\/target", "/t/x\\/", "target"},
@@ -168,7 +182,8 @@ TEST(OutputReport, NameIsSplitByThePlatformsSeparatorsBeforeEscaping) {
   // The JSON name is the last name, backslash and all.
   Report json(false, true);
   json.p.match(1, "t/x\\/target", "");
-  EXPECT_EQ(json.text(), R"({"path":"t/x\\/target","name":"target"})" "\n");
+  EXPECT_EQ(json.text(), R"({"path":"t/x\\/target","name":"target"})"
+                         "\n");
 #endif
 }
 
@@ -189,8 +204,8 @@ TEST(OutputReport, SummaryLines) {
   {
     Outcome o = base(0);
     o.elapsed = 999900us;  // truncated, not rounded
-    cases.push_back({"nothing found", o,
-                     rule + "Resultados : sin coincidencias\nAnalizadas : 0 carpetas\nTiempo     : 999 ms\n"});
+    cases.push_back(
+        {"nothing found", o, rule + "Resultados : sin coincidencias\nAnalizadas : 0 carpetas\nTiempo     : 999 ms\n"});
   }
   {
     Outcome o = base(3);
@@ -203,16 +218,17 @@ TEST(OutputReport, SummaryLines) {
     o.elapsed = 1500ms;
     cases.push_back({"everything", o,
                      "\n" + rule + "Resultados : " + o.query.Found(3) +
-                         "\nTamaño     : 1.5 KB en total (1 archivo)\nAnalizadas : 10 carpetas\n" +
-                         kOpenedLabel + "D:\\a\nEstado     : búsqueda interrumpida (resultados parciales)\n"
+                         "\nTamaño     : 1.5 KB en total (1 archivo)\nAnalizadas : 10 carpetas\n" + kOpenedLabel +
+                         "D:\\a\nEstado     : búsqueda interrumpida (resultados parciales)\n"
                          "Tiempo     : 1,500 ms\n"});
   }
   {
     Outcome o = base(1);
     o.opened = "D:\\a";
     o.openErr = base::Error("no se encontró explorer.exe");
-    cases.push_back({"failed opening is not shown", o,
-                     "\n" + rule + "Resultados : " + o.query.Found(1) + "\nAnalizadas : 0 carpetas\nTiempo     : 0 ms\n"});
+    cases.push_back(
+        {"failed opening is not shown", o,
+         "\n" + rule + "Resultados : " + o.query.Found(1) + "\nAnalizadas : 0 carpetas\nTiempo     : 0 ms\n"});
   }
   {
     auto q = query::New("chrome", query::KindApps, "", base::Now());
@@ -221,8 +237,8 @@ TEST(OutputReport, SummaryLines) {
     o.query = *q;
     o.count = 0;
     o.scanned = 5;
-    cases.push_back({"applications have no scanned folders", o,
-                     rule + "Resultados : sin coincidencias\nTiempo     : 0 ms\n"});
+    cases.push_back(
+        {"applications have no scanned folders", o, rule + "Resultados : sin coincidencias\nTiempo     : 0 ms\n"});
   }
   for (const Case& c : cases) {
     Report r(false, false);
@@ -252,18 +268,20 @@ TEST(OutputReport, FieldLabelsAlignByDisplayWidth) {
 
 TEST(OutputReport, SizesTableAndApplications) {
   Report r(false, false);
-  r.p.sizes({Sized{{inDir("big"), "Node.js"}, {3 * 1024 * 1024 / 2 * 1024, 7, 0}},
-             Sized{{inDir("empty"), ""}, {0, 0, 0}}});
+  r.p.sizes(
+      {Sized{{inDir("big"), "Node.js"}, {3 * 1024 * 1024 / 2 * 1024, 7, 0}}, Sized{{inDir("empty"), ""}, {0, 0, 0}}});
   r.p.appsHeader("\"chrome\"");
   r.p.app(1, apps::App{"Google Chrome", "C:\\Program Files\\Google\\Chrome\\Application", "C:\\x\\chrome.exe",
                        "Google LLC", "120.0"});
   r.p.app(2, apps::App{"Chromium", "C:\\Chromium", "", "", ""});
-  EXPECT_EQ(r.text(),
-            "      1.5 GB  " + inDir("big") + "  (Node.js)\n"
-            "     0 bytes  " + inDir("empty") + "\n"
-            "Buscando \"chrome\" entre los programas instalados\n\n"
-            "  [1] Google Chrome  C:\\Program Files\\Google\\Chrome\\Application  (120.0)\n"
-            "  [2] Chromium  C:\\Chromium\n");
+  EXPECT_EQ(r.text(), "      1.5 GB  " + inDir("big") +
+                          "  (Node.js)\n"
+                          "     0 bytes  " +
+                          inDir("empty") +
+                          "\n"
+                          "Buscando \"chrome\" entre los programas instalados\n\n"
+                          "  [1] Google Chrome  C:\\Program Files\\Google\\Chrome\\Application  (120.0)\n"
+                          "  [2] Chromium  C:\\Chromium\n");
 }
 
 // The path as a JSON string literal's content: backslashes doubled.
@@ -290,13 +308,21 @@ TEST(OutputJSON, OnlyObjectsWithTheirKeysInOrder) {
   o.count = 2;
   r.p.summary(o);
   const std::string d = jsonText(kDir);
-  EXPECT_EQ(r.text(),
-            "{\"path\":\"" + d + "a\\u0026b\",\"name\":\"a\\u0026b\"}\n"
-            "{\"path\":\"" + d + "p\",\"name\":\"p\",\"project\":\"Git, Go\"}\n"
-            "{\"path\":\"" + d + "e\",\"name\":\"e\",\"bytes\":0,\"files\":0}\n"
-            "{\"path\":\"" + d + "f\",\"name\":\"f\",\"project\":\"Go\",\"bytes\":2048,\"files\":3}\n"
-            R"({"name":"Chromium","dir":"C:\\Chromium"})" "\n"
-            R"({"name":"A","dir":"C:\\A","exe":"C:\\A\\a.exe","publisher":"Pub","version":"1.0"})" "\n");
+  EXPECT_EQ(r.text(), "{\"path\":\"" + d +
+                          "a\\u0026b\",\"name\":\"a\\u0026b\"}\n"
+                          "{\"path\":\"" +
+                          d +
+                          "p\",\"name\":\"p\",\"project\":\"Git, Go\"}\n"
+                          "{\"path\":\"" +
+                          d +
+                          "e\",\"name\":\"e\",\"bytes\":0,\"files\":0}\n"
+                          "{\"path\":\"" +
+                          d +
+                          "f\",\"name\":\"f\",\"project\":\"Go\",\"bytes\":2048,\"files\":3}\n"
+                          R"({"name":"Chromium","dir":"C:\\Chromium"})"
+                          "\n"
+                          R"({"name":"A","dir":"C:\\A","exe":"C:\\A\\a.exe","publisher":"Pub","version":"1.0"})"
+                          "\n");
 }
 
 TEST(OutputSafety, NamesCannotDriveTheTerminal) {
@@ -319,7 +345,8 @@ TEST(OutputSafety, NamesCannotDriveTheTerminal) {
   EXPECT_EQ(t.find("\x1b[2J"), std::string::npos);
   EXPECT_EQ(t.find("\x1b[1mC"), std::string::npos);
   EXPECT_NE(t.find("x\\x1b[31my"), std::string::npos);
-  EXPECT_NE(t.find(kOpenedLabel.substr(0, kOpenedLabel.size() - 1) + "\x1b[0m " + std::string(kDir) + "x\\x1b[31my\n"), std::string::npos);
+  EXPECT_NE(t.find(kOpenedLabel.substr(0, kOpenedLabel.size() - 1) + "\x1b[0m " + std::string(kDir) + "x\\x1b[31my\n"),
+            std::string::npos);
   EXPECT_NE(t.find("(1\\x1b[0m)"), std::string::npos);
   EXPECT_NE(json.text().find("x\\u001b[31my"), std::string::npos);
 }

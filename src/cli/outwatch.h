@@ -15,8 +15,7 @@ namespace cli {
 // write from then on.
 class WatchedStream final : public platform::Stream {
  public:
-  WatchedStream(platform::Stream& inner, std::function<void()> onGone)
-      : inner_(inner), onGone_(std::move(onGone)) {}
+  WatchedStream(platform::Stream& inner, std::function<void()> onGone) : inner_(inner), onGone_(std::move(onGone)) {}
 
   void Write(std::string_view text) override {
     if (gone_) return;

@@ -6,8 +6,8 @@
 #include <chrono>
 #include <memory>
 
-#include "cli/outwatch.h"
 #include "cli/commands.h"
+#include "cli/outwatch.h"
 
 namespace cli {
 

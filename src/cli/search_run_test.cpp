@@ -183,10 +183,11 @@ TEST(SearchRunSized, LargestFirstEqualSizesInArrivalOrder) {
   EXPECT_TRUE(t.sized);
   EXPECT_EQ(t.bytes, 1020);
   EXPECT_EQ(t.files, 10);
-  EXPECT_EQ(mem.str(), "{\"path\":\"/b\",\"name\":\"b\",\"bytes\":500,\"files\":2}\n"
-                       "{\"path\":\"/d\",\"name\":\"d\",\"bytes\":500,\"files\":4}\n"
-                       "{\"path\":\"/a\",\"name\":\"a\",\"bytes\":10,\"files\":1}\n"
-                       "{\"path\":\"/c\",\"name\":\"c\",\"bytes\":10,\"files\":3}\n");
+  EXPECT_EQ(mem.str(),
+            "{\"path\":\"/b\",\"name\":\"b\",\"bytes\":500,\"files\":2}\n"
+            "{\"path\":\"/d\",\"name\":\"d\",\"bytes\":500,\"files\":4}\n"
+            "{\"path\":\"/a\",\"name\":\"a\",\"bytes\":10,\"files\":1}\n"
+            "{\"path\":\"/c\",\"name\":\"c\",\"bytes\":10,\"files\":3}\n");
 
   // Ctrl+C before or during the measuring: no sizes, arrival order.
   platform::MemoryStream mem2;
@@ -259,8 +260,7 @@ TEST_F(SearchRunWalk, FoundAndNotFound) {
 
   const Run none = run(term("nada-parecido"));
   EXPECT_EQ(none.code, 1);
-  EXPECT_NE(none.out.find(")\n\n" + std::string(64, '-') + "\nResultados : sin coincidencias\n"),
-            std::string::npos)
+  EXPECT_NE(none.out.find(")\n\n" + std::string(64, '-') + "\nResultados : sin coincidencias\n"), std::string::npos)
       << none.out;
   EXPECT_EQ(none.out.find(kOpenedLabel), std::string::npos);
   EXPECT_EQ(opener_.opened.size(), 1u);

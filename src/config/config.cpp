@@ -98,8 +98,8 @@ std::size_t tooDeepAt(std::string_view text) {
   std::size_t header = 0;  // the levels of the current table header
   std::size_t level = 0;
   std::size_t line = 1;
-  bool lineStart = true;  // only blanks so far on a line outside any value
-  bool inKey = true;      // reading a key, whose dots are levels
+  bool lineStart = true;                                     // only blanks so far on a line outside any value
+  bool inKey = true;                                         // reading a key, whose dots are levels
   std::size_t i = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;  // a byte-order mark
 
   auto tripleAt = [&](std::size_t at, char q) {
@@ -153,8 +153,7 @@ std::size_t tooDeepAt(std::string_view text) {
         break;
       case ' ':
       case '\t':
-      case '\r':
-        break;
+      case '\r': break;
       case '[':
         if (lineStart) {
           // A table header: one level per name, one more for [[an array]].
@@ -206,9 +205,7 @@ std::size_t tooDeepAt(std::string_view text) {
           if (deeper()) return line;
         }
         break;
-      default:
-        lineStart = false;
-        break;
+      default: lineStart = false; break;
     }
   }
   return 0;
@@ -305,17 +302,20 @@ class Decoder {
         {"excluir", [&cfg](const toml::node& n, const std::string& p) { return texts(n, p, cfg.Exclude); }},
         {"editor", [&cfg](const toml::node& n, const std::string& p) { return text(n, p, cfg.Editor); }},
         {"terminal", [&cfg](const toml::node& n, const std::string& p) { return text(n, p, cfg.Terminal); }},
-        {"ocultas", [&cfg](const toml::node& n, const std::string& p) {
+        {"ocultas",
+         [&cfg](const toml::node& n, const std::string& p) {
            if (!n.is_boolean()) return wrongType(n, p, "un booleano (true o false)");
            cfg.Hidden = n.as_boolean()->get();
            return base::Error();
          }},
-        {"recientes", [&cfg](const toml::node& n, const std::string& p) {
+        {"recientes",
+         [&cfg](const toml::node& n, const std::string& p) {
            if (!n.is_integer()) return wrongType(n, p, "un número entero");
            cfg.Recent = n.as_integer()->get();
            return base::Error();
          }},
-        {"ubicaciones", [this, &cfg](const toml::node& n, const std::string& p) { return locations(n, p, cfg.Locations); }},
+        {"ubicaciones",
+         [this, &cfg](const toml::node& n, const std::string& p) { return locations(n, p, cfg.Locations); }},
     };
   }
 
@@ -472,8 +472,8 @@ base::Result<std::string> Path() {
   if (auto v = platform::GetEnv("QLV_CONFIG"); v && !v->empty()) return *v;
   base::Result<std::string> dir = configDir();
   if (!dir) {
-    return base::Fail(base::Error::Wrap(
-        "no se encontró la carpeta de configuración: " + dir.error().message(), dir.error()));
+    return base::Fail(
+        base::Error::Wrap("no se encontró la carpeta de configuración: " + dir.error().message(), dir.error()));
   }
   return base::path::Join(base::path::Join(*dir, "quelvo"), "config.toml");
 }
@@ -493,8 +493,8 @@ base::Result<Config> LoadFile(const std::string& path) {
   if (!content) return fail(content.error());
 
   if (const std::size_t line = tooDeepAt(*content); line != 0) {
-    return fail(base::Error("línea " + std::to_string(line) + ": más de " + std::to_string(kMaxNesting) +
-                            " niveles anidados"));
+    return fail(
+        base::Error("línea " + std::to_string(line) + ": más de " + std::to_string(kMaxNesting) + " niveles anidados"));
   }
   toml::parse_result parsed = toml::parse(*content, path);
   if (!parsed) {

@@ -20,13 +20,13 @@ struct Location {
 };
 
 struct Config {
-  std::string Root;                  // ubicacion: default root, as written (unresolved)
-  std::vector<std::string> Exclude;  // excluir: folder names neither shown nor entered
-  std::string Editor;                // editor: empty means the default editor
-  std::string Terminal;              // terminal: "", "wt", "pwsh", "powershell" or "cmd" (lower case)
-  bool Hidden = false;               // ocultas: always include hidden and system folders
+  std::string Root;                    // ubicacion: default root, as written (unresolved)
+  std::vector<std::string> Exclude;    // excluir: folder names neither shown nor entered
+  std::string Editor;                  // editor: empty means the default editor
+  std::string Terminal;                // terminal: "", "wt", "pwsh", "powershell" or "cmd" (lower case)
+  bool Hidden = false;                 // ocultas: always include hidden and system folders
   std::optional<std::int64_t> Recent;  // recientes: unset when the key is absent
-  std::vector<Location> Locations;   // ubicaciones, in file order
+  std::vector<Location> Locations;     // ubicaciones, in file order
 
   // How many recently chosen folders to offer: 5 when unset, never negative.
   std::int64_t RecentLimit() const;

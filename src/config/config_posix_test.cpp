@@ -23,7 +23,8 @@ TEST(ConfigPathPosix, XdgThenHome) {
   ScopedEnv h("HOME", std::nullopt);
   auto got = Path();
   ASSERT_FALSE(got.has_value());
-  EXPECT_EQ(got.error().message(), "no se encontró la carpeta de configuración: ni XDG_CONFIG_HOME ni HOME están definidas");
+  EXPECT_EQ(got.error().message(),
+            "no se encontró la carpeta de configuración: ni XDG_CONFIG_HOME ni HOME están definidas");
   auto loaded = Load();
   ASSERT_FALSE(loaded.has_value());
   EXPECT_EQ(loaded.error().message(), got.error().message());

@@ -133,7 +133,8 @@ TEST_F(ConfigFile, Messages) {
       {"excluir = 'a'", "línea 1: \"excluir\" debe ser una lista de textos, no un texto"},
       {"editor = 3", "línea 1: \"editor\" debe ser un texto, no un número entero"},
       {"ubicaciones = 'D:'", "línea 1: \"ubicaciones\" debe ser una lista de tablas [[ubicaciones]], no un texto"},
-      {"[[ubicaciones]]\nnombre = 1\nruta = 'b'\n", "línea 2: \"ubicaciones.nombre\" debe ser un texto, no un número entero"},
+      {"[[ubicaciones]]\nnombre = 1\nruta = 'b'\n",
+       "línea 2: \"ubicaciones.nombre\" debe ser un texto, no un número entero"},
   };
   for (const auto& c : cases) EXPECT_EQ(failure(c.content), c.want) << c.content;
 }
@@ -184,9 +185,11 @@ TEST_F(ConfigFile, DeeplyNestedFilesAreOnlyAWarning) {
   // The refused files and the deepest keys and headers allowed, again on a
   // thread with the 1 MB stack of Windows' threads: the reader never gets
   // to recurse deeper than the bound.
-  base::Thread small([&] {
-    for (int i = 0; i < 11; ++i) EXPECT_EQ(failure(cases[i].content), cases[i].want) << i;
-  }, 1u << 20);
+  base::Thread small(
+      [&] {
+        for (int i = 0; i < 11; ++i) EXPECT_EQ(failure(cases[i].content), cases[i].want) << i;
+      },
+      1u << 20);
   small.join();
 }
 
@@ -250,8 +253,7 @@ TEST_F(ConfigFile, TemplateExamplesAreValidSettings) {
     std::string_view l = t.substr(i, nl - i);
     i = nl + 1;
     bool example = l.substr(0, 4) == "# [[" || (l.size() > 2 && l.find(" = ") != std::string_view::npos &&
-                                               l.find_first_not_of("abcdefghijklmnopqrstuvwxyz", 2) ==
-                                                   l.find(" = "));
+                                                l.find_first_not_of("abcdefghijklmnopqrstuvwxyz", 2) == l.find(" = "));
     out += example ? l.substr(2) : l;
     out += '\n';
   }

@@ -90,7 +90,7 @@ TEST(RecentDecoding, AcceptsAnyArrayOfStringsAndNothingElse) {
       {R"(["\ud800x", "\udc00", "\ud800\ud800\udc00"])",
        {"\xEF\xBF\xBDx", "\xEF\xBF\xBD", "\xEF\xBF\xBD\xF0\x90\x80\x80"}},
       {R"(["\\ud800", "q\"\ud83d\ude00"])", {"\\ud800", "q\"\xF0\x9F\x98\x80"}},
-      {"[\"a\"]\xFF", {}},       // still only an array
+      {"[\"a\"]\xFF", {}},  // still only an array
       {"[\"a\", \xFF]", {}},
   };
   for (const auto& c : cases) EXPECT_EQ(decodeRecent(c.text), c.want) << c.text.substr(0, 40);
@@ -109,8 +109,8 @@ TEST_F(Recent, AddingMovesToTheFrontAndKeepsTwenty) {
   ASSERT_TRUE(AddRecent("/datos/Work").empty());
   ASSERT_TRUE(AddRecent("/datos/work").empty());
   ASSERT_TRUE(AddRecent("/datos/Work").empty());
-  EXPECT_EQ(decodeRecent(stored()), (List{"/datos/Work", "/datos/work", "c:\\users\\ANA\\MÚSICA", "C:\\Otro",
-                                          "C:\\Users\\Ana\\Música"}));
+  EXPECT_EQ(decodeRecent(stored()),
+            (List{"/datos/Work", "/datos/work", "c:\\users\\ANA\\MÚSICA", "C:\\Otro", "C:\\Users\\Ana\\Música"}));
   store("[]");
   ASSERT_TRUE(AddRecent("C:\\Otro").empty());
 #endif
@@ -151,12 +151,17 @@ TEST_F(Recent, DamagedEntriesCostNothingElse) {
     for (char ch : p) out += ch == '\\' ? std::string("\\\\") : std::string(1, ch);
     return out;
   };
-  store("[\n  \"" + escaped(a) + "\",\n  \"D:\\\\Fotos\\\\Espa\xF1" "a\",\n  \"" + escaped(b) +
-        "\",\n  \"D:\\\\x\\ud83d\",\n  \"" + escaped(c) + "\"\n]\n");
+  store("[\n  \"" + escaped(a) +
+        "\",\n  \"D:\\\\Fotos\\\\Espa\xF1"
+        "a\",\n  \"" +
+        escaped(b) + "\",\n  \"D:\\\\x\\ud83d\",\n  \"" + escaped(c) + "\"\n]\n");
   EXPECT_EQ(LoadRecent(5), (List{a, b, c}));
   const std::string d = tmp.mkdir("cuatro");
   ASSERT_TRUE(AddRecent(d).empty());
-  EXPECT_EQ(decodeRecent(stored()), (List{d, a, "D:\\Fotos\\Espa\xEF\xBF\xBD" "a", b, "D:\\x\xEF\xBF\xBD", c}));
+  EXPECT_EQ(decodeRecent(stored()), (List{d, a,
+                                          "D:\\Fotos\\Espa\xEF\xBF\xBD"
+                                          "a",
+                                          b, "D:\\x\xEF\xBF\xBD", c}));
   EXPECT_TRUE(base::IsValidUtf8(stored()));
 }
 

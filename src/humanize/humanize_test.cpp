@@ -59,10 +59,10 @@ TEST(Humanize, BytesRoundsHalfToEvenAndKeepsPetabytes) {
   } cases[] = {
       {-1, "-1 bytes"},
       {std::numeric_limits<std::int64_t>::min(), "-9,223,372,036,854,775,808 bytes"},
-      {1280, "1.2 KB"},     // exactly 1.25: the even digit
-      {1792, "1.8 KB"},     // exactly 1.75
-      {102912, "100 KB"},   // exactly 100.5
-      {103936, "102 KB"},   // exactly 101.5
+      {1280, "1.2 KB"},    // exactly 1.25: the even digit
+      {1792, "1.8 KB"},    // exactly 1.75
+      {102912, "100 KB"},  // exactly 100.5
+      {103936, "102 KB"},  // exactly 101.5
       {1073741824, "1.0 GB"},
       {1099511627776, "1.0 TB"},
       {1125899906842624, "1.0 PB"},

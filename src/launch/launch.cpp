@@ -103,9 +103,8 @@ std::optional<std::string> batchQuote(std::string_view text) {
 
 base::Result<std::string> batchCommandLine(const std::string& cmdExe, const std::string& script, const Command& cmd) {
   auto refuse = [&](std::string_view what) {
-    return base::Fail(base::Error::Wrap(base::Quote(cmd.Program) + ": " + std::string(what) + " " +
-                                            ErrUnsafeArgument.message(),
-                                        ErrUnsafeArgument));
+    return base::Fail(base::Error::Wrap(
+        base::Quote(cmd.Program) + ": " + std::string(what) + " " + ErrUnsafeArgument.message(), ErrUnsafeArgument));
   };
   if (cmd.Literal) return refuse("una línea de órdenes literal");
   std::optional<std::string> quoted = batchQuote(script);

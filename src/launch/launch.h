@@ -71,9 +71,9 @@ inline constexpr std::uint32_t kCreateDefaultErrorMode = 0x04000000;
 
 // One process to start.
 struct Command {
-  std::string Program;             // a name looked up on PATH, or a path
-  std::vector<std::string> Args;   // behind the program name
-  std::string Dir;                 // working folder; empty: inherit quelvo's
+  std::string Program;            // a name looked up on PATH, or a path
+  std::vector<std::string> Args;  // behind the program name
+  std::string Dir;                // working folder; empty: inherit quelvo's
   // Windows only: the console flags the description fixes (the terminals);
   // unset, they follow from the program file (console program, batch file).
   std::optional<std::uint32_t> Flags;

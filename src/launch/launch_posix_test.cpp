@@ -38,8 +38,8 @@ class StandIns {
     const std::string out = t_.at(name + ".out");
     const std::string script = "#!/bin/sh\n" + extra +
                                "{ pwd -P; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done; "
-                               "if [ -n \"$READ_STDIN\" ]; then cat; fi; } > '" + out + ".tmp' && mv '" +
-                               out + ".tmp' '" + out + "'\n";
+                               "if [ -n \"$READ_STDIN\" ]; then cat; fi; } > '" +
+                               out + ".tmp' && mv '" + out + ".tmp' '" + out + "'\n";
     const std::string p = t_.write("bin/" + name, script);
     chmod(p.c_str(), 0755);
     return p;
@@ -151,7 +151,9 @@ TEST(LaunchPosixStart, Failures) {
             "\"recorder\": carpeta de trabajo no válida: " + base::Quote(gone));
 
   // A file that cannot be executed: the exec error comes back.
-  const std::string bad = s.dir().write("bin/roto", "\x7f" "ELF garbage");
+  const std::string bad = s.dir().write("bin/roto",
+                                        "\x7f"
+                                        "ELF garbage");
   chmod(bad.c_str(), 0755);
   EXPECT_EQ(start(Command{.Program = "roto"}).message(), "\"roto\": no es un programa ejecutable");
 }

@@ -16,9 +16,9 @@
 namespace launch {
 namespace {
 
+using testutil::kSep;
 using testutil::ScopedCwd;
 using testutil::ScopedEnv;
-using testutil::kSep;
 using testutil::TempDir;
 
 TEST(LaunchQuote, ArgumentsFollowTheWindowsRules) {
@@ -36,10 +36,10 @@ TEST(LaunchQuote, ArgumentsFollowTheWindowsRules) {
       {R"(C:\Program Files\x\)", R"("C:\Program Files\x\\")"},  // quoted: trailing backslash doubled
       {R"(C:\My Dir\\)", R"("C:\My Dir\\\\")"},
       {R"(say "hi")", R"("say \"hi\"")"},
-      {R"(a"b)", R"(a\"b)"},                // a quote alone does not need enclosing quotes
-      {R"(a\"b)", R"(a\\\"b)"},             // backslashes before a quote are doubled
+      {R"(a"b)", R"(a\"b)"},     // a quote alone does not need enclosing quotes
+      {R"(a\"b)", R"(a\\\"b)"},  // backslashes before a quote are doubled
       {R"(a\\"b c)", R"("a\\\\\"b c")"},
-      {R"(back\slash)", R"(back\slash)"},   // backslashes elsewhere are literal
+      {R"(back\slash)", R"(back\slash)"},  // backslashes elsewhere are literal
       {"ñandú y canción", "\"ñandú y canción\""},
   };
   for (const Case& c : cases) EXPECT_EQ(quoteArg(c.arg), c.want) << "arg: " << c.arg;
@@ -51,12 +51,14 @@ TEST(LaunchQuote, CommandLineJoinsProgramAndArguments) {
   EXPECT_EQ(commandLine(Command{.Program = R"(C:\Program Files\Code\Code.exe)", .Args = {R"(C:\a b\)", ""}}),
             R"("C:\Program Files\Code\Code.exe" "C:\a b\\" "")");
   // A literal line is handed over as it is, arguments or not.
-  EXPECT_EQ(commandLine(Command{.Program = "explorer.exe", .Args = {"x"}, .Literal = R"(explorer.exe /select,"C:\a b\c.exe")"}),
+  EXPECT_EQ(commandLine(
+                Command{.Program = "explorer.exe", .Args = {"x"}, .Literal = R"(explorer.exe /select,"C:\a b\c.exe")"}),
             R"(explorer.exe /select,"C:\a b\c.exe")");
 }
 
 TEST(LaunchBatch, BatchFilesAreKnownByTheirExtension) {
-  for (const std::string yes : {"ed.cmd", R"(C:\bin\ED.BAT)", "ed.Cmd. ", "a.b.bat"}) EXPECT_TRUE(isBatchFile(yes)) << yes;
+  for (const std::string yes : {"ed.cmd", R"(C:\bin\ED.BAT)", "ed.Cmd. ", "a.b.bat"})
+    EXPECT_TRUE(isBatchFile(yes)) << yes;
   for (const std::string no : {"ed.exe", "ed", "cmd", "ed.cmdx", "ed.cm", "bat"}) EXPECT_FALSE(isBatchFile(no)) << no;
 }
 
@@ -95,7 +97,8 @@ TEST(LaunchBatch, CommandLineRunsTheFullPathThroughCmdExe) {
   base::Result<std::string> line =
       batchCommandLine(cmdExe, R"(C:\Mis herramientas %x\ed.cmd)", Command{.Program = "ed", .Args = {".", "a&b"}});
   ASSERT_TRUE(line) << line.error().message();
-  EXPECT_EQ(*line, R"(C:\Windows\System32\cmd.exe /d /e:on /v:off /s /c ""C:\Mis herramientas %%cd:~,%x\ed.cmd" "." "a&b"")");
+  EXPECT_EQ(*line,
+            R"(C:\Windows\System32\cmd.exe /d /e:on /v:off /s /c ""C:\Mis herramientas %%cd:~,%x\ed.cmd" "." "a&b"")");
 
   struct Refused {
     Command cmd;

@@ -20,8 +20,8 @@
 #include "launch/launch.h"
 #include "launch/launch_internal.h"
 #include "platform/env.h"
-#include "platform/files.h"
 #include "platform/env_windows.h"
+#include "platform/files.h"
 #include "platform/files_windows.h"
 
 namespace launch {
@@ -196,8 +196,7 @@ std::optional<std::string> lookPath(const std::string& name, const AttributeRead
   for (const std::string& dir : pathDirs()) {
     // Empty and relative entries would search the current folder.
     if (!isAbsPath(dir)) continue;
-    if (std::optional<std::string> found = findExecutable(base::path::Join(dir, name), exts, attributes))
-      return found;
+    if (std::optional<std::string> found = findExecutable(base::path::Join(dir, name), exts, attributes)) return found;
   }
   return std::nullopt;
 }
@@ -251,9 +250,7 @@ std::string unquote(std::string s) {
 
 }  // namespace
 
-std::vector<RegistryKey> appPathsKeys() {
-  return {{Hive::CurrentUser, kAppPaths}, {Hive::LocalMachine, kAppPaths}};
-}
+std::vector<RegistryKey> appPathsKeys() { return {{Hive::CurrentUser, kAppPaths}, {Hive::LocalMachine, kAppPaths}}; }
 
 std::optional<std::string> appPath(const std::string& name, const std::vector<RegistryKey>& keys,
                                    const AttributeReader& attributes) {
@@ -276,8 +273,9 @@ std::optional<std::string> findProgram(const std::string& name) {
 }
 
 std::optional<std::uint16_t> peSubsystem(const std::string& path) {
-  HANDLE f = CreateFileW(platform::SystemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE f = CreateFileW(platform::SystemPath(path).c_str(), GENERIC_READ,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
   if (f == INVALID_HANDLE_VALUE) return std::nullopt;
   auto readAt = [f](std::uint32_t offset, void* buf, DWORD n) {
     OVERLAPPED at{};
@@ -394,7 +392,9 @@ std::optional<Command> terminalKindCmd(const std::string& kind, const std::strin
     // the user's own interactive shell.
     if (isUncPath(folder)) {
       if (std::optional<std::string> quoted = batchQuote(folder))
-        return Command{.Program = "cmd.exe", .Dir = windowsFolder(), .Flags = kCreateNewConsole,
+        return Command{.Program = "cmd.exe",
+                       .Dir = windowsFolder(),
+                       .Flags = kCreateNewConsole,
                        .Literal = "cmd.exe /e:on /v:off /k pushd " + *quoted};
     }
     return Command{.Program = "cmd.exe", .Dir = folder, .Flags = kCreateNewConsole};
@@ -428,9 +428,7 @@ base::Result<std::string> findVSCode() {
 
 namespace {
 
-base::Error clipboardError(const char* what) {
-  return base::Error(std::string(what) + ": " + reason(GetLastError()));
-}
+base::Error clipboardError(const char* what) { return base::Error(std::string(what) + ": " + reason(GetLastError())); }
 
 }  // namespace
 

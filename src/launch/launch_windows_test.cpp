@@ -43,15 +43,25 @@ using testutil::TempDir;
   int argc = 0;
   LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
   for (int i = 1; argv != nullptr && i < argc; ++i) record.append("[").append(base::ToUtf8(argv[i])).append("]\n");
-  std::ofstream(std::filesystem::path(std::wstring(out) + L".line"), std::ios::binary) << base::ToUtf8(GetCommandLineW());
+  std::ofstream(std::filesystem::path(std::wstring(out) + L".line"), std::ios::binary)
+      << base::ToUtf8(GetCommandLineW());
   std::ofstream(std::filesystem::path(out), std::ios::binary) << record;
   ExitProcess(0);
 }();
 
 TEST(LaunchWindowsQuote, CommandLineToArgvWGivesTheArgumentsBack) {
   const std::vector<std::string> args = {
-      "", "plain", "a b", "tab\there", R"(C:\Program Files\x\)", R"(C:\dir\)", R"(say "hi")",
-      R"(a\"b)", R"(a\\"b c)", R"(\\server\share\)", "ñandú y canción",
+      "",
+      "plain",
+      "a b",
+      "tab\there",
+      R"(C:\Program Files\x\)",
+      R"(C:\dir\)",
+      R"(say "hi")",
+      R"(a\"b)",
+      R"(a\\"b c)",
+      R"(\\server\share\)",
+      "ñandú y canción",
   };
   const std::string line = commandLine(Command{.Program = R"(C:\Program Files\p.exe)", .Args = args});
   int argc = 0;
@@ -206,7 +216,8 @@ TEST(LaunchWindowsAppPaths, PerUserThenMachineWide) {
   for (const RegistryKey& k : system) EXPECT_EQ(k.path, R"(SOFTWARE\Microsoft\Windows\CurrentVersion\App Paths)");
 
   TempDir t;
-  const std::string uno = t.write("progs/uno.exe"), dos = t.write("progs/dos dos.exe"), tres = t.write("progs/tres.exe");
+  const std::string uno = t.write("progs/uno.exe"), dos = t.write("progs/dos dos.exe"),
+                    tres = t.write("progs/tres.exe");
   const std::string folder = t.mkdir("progs/carpeta.exe");
   TestKey reg;
   const std::vector<RegistryKey> keys = {{Hive::CurrentUser, reg.at("User")}, {Hive::CurrentUser, reg.at("Machine")}};
@@ -228,10 +239,21 @@ TEST(LaunchWindowsAppPaths, PerUserThenMachineWide) {
     std::optional<std::string> want;
   };
   const std::vector<Case> cases = {
-      {"uno", uno},           {"UNO.EXE", uno},        {"dos", dos},           {"dos.exe", dos},
-      {"tres", tres},         {"cuatro", uno},    {"carpeta", std::nullopt}, {"rel", std::nullopt},
-      {"solo", std::nullopt}, {"nada", std::nullopt},  {"notepad++", uno},     {"sin.cmd", uno},
-      {"sin", std::nullopt},  {"progs\\uno", std::nullopt}, {"", std::nullopt},
+      {"uno", uno},
+      {"UNO.EXE", uno},
+      {"dos", dos},
+      {"dos.exe", dos},
+      {"tres", tres},
+      {"cuatro", uno},
+      {"carpeta", std::nullopt},
+      {"rel", std::nullopt},
+      {"solo", std::nullopt},
+      {"nada", std::nullopt},
+      {"notepad++", uno},
+      {"sin.cmd", uno},
+      {"sin", std::nullopt},
+      {"progs\\uno", std::nullopt},
+      {"", std::nullopt},
   };
   const AttributeReader disk = [](const std::string& path) -> std::optional<std::uint32_t> {
     const DWORD a = GetFileAttributesW(base::ToUtf16(path).c_str());
@@ -385,8 +407,8 @@ bool underWine() { return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_g
 
 TEST_F(HostileBatch, ArgumentsReachTheProgramUnchanged) {
   const std::vector<std::string> args = {
-      "a&probe&b", "x|probe", "x>y<z", "(probe)", "!PATH!", "!x!", "^", "a^&b", "a b", "", ";,=", R"(C:\dir\)",
-      "ñandú y canción",
+      "a&probe&b", "x|probe", "x>y<z", "(probe)",    "!PATH!",          "!x!", "^", "a^&b",
+      "a b",       "",        ";,=",   R"(C:\dir\)", "ñandú y canción",
   };
   EXPECT_EQ(run(Command{.Program = "cursorx", .Args = args, .Dir = opened_}), record(opened_, args));
 }

@@ -87,17 +87,15 @@ base::Result<std::string> Resolve(std::string_view path) {
 
   base::Result<std::string> abs = platform::AbsPath(s);
   if (!abs) {
-    return base::Fail(base::Error::Wrap(
-        "ruta inválida " + base::Quote(path) + ": " + abs.error().message(), abs.error()));
+    return base::Fail(
+        base::Error::Wrap("ruta inválida " + base::Quote(path) + ": " + abs.error().message(), abs.error()));
   }
   const std::string& a = *abs;
 
   platform::StatResult st = platform::Stat(a);
   switch (st.kind) {
-    case platform::Kind::Folder:
-      return a;
-    case platform::Kind::Other:
-      return base::Fail("la ruta no es una carpeta: " + a);
+    case platform::Kind::Folder: return a;
+    case platform::Kind::Other: return base::Fail("la ruta no es una carpeta: " + a);
     case platform::Kind::Missing:
       // Only now is a leftover %NAME% the likely culprit: a folder really
       // named %NOMBRE% exists and is accepted above.
@@ -105,8 +103,7 @@ base::Result<std::string> Resolve(std::string_view path) {
         return base::Fail("variable de entorno no definida: " + s.substr(ref->begin, ref->end - ref->begin));
       }
       return base::Fail("la ruta no existe: " + a);
-    case platform::Kind::Failed:
-      break;
+    case platform::Kind::Failed: break;
   }
   return base::Fail(base::Error::Wrap("no se puede acceder a " + a + ": " + st.cause.message(), st.cause));
 }

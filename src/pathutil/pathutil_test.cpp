@@ -10,9 +10,9 @@
 namespace pathutil {
 namespace {
 
+using testutil::kSep;
 using testutil::ScopedCwd;
 using testutil::ScopedEnv;
-using testutil::kSep;
 using testutil::TempDir;
 
 std::string sep(std::string s) {
@@ -35,17 +35,17 @@ TEST(PathutilExpandEnv, ReplacesReferencesLeftToRight) {
       {"%QLV_T_A%%QLV_T_B%", "unodos"},
       {"%QLV_T_A%QLV_T_B%", "unoQLV_T_B%"},  // references do not overlap
       {"x\\%QLV_T_A%\\y", "x\\uno\\y"},
-      {"%qlv_t_a%", "uno"},                   // names ignore case
-      {"[%QLV_T_EMPTY%]", "[]"},              // defined but empty still replaces
-      {"%QLV_T_REF%", "%QLV_T_A%"},           // values are not scanned again
-      {"%QLV_T_NOPE%\\x", "%QLV_T_NOPE%\\x"}, // undefined stays as written
+      {"%qlv_t_a%", "uno"},                    // names ignore case
+      {"[%QLV_T_EMPTY%]", "[]"},               // defined but empty still replaces
+      {"%QLV_T_REF%", "%QLV_T_A%"},            // values are not scanned again
+      {"%QLV_T_NOPE%\\x", "%QLV_T_NOPE%\\x"},  // undefined stays as written
       {"%QLV_T_NOPE%%QLV_T_A%", "%QLV_T_NOPE%uno"},
       {"50%", "50%"},
       {"%", "%"},
       {"%%", "%%"},
       {"%%QLV_T_A%", "%uno"},
       {"%QLV_T_A%%", "uno%"},
-      {"%QLV T_A%", "%QLV T_A%"},             // white space ends a name
+      {"%QLV T_A%", "%QLV T_A%"},  // white space ends a name
       {"%QLV\tT%QLV_T_B%", "%QLV\tTdos"},
       {"%ñandú%", "%ñandú%"},
       {"", ""},

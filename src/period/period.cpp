@@ -70,13 +70,9 @@ std::int64_t midnight(std::int64_t day, Zone zone) {
   return hi;
 }
 
-base::Time toTime(std::int64_t seconds) {
-  return base::Time(std::chrono::nanoseconds(seconds * kNanosPerSecond));
-}
+base::Time toTime(std::int64_t seconds) { return base::Time(std::chrono::nanoseconds(seconds * kNanosPerSecond)); }
 
-std::int64_t toSeconds(base::Time t) {
-  return floorDiv(t.time_since_epoch().count(), kNanosPerSecond);
-}
+std::int64_t toSeconds(base::Time t) { return floorDiv(t.time_since_epoch().count(), kNanosPerSecond); }
 
 base::Time midnightOf(std::int64_t day, Zone zone) { return toTime(midnight(pinDay(day), zone)); }
 
@@ -156,10 +152,10 @@ base::Result<Range> Parse(std::string_view text, base::Time now, Zone zone) {
     return Range{midnightOf(start, zone), std::nullopt, std::move(label)};
   }
 
-  return base::Fail(base::Error::Wrap(
-      ErrInvalidPeriod.message() + " " + base::Quote(text) +
-          ": usa hoy, ayer, semana, mes, año, un número de días (7d) o una fecha (2026-09-01)",
-      ErrInvalidPeriod));
+  return base::Fail(
+      base::Error::Wrap(ErrInvalidPeriod.message() + " " + base::Quote(text) +
+                            ": usa hoy, ayer, semana, mes, año, un número de días (7d) o una fecha (2026-09-01)",
+                        ErrInvalidPeriod));
 }
 
 }  // namespace period

@@ -58,16 +58,14 @@ TEST(Period, TodayFollowsTheLocalDateAndDaysLastTwentyFiveHoursInAutumn) {
   // 01:30 summer time on the 30th is still 23:30 UTC on the 29th.
   ExpectWindow({"hoy", Utc(2026, 3, 29, 22), std::nullopt, "hoy"}, Utc(2026, 3, 29, 23, 30), test::Madrid);
   // Yesterday, 2026-10-25, went back an hour: from 00:00 summer to 00:00 winter time.
-  ExpectWindow({"ayer", Utc(2026, 10, 24, 22), Utc(2026, 10, 25, 23), "ayer"}, Utc(2026, 10, 26, 12),
-               test::Madrid);
+  ExpectWindow({"ayer", Utc(2026, 10, 24, 22), Utc(2026, 10, 25, 23), "ayer"}, Utc(2026, 10, 26, 12), test::Madrid);
 }
 
 // A day whose midnight was skipped starts at the change (01:00), and a day
 // whose midnight came twice starts at the first one.
 TEST(Period, MidnightSkippedOrRepeated) {
   ExpectWindow({"hoy", Utc(2026, 11, 1, 3), std::nullopt, "hoy"}, Utc(2026, 11, 1, 12), test::SkipsMidnight);
-  ExpectWindow({"ayer", Utc(2026, 11, 1, 3), Utc(2026, 11, 2, 2), "ayer"}, Utc(2026, 11, 2, 12),
-               test::SkipsMidnight);
+  ExpectWindow({"ayer", Utc(2026, 11, 1, 3), Utc(2026, 11, 2, 2), "ayer"}, Utc(2026, 11, 2, 12), test::SkipsMidnight);
   ExpectWindow({"hoy", Utc(2026, 11, 1, 2), std::nullopt, "hoy"}, Utc(2026, 11, 1, 12), test::RepeatsMidnight);
   ExpectWindow({"2026-11-01", Utc(2026, 11, 1, 2), std::nullopt, "desde el 01/11/2026"}, Utc(2026, 12, 1),
                test::RepeatsMidnight);
@@ -88,9 +86,10 @@ TEST(Period, FarWindowsArePinnedNotWrapped) {
 TEST(Period, RejectsWithTheInputAsTyped) {
   const base::Time now = Utc(2026, 3, 30, 10);
   const std::string usage = ": usa hoy, ayer, semana, mes, año, un número de días (7d) o una fecha (2026-09-01)";
-  const char* bad[] = {"pasado",     " Pasado ",   "",           "d",           "0d",         "-3d",
-                       "+-3d",       "3 d",        "3dd",        "9223372036854775808d",     "2026-02-30",
-                       "2026-9-1",   "01/09/2026", "2026-09-01x", "2026-13-01", "2026-00-10", "\xff\xfe"};
+  const char* bad[] = {"pasado",     " Pasado ", "",           "d",           "0d",
+                       "-3d",        "+-3d",     "3 d",        "3dd",         "9223372036854775808d",
+                       "2026-02-30", "2026-9-1", "01/09/2026", "2026-09-01x", "2026-13-01",
+                       "2026-00-10", "\xff\xfe"};
   for (const char* text : bad) {
     auto r = Parse(text, now, test::Madrid);
     ASSERT_FALSE(r.has_value()) << text;

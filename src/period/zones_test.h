@@ -33,14 +33,10 @@ inline std::int64_t Madrid(std::int64_t utc) {
 }
 
 // UTC-3, then UTC-2 from 2026-11-01 00:00 local: that day has no midnight.
-inline std::int64_t SkipsMidnight(std::int64_t utc) {
-  return utc >= seconds(Utc(2026, 11, 1, 3)) ? -7200 : -10800;
-}
+inline std::int64_t SkipsMidnight(std::int64_t utc) { return utc >= seconds(Utc(2026, 11, 1, 3)) ? -7200 : -10800; }
 
 // UTC-2, then UTC-3 from 2026-11-01 01:00 local: that day's midnight comes twice.
-inline std::int64_t RepeatsMidnight(std::int64_t utc) {
-  return utc >= seconds(Utc(2026, 11, 1, 3)) ? -10800 : -7200;
-}
+inline std::int64_t RepeatsMidnight(std::int64_t utc) { return utc >= seconds(Utc(2026, 11, 1, 3)) ? -10800 : -7200; }
 
 // Parses a set of periods, at moments around both clock changes of 2026, in
 // the process's zone and with the Madrid rules above, and expects the same.

@@ -28,7 +28,8 @@ TEST(ConsoleInterruptCapture, EveryInterruptCallsBackWhileInForce) {
     ASSERT_TRUE(waitFor(calls, 2));
   }
   // Released: the previous disposition is back (ignored here, so the process lives).
-  struct sigaction ignore {}, previous {};
+  struct sigaction ignore {
+  }, previous{};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGINT, &ignore, &previous);
   {

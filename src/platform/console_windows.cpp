@@ -37,7 +37,7 @@ std::size_t incompleteTail(std::string_view s) {
   const std::size_t n = s.size();
   for (std::size_t back = 1; back <= 3 && back <= n; ++back) {
     const unsigned char c = static_cast<unsigned char>(s[n - back]);
-    if ((c & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+    if ((c & 0xC0) == 0x80) continue;                  // a continuation byte: look further back
     const std::size_t need = base::SequenceLength(c);  // 0 for a byte that starts nothing: sent on
     return need > back ? back : 0;
   }
@@ -51,10 +51,8 @@ class FileStream final : public Stream {
   void Write(std::string_view utf8) override {
     HANDLE h = handleOf(which_);
     if (h == nullptr || h == INVALID_HANDLE_VALUE) return;
-    if (isConsole(h))
-      writeConsole(h, utf8);
-    else
-      writeBytes(h, utf8);
+    if (isConsole(h)) writeConsole(h, utf8);
+    else writeBytes(h, utf8);
   }
   StdFile file() const override { return which_; }
 
@@ -143,8 +141,7 @@ bool supportsColor(const Stream& s) {
   // NO_COLOR counts even when empty, so ask for presence, not for a value.
   SetLastError(ERROR_SUCCESS);
   wchar_t probe[1];
-  if (GetEnvironmentVariableW(L"NO_COLOR", probe, 1) != 0 || GetLastError() != ERROR_ENVVAR_NOT_FOUND)
-    return false;
+  if (GetEnvironmentVariableW(L"NO_COLOR", probe, 1) != 0 || GetLastError() != ERROR_ENVVAR_NOT_FOUND) return false;
   if (s.file() == StdFile::None) return false;
   return enableANSI(s.file());
 }

@@ -255,8 +255,8 @@ base::Error WriteFileAtomic(const std::string& path, std::string_view data, unsi
     return errorAt(path, code);
   }
   // Without MOVEFILE_REPLACE_EXISTING the move fails when the name is taken.
-  const DWORD flags = ifExists == IfExists::Replace ? MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH
-                                                    : MOVEFILE_WRITE_THROUGH;
+  const DWORD flags =
+      ifExists == IfExists::Replace ? MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH : MOVEFILE_WRITE_THROUGH;
   code = MoveFileRetrying(wtmp.c_str(), SystemPath(path).c_str(), flags);
   if (code != ERROR_SUCCESS) {
     DeleteFileW(wtmp.c_str());

@@ -83,8 +83,8 @@ std::size_t entries(const std::string& dir) {
 // Windows does (the rename fails with ERROR_ACCESS_DENIED), so this is the
 // real system call failing, not a stand-in.
 HANDLE holdWithoutDeleteSharing(const std::string& path) {
-  return CreateFileW(SystemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  return CreateFileW(SystemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 TEST(WriteFileAtomicWindows, WaitsForABriefHoldOnTheTarget) {
@@ -101,10 +101,12 @@ TEST(WriteFileAtomicWindows, WaitsForABriefHoldOnTheTarget) {
   DeleteFileW(probe.c_str());
 
   const auto start = steady_clock::now();
-  base::Thread release([h] {
-    Sleep(300);
-    CloseHandle(h);
-  }, 1u << 20);
+  base::Thread release(
+      [h] {
+        Sleep(300);
+        CloseHandle(h);
+      },
+      1u << 20);
   const base::Error err = WriteFileAtomic(path, "nuevo");
   release.join();
   EXPECT_TRUE(err.empty()) << err.message();
@@ -165,11 +167,8 @@ TEST(WriteFileAtomicWindows, RetriesOnlyWhatAMomentCanMend) {
     bool written;
     int calls;
   } cases[] = {
-      {ERROR_SHARING_VIOLATION, 4, true, 5},
-      {ERROR_LOCK_VIOLATION, 4, true, 5},
-      {ERROR_ACCESS_DENIED, 4, true, 5},
-      {ERROR_PATH_NOT_FOUND, 1, false, 1},
-      {ERROR_DISK_FULL, 1, false, 1},
+      {ERROR_SHARING_VIOLATION, 4, true, 5}, {ERROR_LOCK_VIOLATION, 4, true, 5}, {ERROR_ACCESS_DENIED, 4, true, 5},
+      {ERROR_PATH_NOT_FOUND, 1, false, 1},   {ERROR_DISK_FULL, 1, false, 1},
   };
   for (const auto& c : cases) {
     testutil::TempDir tmp;

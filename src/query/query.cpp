@@ -53,12 +53,9 @@ std::string Query::Describe() const {
 
 std::string Query::Found(std::int64_t count) const {
   switch (kind) {
-    case KindProjects:
-      return humanize::Count(count, "proyecto encontrado", "proyectos encontrados");
-    case KindApps:
-      return humanize::Count(count, "app encontrada", "apps encontradas");
-    default:
-      return humanize::Count(count, "carpeta encontrada", "carpetas encontradas");
+    case KindProjects: return humanize::Count(count, "proyecto encontrado", "proyectos encontrados");
+    case KindApps: return humanize::Count(count, "app encontrada", "apps encontradas");
+    default: return humanize::Count(count, "carpeta encontrada", "carpetas encontradas");
   }
 }
 

@@ -86,12 +86,9 @@ TEST(Query, Found) {
     std::int64_t count;
     const char* want;
   } cases[] = {
-      {KindFolders, 1, "1 carpeta encontrada"},
-      {KindFolders, 0, "0 carpetas encontradas"},
-      {KindFolders, 1234, "1,234 carpetas encontradas"},
-      {KindProjects, 1, "1 proyecto encontrado"},
-      {KindProjects, 2, "2 proyectos encontrados"},
-      {KindApps, 1, "1 app encontrada"},
+      {KindFolders, 1, "1 carpeta encontrada"},          {KindFolders, 0, "0 carpetas encontradas"},
+      {KindFolders, 1234, "1,234 carpetas encontradas"}, {KindProjects, 1, "1 proyecto encontrado"},
+      {KindProjects, 2, "2 proyectos encontrados"},      {KindApps, 1, "1 app encontrada"},
       {KindApps, 1000000, "1,000,000 apps encontradas"},
   };
   for (const Case& c : cases) {
@@ -103,7 +100,8 @@ TEST(Query, Found) {
 
 TEST(Query, OptionsCarryTheQueryAndTheScope) {
   Query q = mustNew("web", KindProjects, "ayer");
-  search::Options opts = q.Options({.Root = "/raiz", .Hidden = true, .Exclude = {"node_modules", "venv"}, .Prune = true});
+  search::Options opts =
+      q.Options({.Root = "/raiz", .Hidden = true, .Exclude = {"node_modules", "venv"}, .Prune = true});
   EXPECT_EQ(opts.Root, "/raiz");
   EXPECT_EQ(opts.Matcher, q.matcher);
   EXPECT_TRUE(opts.IncludeHidden);

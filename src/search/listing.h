@@ -54,10 +54,10 @@ struct Listing {
     entries.clear();
     names.clear();
   }
-  void add(std::string_view name, std::uint32_t attributes, std::uint32_t tag, std::int64_t size,
-           std::uint64_t id = 0, std::int64_t modified = kUnknownTime) {
-    entries.push_back({static_cast<std::uint32_t>(names.size()), static_cast<std::uint32_t>(name.size()),
-                       attributes, tag, size, id, modified});
+  void add(std::string_view name, std::uint32_t attributes, std::uint32_t tag, std::int64_t size, std::uint64_t id = 0,
+           std::int64_t modified = kUnknownTime) {
+    entries.push_back({static_cast<std::uint32_t>(names.size()), static_cast<std::uint32_t>(name.size()), attributes,
+                       tag, size, id, modified});
     names.append(name);
   }
 };
@@ -94,20 +94,26 @@ class Dir {
 
 // A folder waiting to be listed.
 struct Pending {
-  std::shared_ptr<Dir> parent;  // the node of the folder that holds it; null for a starting folder
-  std::string path;             // full path
-  std::uint32_t nameAt = 0;     // where the folder's own name starts in path
-  std::uint64_t id = 0;         // inode number from the parent's listing, 0 when unknown
+  std::shared_ptr<Dir> parent;           // the node of the folder that holds it; null for a starting folder
+  std::string path;                      // full path
+  std::uint32_t nameAt = 0;              // where the folder's own name starts in path
+  std::uint64_t id = 0;                  // inode number from the parent's listing, 0 when unknown
   std::int64_t modified = kUnknownTime;  // modification time from the parent's listing
-  bool usesHandle = false;      // holds one use of parent's handle
-  bool root = false;            // the folder a walk or a measurement starts from
-  void* owner = nullptr;        // what the folder is counted for (a sizer's measurement)
+  bool usesHandle = false;               // holds one use of parent's handle
+  bool root = false;                     // the folder a walk or a measurement starts from
+  void* owner = nullptr;                 // what the folder is counted for (a sizer's measurement)
 
   Pending() = default;
   Pending(std::string p, bool isRoot, void* own = nullptr) : path(std::move(p)), root(isRoot), owner(own) {}
   Pending(Pending&& o) noexcept
-      : parent(std::move(o.parent)), path(std::move(o.path)), nameAt(o.nameAt), id(o.id), modified(o.modified),
-        usesHandle(o.usesHandle), root(o.root), owner(o.owner) {
+      : parent(std::move(o.parent)),
+        path(std::move(o.path)),
+        nameAt(o.nameAt),
+        id(o.id),
+        modified(o.modified),
+        usesHandle(o.usesHandle),
+        root(o.root),
+        owner(o.owner) {
     o.usesHandle = false;
   }
   Pending& operator=(Pending&& o) noexcept {

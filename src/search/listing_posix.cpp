@@ -60,7 +60,6 @@ std::atomic<int> keptOpen{0};
 
 // Reads every entry of the open folder `fd` into `out`.
 bool listOpen(int fd, Listing& out, bool withSizes) {
-
   // One buffer per thread: a listing is read completely before any entry is
   // handled, so inline recursion never reuses a buffer that is still in use.
   thread_local std::unique_ptr<char[]> buffer(new char[kListBufferBytes]);
@@ -146,10 +145,8 @@ bool onTreeShapedFileSystem(int fd) {
     case EXT4_SUPER_MAGIC:  // also ext2 and ext3
     case XFS_SUPER_MAGIC:
     case TMPFS_MAGIC:
-    case F2FS_SUPER_MAGIC:
-      return true;
-    default:
-      return false;
+    case F2FS_SUPER_MAGIC: return true;
+    default: return false;
   }
 }
 

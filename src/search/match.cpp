@@ -118,7 +118,7 @@ bool globMatch(std::string_view p, std::string_view s) {
   std::size_t pi = 0;
   std::size_t si = 0;
   std::size_t starP = std::string_view::npos;  // pattern position after the latest `*`
-  std::size_t starS = 0;                        // where that star's run ends
+  std::size_t starS = 0;                       // where that star's run ends
   while (si < s.size()) {
     if (pi < p.size()) {
       if (p[pi] == '*') {
@@ -190,8 +190,8 @@ base::Result<MatcherRef> NewMatcher(std::string_view term) {
   if (pattern.empty()) return base::Fail("el término de búsqueda está vacío");
   const bool glob = pattern.find_first_of("*?[") != std::string::npos;
   if (glob && !validPattern(pattern)) {
-    return base::Fail(base::Error::Wrap("patrón inválido " + base::Quote(term) + ": " + ErrBadPattern.message(),
-                                        ErrBadPattern));
+    return base::Fail(
+        base::Error::Wrap("patrón inválido " + base::Quote(term) + ": " + ErrBadPattern.message(), ErrBadPattern));
   }
   return MatcherRef(new Matcher(std::move(pattern), glob));
 }

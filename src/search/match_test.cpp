@@ -29,10 +29,13 @@ TEST(Fold, CaseAndAccents) {
       {"ßœŒðÐþÞØ÷×", "ßœœððþþø÷×"},  // lower-cased, never mapped to a base letter
       {"ĀŁŻ", "āłż"},                // outside Latin-1: lower case only
       {"ΑΒΓ Δ", "αβγ δ"},
-      {"\u212a\u212b", "ka"},          // Kelvin and Ångström signs lower to k and å
+      {"\u212a\u212b", "ka"},  // Kelvin and Ångström signs lower to k and å
       {"Mi Carpeta_2024.bak", "mi carpeta_2024.bak"},
       {"", ""},
-      {"A\xff" "B", "a\xff" "b"},      // bytes that are not UTF-8 stay as they are
+      {"A\xff"
+       "B",
+       "a\xff"
+       "b"},  // bytes that are not UTF-8 stay as they are
       {"É\xc3", "e\xc3"},
       {"\xed\xa0\x80X", "\xed\xa0\x80x"},  // an encoded surrogate is not UTF-8 either
   };
@@ -104,9 +107,15 @@ TEST(Match, PlainTermsAndPatterns) {
       {"?a*", "ba", true},
       // Names that are not UTF-8 still match character by character.
       {"?", "\xff", true},
-      {"a?c", "a\xff" "c", true},
+      {"a?c",
+       "a\xff"
+       "c",
+       true},
       {"a*", "a\xff\xfe", true},
-      {"b", "a\xff" "b", true},
+      {"b",
+       "a\xff"
+       "b",
+       true},
       {"[^a]", "\xff", true},
   };
   for (const Case& c : cases) EXPECT_EQ(matches(c.term, c.name), c.want) << c.term << " ~ " << c.name;
@@ -133,8 +142,8 @@ TEST(Match, RejectsEmptyTerms) {
 }
 
 TEST(Match, RejectsMalformedPatternsAnywhere) {
-  for (const char* term : {"[", "[]", "[]]", "[^]", "a[b", "[a-]", "[-a]", "[a-c-e]", "[a-z", "[^", "x*[", "abc*?[z",
-                           "*[]*", "[a]*[b"}) {
+  for (const char* term :
+       {"[", "[]", "[]]", "[^]", "a[b", "[a-]", "[-a]", "[a-c-e]", "[a-z", "[^", "x*[", "abc*?[z", "*[]*", "[a]*[b"}) {
     auto m = NewMatcher(term);
     ASSERT_FALSE(m.has_value()) << term;
     EXPECT_TRUE(is(m.error(), ErrBadPattern)) << term;

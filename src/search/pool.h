@@ -56,9 +56,9 @@ class Pool {
     Listing listing_;
     std::string scratch_;
     WaitCounter waits_;
-    int counted_ = 0;    // listings in the current window of waits_
+    int counted_ = 0;         // listings in the current window of waits_
     std::int64_t early_ = 0;  // waits of the window's first listings
-    int elsewhere_ = 0;  // waits in that window that were not for the disk
+    int elsewhere_ = 0;       // waits in that window that were not for the disk
   };
 
   struct Handlers {

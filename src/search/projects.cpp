@@ -19,10 +19,10 @@ struct Marker {
 };
 
 constexpr Marker kMarkerNames[] = {
-    {"go.mod", 0},           {"cargo.toml", 1},     {"package.json", 2},   {"pipfile", 3},
-    {"setup.py", 3},         {"pyproject.toml", 3}, {"requirements.txt", 3}, {"cmakelists.txt", 5},
-    {"pom.xml", 6},          {"build.gradle", 6},   {"build.gradle.kts", 7}, {"composer.json", 8},
-    {"gemfile", 9},          {"pubspec.yaml", 10},  {"projectsettings", 11}, {".git", kGitKind},
+    {"go.mod", 0},   {"cargo.toml", 1},     {"package.json", 2},     {"pipfile", 3},
+    {"setup.py", 3}, {"pyproject.toml", 3}, {"requirements.txt", 3}, {"cmakelists.txt", 5},
+    {"pom.xml", 6},  {"build.gradle", 6},   {"build.gradle.kts", 7}, {"composer.json", 8},
+    {"gemfile", 9},  {"pubspec.yaml", 10},  {"projectsettings", 11}, {".git", kGitKind},
 };
 
 constexpr Marker kMarkerExtensions[] = {{".sln", 4}, {".csproj", 4}, {".vcxproj", 5}};

@@ -63,7 +63,7 @@ TEST(Projects, WalkReportsProjectFoldersWithoutEnteringThem) {
   t.write("go.mod");  // the root itself is never reported
   t.write("web/package.json");
   t.mkdir("web/.git");
-  t.write("web/nested/Cargo.toml");  // inside a project: not reported
+  t.write("web/nested/Cargo.toml");                // inside a project: not reported
   t.write("tools/cli/.git", "gitdir: elsewhere");  // a .git file counts too
   t.write("tools/Lib/CMakeLists.txt");
   t.write(".oculto/go.mod");

@@ -22,15 +22,15 @@
 namespace search {
 
 struct Options {
-  std::string Root;             // absolute path of the searched folder; never reported itself
-  MatcherRef Matcher;           // null accepts every name
-  bool IncludeHidden = false;   // enter and report hidden, system and dot folders
-  bool Projects = false;        // report project folders instead of matching folders
+  std::string Root;                   // absolute path of the searched folder; never reported itself
+  MatcherRef Matcher;                 // null accepts every name
+  bool IncludeHidden = false;         // enter and report hidden, system and dot folders
+  bool Projects = false;              // report project folders instead of matching folders
   base::OptionalTime ModifiedAfter;   // inclusive lower bound of the modification time
   base::OptionalTime ModifiedBefore;  // exclusive upper bound
-  bool Prune = false;           // do not enter a reported folder
+  bool Prune = false;                 // do not enter a reported folder
   std::vector<std::string> Exclude;   // names neither reported nor entered (folded comparison)
-  int Workers = 0;              // worker threads; 0 or less: DefaultWorkers, more while reads wait
+  int Workers = 0;                    // worker threads; 0 or less: DefaultWorkers, more while reads wait
 };
 
 struct Result {

@@ -29,7 +29,8 @@ class PoolSizer final : public Sizer {
       : forward_(token, [this] { cancel_.cancel(); }), ctx_(cancel_.token()) {
     pool_.emplace(DefaultWorkers(),
                   Pool::Handlers{[this](Pending& p, Pool::Worker& w) { visit(p, w); },
-                                 [](const Pending& p) { counters(p).denied.fetch_add(1); }, {}},
+                                 [](const Pending& p) { counters(p).denied.fetch_add(1); },
+                                 {}},
                   std::vector<Pending>{}, ListingWorkers());
   }
   // Cancels what is still being measured and joins every thread.

@@ -81,8 +81,7 @@ class Walker {
   // `folded` is the name already folded, when the caller has it; `listed` the
   // modification time from the parent's listing, where it gave one: then the
   // folder is not opened a second time for it.
-  bool accept(const std::string& path, std::string_view name, const std::string* folded,
-              std::int64_t listed) const {
+  bool accept(const std::string& path, std::string_view name, const std::string* folded, std::int64_t listed) const {
     if (opts_.Matcher && !(folded ? opts_.Matcher->MatchFolded(*folded) : opts_.Matcher->Match(name))) return false;
     if (!opts_.ModifiedAfter && !opts_.ModifiedBefore) return true;
     const base::Result<base::Time> t =
@@ -181,11 +180,11 @@ Walk Start(const base::CancelToken& token, Options opts) {
   std::vector<Pending> start;
   start.emplace_back(opts.Root, true);
   Walker& walker = e.walker.emplace(e.cancel.token(), std::move(opts), *w.results, *stats);
-  e.pool.emplace(workers,
-                 Pool::Handlers{[&walker](Pending& p, Pool::Worker& wk) { walker.visit(p, wk); },
-                                [&walker](const Pending& p) { walker.lost(p); },
-                                [results = w.results] { results->close(); }},
-                 std::move(start), growTo);
+  e.pool.emplace(
+      workers,
+      Pool::Handlers{[&walker](Pending& p, Pool::Worker& wk) { walker.visit(p, wk); },
+                     [&walker](const Pending& p) { walker.lost(p); }, [results = w.results] { results->close(); }},
+      std::move(start), growTo);
   return w;
 }
 

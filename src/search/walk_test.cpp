@@ -74,8 +74,8 @@ TEST_F(WalkTree, FindsFoldedMatchesAtEveryDepthButNotHiddenOnes) {
   Options o;
   o.Matcher = matcher("cancion");
   Outcome r = run(t, o);
-  EXPECT_EQ(r.found, (Names{"Música/Canción", "Música/Canción/cancion vieja", "docs/CANCIONES",
-                            "src/Node_Modules/cancion"}));
+  EXPECT_EQ(r.found,
+            (Names{"Música/Canción", "Música/Canción/cancion vieja", "docs/CANCIONES", "src/Node_Modules/cancion"}));
   EXPECT_EQ(r.scanned, 11);  // every folder but .cache and its child
   EXPECT_EQ(r.denied, 0);
 }
@@ -88,16 +88,37 @@ TEST_F(WalkTree, OptionsChangeWhatIsReportedAndEntered) {
     std::vector<std::string> exclude;
     Names want;
   } cases[] = {
-      {"hidden included", "cancion", true, false, {},
-       {".cache/cancion", "Música/Canción", "Música/Canción/cancion vieja", "docs/CANCIONES", "src/Node_Modules/cancion"}},
-      {"exclusion is folded and applies at every depth", "cancion", false, false, {" node_modules "},
+      {"hidden included",
+       "cancion",
+       true,
+       false,
+       {},
+       {".cache/cancion", "Música/Canción", "Música/Canción/cancion vieja", "docs/CANCIONES",
+        "src/Node_Modules/cancion"}},
+      {"exclusion is folded and applies at every depth",
+       "cancion",
+       false,
+       false,
+       {" node_modules "},
        {"Música/Canción", "Música/Canción/cancion vieja", "docs/CANCIONES"}},
       {"excluded even when the name matches", "modules", false, false, {"NODE_MODULES"}, {}},
-      {"prune does not enter reported folders", "cancion", false, true, {},
+      {"prune does not enter reported folders",
+       "cancion",
+       false,
+       true,
+       {},
        {"Música/Canción", "docs/CANCIONES", "src/Node_Modules/cancion"}},
-      {"no matcher lists every visible folder", nullptr, false, false, {"src"},
+      {"no matcher lists every visible folder",
+       nullptr,
+       false,
+       false,
+       {"src"},
        {"Música", "Música/Canción", "Música/Canción/cancion vieja", "docs", "docs/CANCIONES", "empty"}},
-      {"wildcards cover the whole name", "canc*", false, false, {},
+      {"wildcards cover the whole name",
+       "canc*",
+       false,
+       false,
+       {},
        {"Música/Canción", "Música/Canción/cancion vieja", "docs/CANCIONES", "src/Node_Modules/cancion"}},
       {"the root's own name never matters", "quelvo-test", false, false, {}, {}},
   };
@@ -112,8 +133,8 @@ TEST_F(WalkTree, OptionsChangeWhatIsReportedAndEntered) {
 }
 
 TEST_F(WalkTree, SameResultsWithOneWorkerAndWithMany) {
-  const Names want{"Música", "Música/Canción", "Música/Canción/cancion vieja", "docs", "docs/CANCIONES",
-                   "empty", "src", "src/Node_Modules", "src/Node_Modules/cancion", "src/lib"};
+  const Names want{"Música", "Música/Canción",   "Música/Canción/cancion vieja", "docs",   "docs/CANCIONES", "empty",
+                   "src",    "src/Node_Modules", "src/Node_Modules/cancion",     "src/lib"};
   for (int workers : {1, 2, 64}) {
     Options o;
     o.Workers = workers;
@@ -142,7 +163,7 @@ TEST(Walk, LinkedFoldersAreReportedButNeverEntered) {
   t.mkdir("real/Objetivo/dentro");
   if (!testutil::MakeDirLink(t.at("real"), t.at("enlace-objetivo")))
     GTEST_SKIP() << "this system can create neither directory symlinks nor junctions (Wine lacks both)";
-  testutil::MakeDirLink(t.path(), t.at("real/bucle"));  // a loop back to the root
+  testutil::MakeDirLink(t.path(), t.at("real/bucle"));   // a loop back to the root
   testutil::MakeDirLink(t.at("nowhere"), t.at("roto"));  // dangling
   Options o;
   Outcome r = run(t, o);

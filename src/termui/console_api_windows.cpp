@@ -19,9 +19,7 @@ class Win32Console final : public ConsoleApi {
   }
   COORD LargestWindow(HANDLE h) override { return GetLargestConsoleWindowSize(h); }
   bool SetBufferSize(HANDLE h, COORD size) override { return SetConsoleScreenBufferSize(h, size) != 0; }
-  bool SetWindow(HANDLE h, const SMALL_RECT& window) override {
-    return SetConsoleWindowInfo(h, TRUE, &window) != 0;
-  }
+  bool SetWindow(HANDLE h, const SMALL_RECT& window) override { return SetConsoleWindowInfo(h, TRUE, &window) != 0; }
   HANDLE NewBuffer() override {
     HANDLE h = CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                          CONSOLE_TEXTMODE_BUFFER, nullptr);
@@ -106,9 +104,8 @@ ConsoleApi& RealConsole() {
 }
 
 void WriteWide(ConsoleApi& api, HANDLE h, std::wstring_view text) {
-  platform::WriteConsoleText(text, [&api, h](std::wstring_view piece, DWORD* written) {
-    return api.Write(h, piece, written);
-  });
+  platform::WriteConsoleText(
+      text, [&api, h](std::wstring_view piece, DWORD* written) { return api.Write(h, piece, written); });
 }
 
 }  // namespace termui::detail

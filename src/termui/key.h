@@ -9,9 +9,23 @@ namespace termui {
 enum class KeyType {
   Runes,  // typed text: one character in `text` (or a few typed ahead)
   Paste,  // pasted text in `text`: only text inputs take it, never as a key
-  Enter, Tab, ShiftTab, Backspace, Delete, Esc,
-  Up, Down, Left, Right, Home, End, PgUp, PgDown,
-  CtrlLeft, CtrlRight, CtrlC,
+  Enter,
+  Tab,
+  ShiftTab,
+  Backspace,
+  Delete,
+  Esc,
+  Up,
+  Down,
+  Left,
+  Right,
+  Home,
+  End,
+  PgUp,
+  PgDown,
+  CtrlLeft,
+  CtrlRight,
+  CtrlC,
   Other,  // any other key; `text` holds its name when known ("ctrl+a", "f1")
 };
 

@@ -47,8 +47,10 @@ std::optional<KeyMsg> csiKey(std::string_view params, char fin) {
     case 'Z': return key(KeyType::ShiftTab);
     case '~':
       switch (first) {
-        case 1: case 7: return key(KeyType::Home);
-        case 4: case 8: return key(KeyType::End);
+        case 1:
+        case 7: return key(KeyType::Home);
+        case 4:
+        case 8: return key(KeyType::End);
         case 2: return key(KeyType::Other, "insert");
         case 3: return key(KeyType::Delete);
         case 5: return key(KeyType::PgUp);
@@ -75,16 +77,21 @@ std::optional<KeyMsg> ss3Key(char c) {
     case 'c': return key(KeyType::CtrlRight);  // rxvt
     case 'd': return key(KeyType::CtrlLeft);
     case 'M': return key(KeyType::Enter);  // keypad Enter
-    case 'P': case 'Q': case 'R': case 'S': return key(KeyType::Other, "f" + std::to_string(c - 'P' + 1));
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S': return key(KeyType::Other, "f" + std::to_string(c - 'P' + 1));
     default: return std::nullopt;
   }
 }
 
 KeyMsg controlKey(unsigned char c) {
   switch (c) {
-    case '\r': case '\n': return key(KeyType::Enter);
+    case '\r':
+    case '\n': return key(KeyType::Enter);
     case '\t': return key(KeyType::Tab);
-    case 0x7F: case 0x08: return key(KeyType::Backspace);
+    case 0x7F:
+    case 0x08: return key(KeyType::Backspace);
     case 0x03: return key(KeyType::CtrlC);
     case 0x00: return key(KeyType::Other, "ctrl+@");
     default: break;

@@ -35,26 +35,31 @@ TEST(TermuiKeys, DecodesCompleteInput) {
       {"\x03", "ctrl+c"},
       {"\x01", "ctrl+a"},
       {"\x1b[A\x1b[B\x1b[C\x1b[D", "up,down,right,left"},
-      {"\x1bOA\x1bOD", "up,left"},                          // application cursor mode
+      {"\x1bOA\x1bOD", "up,left"},  // application cursor mode
       {"\x1b[1;5C\x1b[1;5D", "ctrl+right,ctrl+left"},
-      {"\x1bOc\x1bOd", "ctrl+right,ctrl+left"},            // rxvt
-      {"\x1b" "b\x1b" "f", "ctrl+left,ctrl+right"},        // Alt+B, Alt+F
+      {"\x1bOc\x1bOd", "ctrl+right,ctrl+left"},  // rxvt
+      {"\x1b"
+       "b\x1b"
+       "f",
+       "ctrl+left,ctrl+right"},  // Alt+B, Alt+F
       {"\x1b[H\x1b[1~\x1b[7~\x1bOH", "home,home,home,home"},
       {"\x1b[F\x1b[4~\x1b[8~\x1bOF", "end,end,end,end"},
       {"\x1b[5~\x1b[6~\x1b[3~", "pgup,pgdown,delete"},
       {"\x1b[1;2H", "home"},
       {"\x1bOP\x1b[15~", "f1,f5"},
-      {"\x1b[I\x1b[O", ""},                                // focus reports are no keys
+      {"\x1b[I\x1b[O", ""},  // focus reports are no keys
       {"\x1b\x1b[A", "esc,up"},
       {"\x1b[200~uno\r\ndos\x1b[201~", "'uno\ndos'(paste)"},
       {"\x1b[200~\x1b[A\x03\x1b[201~x", "'\x1b[A\x03'(paste),'x'"},  // pasted bytes are text, not keys
-      {"a\xff" "b", "'a','b'"},                            // stray bytes dropped
+      {"a\xff"
+       "b",
+       "'a','b'"},  // stray bytes dropped
       // Numbers too long for any key are no key (4294967301 wraps to 5, PgUp,
       // in an int), and the input goes on after them.
       {"\x1b[4294967301~x", "'x'"},
       {"\x1b[99999999999999999999999999~\x1b[5~", "pgup"},
       {"\x1b[1;4294967301C", ""},
-      {"\x1b[000005~\x1b[00005~", "pgup"},                // five digits at most
+      {"\x1b[000005~\x1b[00005~", "pgup"},  // five digits at most
   };
   for (const auto& c : cases) {
     KeyDecoder d;

@@ -42,7 +42,8 @@ void press(EventBatch& b, WORD vk, wchar_t ch, DWORD state = 0) {
   mod(VK_MENU, RIGHT_ALT_PRESSED);
   b.push_back(ev(vk, ch, state));
   b.push_back(ev(vk, ch, state, FALSE));
-  if (state & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED)) b.push_back(ev(VK_MENU, 0, state & ~(LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED), FALSE));
+  if (state & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED))
+    b.push_back(ev(VK_MENU, 0, state & ~(LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED), FALSE));
   if (state & LEFT_CTRL_PRESSED) b.push_back(ev(VK_CONTROL, 0, state & SHIFT_PRESSED, FALSE));
   if (state & SHIFT_PRESSED) b.push_back(ev(VK_SHIFT, 0, 0, FALSE));
 }
@@ -102,7 +103,7 @@ TEST(TermuiConsoleKeys, DecodesKeyEvents) {
     std::string keys;
   } cases[] = {
       {{ev('A', L'a')}, "'a'"},
-      {{ev(0, L'ñ')}, "'ñ'"},  // accented letters under Wine: no virtual key
+      {{ev(0, L'ñ')}, "'ñ'"},           // accented letters under Wine: no virtual key
       {{ev('A', L'a', 0, FALSE)}, ""},  // releases are no keys
       {{ev(VK_RETURN, L'\r'), ev(VK_TAB, L'\t'), ev(VK_TAB, L'\t', SHIFT_PRESSED)}, "enter,tab,shift+tab"},
       {{ev(VK_BACK, 8), ev(VK_DELETE, 0), ev(VK_ESCAPE, 0x1b)}, "backspace,delete,esc"},
@@ -141,13 +142,13 @@ TEST(TermuiConsoleKeys, AltGrCharactersAreText) {
     WORD vk;
     wchar_t ch;
   } keys[] = {
-      {"es", '2', L'@'},        {"es", '3', L'#'},         {"es", VK_OEM_5, L'\\'},   {"es", '1', L'|'},
-      {"es", 'E', L'€'},        {"es", VK_OEM_1, L'['},    {"es", VK_OEM_PLUS, L']'}, {"es", VK_OEM_7, L'{'},
-      {"es", VK_OEM_2, L'}'},   {"es", '4', L'~'},         {"fr", '0', L'@'},         {"fr", '3', L'#'},
-      {"fr", '8', L'\\'},       {"fr", '6', L'|'},         {"fr", '5', L'['},         {"fr", VK_OEM_4, L']'},
-      {"fr", '4', L'{'},        {"fr", VK_OEM_PLUS, L'}'}, {"fr", '2', L'~'},         {"de", 'Q', L'@'},
-      {"de", VK_OEM_4, L'\\'},  {"de", VK_OEM_102, L'|'},  {"de", 'E', L'€'},         {"de", '8', L'['},
-      {"de", '9', L']'},        {"de", '7', L'{'},         {"de", '0', L'}'},         {"de", VK_OEM_PLUS, L'~'},
+      {"es", '2', L'@'},       {"es", '3', L'#'},         {"es", VK_OEM_5, L'\\'},   {"es", '1', L'|'},
+      {"es", 'E', L'€'},       {"es", VK_OEM_1, L'['},    {"es", VK_OEM_PLUS, L']'}, {"es", VK_OEM_7, L'{'},
+      {"es", VK_OEM_2, L'}'},  {"es", '4', L'~'},         {"fr", '0', L'@'},         {"fr", '3', L'#'},
+      {"fr", '8', L'\\'},      {"fr", '6', L'|'},         {"fr", '5', L'['},         {"fr", VK_OEM_4, L']'},
+      {"fr", '4', L'{'},       {"fr", VK_OEM_PLUS, L'}'}, {"fr", '2', L'~'},         {"de", 'Q', L'@'},
+      {"de", VK_OEM_4, L'\\'}, {"de", VK_OEM_102, L'|'},  {"de", 'E', L'€'},         {"de", '8', L'['},
+      {"de", '9', L']'},       {"de", '7', L'{'},         {"de", '0', L'}'},         {"de", VK_OEM_PLUS, L'~'},
   };
   const DWORD reports[] = {RIGHT_ALT_PRESSED | LEFT_CTRL_PRESSED, LEFT_CTRL_PRESSED | LEFT_ALT_PRESSED,
                            RIGHT_ALT_PRESSED};
@@ -184,18 +185,20 @@ TEST(TermuiConsoleKeys, PastesABurstOfKeyEvents) {
       {"a line with its CR LF", {typed(L"dos\r\n")}, "'dos'(paste),enter"},
       {"a term and Tab", {typed(L"Canción\t")}, "'Canción'(paste),tab"},
       // Keys that no paste holds stay keys, in their place.
-      {"a paste and an arrow", {[] {
-                                   EventBatch b = typed(L"ab");
-                                   b.push_back(ev(VK_UP, 0));
-                                   return b;
-                                 }()},
+      {"a paste and an arrow",
+       {[] {
+         EventBatch b = typed(L"ab");
+         b.push_back(ev(VK_UP, 0));
+         return b;
+       }()},
        "'ab'(paste),up"},
-      {"AltGr inside a paste", {[] {
-                                   EventBatch b = typed(L"a");
-                                   press(b, '2', L'@', LEFT_CTRL_PRESSED | LEFT_ALT_PRESSED);
-                                   press(b, 'Q', L'@', LEFT_CTRL_PRESSED | RIGHT_ALT_PRESSED);
-                                   return b;
-                                 }()},
+      {"AltGr inside a paste",
+       {[] {
+         EventBatch b = typed(L"a");
+         press(b, '2', L'@', LEFT_CTRL_PRESSED | LEFT_ALT_PRESSED);
+         press(b, 'Q', L'@', LEFT_CTRL_PRESSED | RIGHT_ALT_PRESSED);
+         return b;
+       }()},
        "'a@@'(paste)"},
   };
   for (const auto& c : cases) {

@@ -56,7 +56,8 @@ void applySgr(std::string_view params, CellStyle& st) {
 }  // namespace
 
 Grid::Grid(int width, int height)
-    : width_(width > 0 ? width : 0), height_(height > 0 ? height : 0),
+    : width_(width > 0 ? width : 0),
+      height_(height > 0 ? height : 0),
       cells_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_)) {}
 
 Grid Grid::FromText(std::string_view styled, int width, int height) {

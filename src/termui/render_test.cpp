@@ -35,7 +35,10 @@ TEST(TermuiRender, GridFromStyledText) {
 }
 
 TEST(TermuiRender, HostileTextCannotSteerTheTerminal) {
-  const std::string name = "a\x1b]0;pwned\a\x1b[2J\x1b[?1049l\x07\xc2\x9b" "31mb\r\x1b" "c\x9b";
+  const std::string name =
+      "a\x1b]0;pwned\a\x1b[2J\x1b[?1049l\x07\xc2\x9b"
+      "31mb\r\x1b"
+      "c\x9b";
   const Grid g = Grid::FromText(name, 10, 1);
   // C1 controls go; a lone byte that is no UTF-8 shows as U+FFFD.
   EXPECT_EQ(row(g, 0), "a31mb\uFFFD    ");

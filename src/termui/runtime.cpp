@@ -60,8 +60,7 @@ struct Timer {
 
 class Loop {
  public:
-  Loop(Program& p, Terminal& t, Workers& w)
-      : program_(p), term_(t), workers_(w), mail_(std::make_shared<Mailbox>()) {}
+  Loop(Program& p, Terminal& t, Workers& w) : program_(p), term_(t), workers_(w), mail_(std::make_shared<Mailbox>()) {}
 
   base::Error run() {
     size_ = term_.Size();
@@ -212,9 +211,7 @@ void Workers::Join() {
   list_.clear();
 }
 
-base::Error RunOn(Program& program, Terminal& term, Workers& workers) {
-  return Loop(program, term, workers).run();
-}
+base::Error RunOn(Program& program, Terminal& term, Workers& workers) { return Loop(program, term, workers).run(); }
 
 base::Error RunProgram(Program& program, Workers& workers) {
   auto term = OpenTerminal();

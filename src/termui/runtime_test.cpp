@@ -70,7 +70,8 @@ struct Recorder final : Program {
     }
     if (const auto* d = std::any_cast<DoneMsg>(&m)) {
       log.push_back(d->what);
-      if (d->what == "late timer") return Cmd([] { return Msg(BatchMsg{{Cmd([] { return Msg(DoneMsg{"from batch"}); })}}); });
+      if (d->what == "late timer")
+        return Cmd([] { return Msg(BatchMsg{{Cmd([] { return Msg(DoneMsg{"from batch"}); })}}); });
       if (d->what == "from batch") return Cmd([] { return Msg(KeyMsg{KeyType::Esc, ""}); });
     }
     return {};
@@ -86,7 +87,8 @@ TEST(TermuiRuntime, RunsCommandsOffTheLoopAndTimersInOrder) {
   const base::Error err = RunOn(prog, term, workers);
   EXPECT_TRUE(err.empty());
   EXPECT_TRUE(prog.offLoop);
-  const std::vector<std::string> want = {"size 20", "key a", "early timer", "command", "late timer", "from batch", "key esc"};
+  const std::vector<std::string> want = {"size 20",    "key a",      "early timer", "command",
+                                         "late timer", "from batch", "key esc"};
   EXPECT_EQ(prog.log, want);
   ASSERT_FALSE(term.frames.empty());
   EXPECT_EQ(term.frames.front().substr(0, 3), "n=1");

@@ -74,8 +74,8 @@ bool Scanner::Next(Segment& seg) {
   while (i_ < s_.size() && s_[i_] != '\x1b') {
     const base::Rune next = base::DecodeRune(s_, i_);
     if (isControl(next.cp)) break;
-    if (utf8proc_grapheme_break_stateful(static_cast<utf8proc_int32_t>(prev),
-                                         static_cast<utf8proc_int32_t>(next.cp), &state))
+    if (utf8proc_grapheme_break_stateful(static_cast<utf8proc_int32_t>(prev), static_cast<utf8proc_int32_t>(next.cp),
+                                         &state))
       break;
     prev = next.cp;
     i_ += next.size;

@@ -22,15 +22,17 @@ TEST(TermuiStyle, WidthCountsClustersNotBytesOrEscapes) {
       {"", 0},
       {"abc", 3},
       {"Canción", 7},
-      {"Cancio\u0301n", 7},             // combining accent: one cluster
-      {"日本", 4},                       // wide
-      {"\U0001F600", 2},                 // emoji
+      {"Cancio\u0301n", 7},               // combining accent: one cluster
+      {"日本", 4},                        // wide
+      {"\U0001F600", 2},                  // emoji
       {"\U0001F468\u200D\U0001F469", 2},  // joined emoji: one cluster
-      {"\U0001F1EA\U0001F1F8", 2},       // flag
+      {"\U0001F1EA\U0001F1F8", 2},        // flag
       {"\x1b[1;31mrojo\x1b[0m", 4},
-      {"\x1b]0;title\a" "ab", 2},        // OSC to BEL
-      {"a\x1b[", 1},                      // unfinished sequence
-      {"a\tb\r", 2},                      // controls take no cell
+      {"\x1b]0;title\a"
+       "ab",
+       2},            // OSC to BEL
+      {"a\x1b[", 1},  // unfinished sequence
+      {"a\tb\r", 2},  // controls take no cell
   };
   for (const auto& c : cases) EXPECT_EQ(Width(c.text), c.width) << c.text;
 }

@@ -59,10 +59,8 @@ void writeAll(int fd, const char* p, std::size_t n) {
 // Async-signal-safe: write(2) and tcsetattr(3) only.
 void restoreTerminal() {
   if (!gState.active.exchange(false)) return;
-  if (gState.alt.load())
-    writeAll(gState.out, kLeaveAlt, sizeof kLeaveAlt - 1);
-  else
-    writeAll(gState.out, kLeave, sizeof kLeave - 1);
+  if (gState.alt.load()) writeAll(gState.out, kLeaveAlt, sizeof kLeaveAlt - 1);
+  else writeAll(gState.out, kLeave, sizeof kLeave - 1);
   ::tcsetattr(gState.in, TCSAFLUSH, &gState.saved);
 }
 

@@ -128,9 +128,9 @@ class WindowsTerminal final : public Terminal {
     // where the console allows it, window size events, no mouse selection.
     api_.SetMode(gState.in, ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS);
 
-    gState.vt = !wine_ && api_.SetMode(gState.out, gState.outMode | ENABLE_PROCESSED_OUTPUT |
-                                                       ENABLE_VIRTUAL_TERMINAL_PROCESSING |
-                                                       DISABLE_NEWLINE_AUTO_RETURN);
+    gState.vt =
+        !wine_ && api_.SetMode(gState.out, gState.outMode | ENABLE_PROCESSED_OUTPUT |
+                                               ENABLE_VIRTUAL_TERMINAL_PROCESSING | DISABLE_NEWLINE_AUTO_RETURN);
     if (gState.vt) {
       WriteWide(api_, gState.out, L"\x1b[?25l");
       return {};
@@ -165,10 +165,8 @@ class WindowsTerminal final : public Terminal {
       title_ = view.title;
       titleSet_ = true;
     }
-    if (gState.vt)
-      drawVT(grid, view);
-    else
-      drawCells(grid);
+    if (gState.vt) drawVT(grid, view);
+    else drawCells(grid);
     prev_ = grid;
   }
 
@@ -220,8 +218,7 @@ class WindowsTerminal final : public Terminal {
     const WindowSizeMsg size = sizeOf(info);
     if (gState.own) {
       const COORD largest = api_.LargestWindow(gState.own);
-      if (info.srWindow.Left != 0 || info.srWindow.Top != 0 || largest.X > info.dwSize.X ||
-          largest.Y > info.dwSize.Y)
+      if (info.srWindow.Left != 0 || info.srWindow.Top != 0 || largest.X > info.dwSize.X || largest.Y > info.dwSize.Y)
         fitWindow(size);
     }
     if (size.width != last_.width || size.height != last_.height) {

@@ -9,14 +9,14 @@
 
 #include <any>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <functional>
-#include <optional>
-#include <condition_variable>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,7 +50,7 @@ class FakeConsole final : public ConsoleApi {
   const DWORD inMode = ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_INSERT_MODE |
                        ENABLE_QUICK_EDIT_MODE | ENABLE_EXTENDED_FLAGS;
   const DWORD outMode = ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT;
-  bool vt = true;      // VT processing can be switched on (Windows 10 and later)
+  bool vt = true;  // VT processing can be switched on (Windows 10 and later)
   bool wine = false;
   COORD largest{200, 60};
   std::wstring clipboard;
@@ -263,9 +263,7 @@ class Inbox {
     };
   }
   // The first window size posted after the `skip` ones before it, waiting for it.
-  std::optional<WindowSizeMsg> size(std::size_t skip = 0) {
-    return waitFor<WindowSizeMsg>(skip);
-  }
+  std::optional<WindowSizeMsg> size(std::size_t skip = 0) { return waitFor<WindowSizeMsg>(skip); }
   std::optional<KeyMsg> key(std::size_t skip = 0) { return waitFor<KeyMsg>(skip); }
 
  private:
@@ -329,7 +327,7 @@ TEST(TermuiWindowsTerminal, VTBackEndInAndOut) {
                                      log.begin() + static_cast<std::ptrdiff_t>(drawn)),
             (std::vector<std::string>{"SetTitle(quelvo)", "Write(out)"}));
   EXPECT_EQ(after(log, drawn), (std::vector<std::string>{"Write(out)", "SetMode(in," + hex(con.inMode) + ")",
-                                                          "SetMode(out,0x3)", "SetTitle(cmd)"}));
+                                                         "SetMode(out,0x3)", "SetTitle(cmd)"}));
 
   const std::vector<std::wstring> w = con.writes();
   ASSERT_EQ(w.size(), 3u);
@@ -348,9 +346,9 @@ TEST(TermuiWindowsTerminal, LegacyConsoleFollowsTheWindow) {
   auto term = OpenConsoleTerminal(con, 20ms);
   ASSERT_TRUE(term) << term.error().message();
   std::vector<std::string> log = con.log();
-  EXPECT_EQ(after(log, 7), (std::vector<std::string>{"SetMode(out,0xf)", "NewBuffer", "SetBufferSize(own,200x60)",
-                                                     "SetWindow(own,0,0,79,23)", "ShowCursor(own,false)",
-                                                     "SetActiveBuffer(own)"}));
+  EXPECT_EQ(after(log, 7),
+            (std::vector<std::string>{"SetMode(out,0xf)", "NewBuffer", "SetBufferSize(own,200x60)",
+                                      "SetWindow(own,0,0,79,23)", "ShowCursor(own,false)", "SetActiveBuffer(own)"}));
   EXPECT_EQ((*term)->Size().width, 80);
   EXPECT_EQ((*term)->Size().height, 24);
   Inbox box;
@@ -382,8 +380,8 @@ TEST(TermuiWindowsTerminal, LegacyConsoleFollowsTheWindow) {
   const std::size_t before = con.log().size();
   (*term)->Restore();
   EXPECT_EQ(after(con.log(), before),
-            (std::vector<std::string>{"SetActiveBuffer(out)", "SetMode(in," + hex(con.inMode) + ")",
-                                      "SetMode(out,0x3)", "SetTitle(cmd)", "CloseBuffer(own)"}));
+            (std::vector<std::string>{"SetActiveBuffer(out)", "SetMode(in," + hex(con.inMode) + ")", "SetMode(out,0x3)",
+                                      "SetTitle(cmd)", "CloseBuffer(own)"}));
 }
 
 // A focus event (the user comes back from resizing) reads the size at once.
@@ -447,7 +445,8 @@ TEST(TermuiWindowsTerminal, ReadsPastesWhole) {
 // Long text goes out in pieces the console takes, never cut inside a
 // surrogate pair: each piece would show half a character as U+FFFD.
 TEST(TermuiWindowsTerminal, WritesNeverSplitASurrogatePair) {
-  for (std::size_t at : {platform::kConsoleWriteChunk - 1, platform::kConsoleWriteChunk - 2, 2 * platform::kConsoleWriteChunk - 1}) {
+  for (std::size_t at :
+       {platform::kConsoleWriteChunk - 1, platform::kConsoleWriteChunk - 2, 2 * platform::kConsoleWriteChunk - 1}) {
     FakeConsole con;
     std::wstring text(at, L'a');
     text += L"\xD83D\xDE00";  // U+1F600

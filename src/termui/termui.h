@@ -82,15 +82,14 @@ struct QuitMsg {};
 
 // After `delay`, `fn` is called on the loop with the time it fired and its
 // message is delivered to Update.
-Cmd Tick(std::chrono::milliseconds delay,
-         std::function<Msg(std::chrono::steady_clock::time_point)> fn);
+Cmd Tick(std::chrono::milliseconds delay, std::function<Msg(std::chrono::steady_clock::time_point)> fn);
 
 // ---- View -----------------------------------------------------------------
 
 struct View {
-  std::string text;        // lines separated by '\n', styled with SGR sequences
-  std::string title;       // the window title
-  bool altScreen = true;   // draw on the alternate screen
+  std::string text;       // lines separated by '\n', styled with SGR sequences
+  std::string title;      // the window title
+  bool altScreen = true;  // draw on the alternate screen
 };
 
 // ---- Running a program ----------------------------------------------------
@@ -166,15 +165,18 @@ class RunResult {
   // Decomposes as {model, err}.
   template <std::size_t I>
   auto& get() & {
-    if constexpr (I == 0) return model; else return err;
+    if constexpr (I == 0) return model;
+    else return err;
   }
   template <std::size_t I>
   const auto& get() const& {
-    if constexpr (I == 0) return model; else return err;
+    if constexpr (I == 0) return model;
+    else return err;
   }
   template <std::size_t I>
   auto&& get() && {
-    if constexpr (I == 0) return std::move(model); else return std::move(err);
+    if constexpr (I == 0) return std::move(model);
+    else return std::move(err);
   }
 
  private:

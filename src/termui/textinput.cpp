@@ -24,10 +24,8 @@ std::vector<std::string> splitChars(std::string_view text) {
   std::vector<std::string> out;
   detail::Scanner sc(text);
   for (detail::Segment seg; sc.Next(seg);) {
-    if (seg.kind == detail::Segment::Cluster)
-      out.emplace_back(seg.bytes);
-    else if (seg.bytes == "\t")
-      out.emplace_back(" ");
+    if (seg.kind == detail::Segment::Cluster) out.emplace_back(seg.bytes);
+    else if (seg.bytes == "\t") out.emplace_back(" ");
   }
   return out;
 }
@@ -83,7 +81,8 @@ void TextInput::insert(const std::string& text) {
     if (static_cast<int>(add.size()) > room) add.resize(static_cast<std::size_t>(room));
   }
   std::string before, after;
-  for (int i = 0; i < static_cast<int>(cs.size()); ++i) (i < cursor_ ? before : after) += cs[static_cast<std::size_t>(i)];
+  for (int i = 0; i < static_cast<int>(cs.size()); ++i)
+    (i < cursor_ ? before : after) += cs[static_cast<std::size_t>(i)];
   for (const auto& c : add) before += c;
   // A combining mark typed after a letter joins it: count characters again.
   cursor_ = static_cast<int>(splitChars(before).size());

@@ -5,8 +5,8 @@
 
 #include "termui/spinner.h"
 #include "termui/style.h"
-#include "termui/textinput.h"
 #include "termui/termui.h"
+#include "termui/textinput.h"
 
 namespace termui {
 namespace {

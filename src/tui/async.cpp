@@ -28,8 +28,7 @@ std::pair<Model, Cmd> Model::startSearch() const {
   if (!q) {
     Model m = *this;
     if (is(q.error(), query::ErrNothingToSearch)) {
-      m.formErr =
-          "Escribe el nombre (o parte del nombre) de la carpeta que buscas, o elige Proyectos o una fecha.";
+      m.formErr = "Escribe el nombre (o parte del nombre) de la carpeta que buscas, o elige Proyectos o una fecha.";
       return m.setFocus(FieldTerm);
     }
     m.formErr = q.error().message();
@@ -41,7 +40,8 @@ std::pair<Model, Cmd> Model::startSearch() const {
     m.cancelSearch();
     m = m.begin(*q, "");
     const query::Query bound = m.query;
-    Cmd cmd = findApps(m.acts.findApps, [bound](std::string_view name) { return bound.Match(name); }, m.gen);
+    Cmd cmd = findApps(
+        m.acts.findApps, [bound](std::string_view name) { return bound.Match(name); }, m.gen);
     return m.withSpinner(std::move(cmd));
   }
 
@@ -94,16 +94,14 @@ std::pair<Model, Cmd> Model::withSpinner(Cmd cmd) const {
   return {std::move(m), termui::Batch({std::move(cmd), std::move(tick)})};
 }
 
-Cmd findApps(std::function<base::Result<std::vector<apps::App>>(const apps::NameFilter&)> find,
-             apps::NameFilter filter, std::int64_t gen) {
+Cmd findApps(std::function<base::Result<std::vector<apps::App>>(const apps::NameFilter&)> find, apps::NameFilter filter,
+             std::int64_t gen) {
   return Cmd([find = std::move(find), filter = std::move(filter), gen]() -> termui::Msg {
     AppsMsg msg;
     msg.gen = gen;
     auto found = find(filter);
-    if (found)
-      msg.list = std::move(*found);
-    else
-      msg.err = found.error();
+    if (found) msg.list = std::move(*found);
+    else msg.err = found.error();
     return msg;
   });
 }
@@ -162,8 +160,8 @@ std::string formatDate(base::Time t) {
   const hh_mm_ss hms{local - day};
   char buf[32];
   std::snprintf(buf, sizeof buf, "%02u/%02u/%04d %02d:%02d", static_cast<unsigned>(ymd.day()),
-                static_cast<unsigned>(ymd.month()), static_cast<int>(ymd.year()),
-                static_cast<int>(hms.hours().count()), static_cast<int>(hms.minutes().count()));
+                static_cast<unsigned>(ymd.month()), static_cast<int>(ymd.year()), static_cast<int>(hms.hours().count()),
+                static_cast<int>(hms.minutes().count()));
   return buf;
 }
 

@@ -13,11 +13,21 @@ namespace tui::testing {
 inline termui::KeyMsg key(const std::string& name) {
   using termui::KeyType;
   static const std::vector<std::pair<std::string, KeyType>> named = {
-      {"enter", KeyType::Enter},   {"tab", KeyType::Tab},       {"shift+tab", KeyType::ShiftTab},
-      {"backspace", KeyType::Backspace}, {"delete", KeyType::Delete}, {"esc", KeyType::Esc},
-      {"up", KeyType::Up},         {"down", KeyType::Down},     {"left", KeyType::Left},
-      {"right", KeyType::Right},   {"home", KeyType::Home},     {"end", KeyType::End},
-      {"pgup", KeyType::PgUp},     {"pgdown", KeyType::PgDown}, {"ctrl+c", KeyType::CtrlC},
+      {"enter", KeyType::Enter},
+      {"tab", KeyType::Tab},
+      {"shift+tab", KeyType::ShiftTab},
+      {"backspace", KeyType::Backspace},
+      {"delete", KeyType::Delete},
+      {"esc", KeyType::Esc},
+      {"up", KeyType::Up},
+      {"down", KeyType::Down},
+      {"left", KeyType::Left},
+      {"right", KeyType::Right},
+      {"home", KeyType::Home},
+      {"end", KeyType::End},
+      {"pgup", KeyType::PgUp},
+      {"pgdown", KeyType::PgDown},
+      {"ctrl+c", KeyType::CtrlC},
   };
   termui::KeyMsg k;
   for (const auto& [n, t] : named) {

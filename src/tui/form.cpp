@@ -52,17 +52,10 @@ std::pair<Model, Cmd> Model::updateForm(const termui::KeyMsg& key) const {
       case FieldLocation:
         if (!m.locations.empty()) m.locIndex = step(m.locIndex, d, static_cast<int>(m.locations.size()));
         break;
-      case FieldKind:
-        m.kindIndex = step(m.kindIndex, d, static_cast<int>(kKinds.size()));
-        break;
-      case FieldDate:
-        m.dateIndex = step(m.dateIndex, d, static_cast<int>(m.dates.size()));
-        break;
-      case FieldHidden:
-        m.hidden = !m.hidden;
-        break;
-      default:
-        break;
+      case FieldKind: m.kindIndex = step(m.kindIndex, d, static_cast<int>(kKinds.size())); break;
+      case FieldDate: m.dateIndex = step(m.dateIndex, d, static_cast<int>(m.dates.size())); break;
+      case FieldHidden: m.hidden = !m.hidden; break;
+      default: break;
     }
     return {std::move(m), {}};
   }

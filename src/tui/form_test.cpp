@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "test_util.h"
-#include "tui/tui.h"
 #include "tui/drive_test.h"
+#include "tui/tui.h"
 
 namespace tui {
 namespace {
@@ -18,7 +18,9 @@ using testing::settle;
 constexpr const char* kNothing =
     "Escribe el nombre (o parte del nombre) de la carpeta que buscas, o elige Proyectos o una fecha.";
 
-Model formWith(std::vector<Location> locs, Actions acts = {}) { return newModel("1.4.0", std::move(locs), std::move(acts)); }
+Model formWith(std::vector<Location> locs, Actions acts = {}) {
+  return newModel("1.4.0", std::move(locs), std::move(acts));
+}
 
 Model twoPlaces() { return formWith({{"Uno", "/uno"}, {"Dos", "/dos"}}); }
 

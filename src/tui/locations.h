@@ -41,7 +41,7 @@ PlatformLists platformLocations();
 // The outside world as defaultLocations sees it, replaceable in tests.
 struct LocationProbes {
   std::function<PlatformLists()> platform;
-  std::function<std::optional<std::string>()> workingDir;  // unset when unreadable
+  std::function<std::optional<std::string>()> workingDir;                 // unset when unreadable
   std::function<std::optional<std::string>(const std::string&)> resolve;  // a configured path; unset on error
   std::function<bool(const std::string&)> isFolder;
 };

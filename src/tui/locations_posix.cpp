@@ -64,8 +64,8 @@ std::string unescapeMount(std::string_view s) {
 // A disk of this machine: a file system on a block device (or a ZFS dataset),
 // not a memory, kernel, network or read-only image file system.
 bool isLocalDisk(std::string_view source, std::string_view type) {
-  static constexpr std::array<std::string_view, 8> kNotDisks = {
-      "squashfs", "iso9660", "udf", "erofs", "cramfs", "overlay", "tmpfs", "ramfs"};
+  static constexpr std::array<std::string_view, 8> kNotDisks = {"squashfs", "iso9660", "udf",   "erofs",
+                                                                "cramfs",   "overlay", "tmpfs", "ramfs"};
   for (std::string_view t : kNotDisks) {
     if (type == t) return false;
   }
@@ -106,7 +106,9 @@ std::vector<Location> userLocations(const std::string& home, std::string_view us
   std::vector<Location> out;
   out.push_back(home.empty() ? Location{} : Location{"Perfil de usuario", home});
   for (std::size_t i = 0; i < kWanted.size(); ++i) {
-    std::string path = found[i] ? *found[i] : home.empty() ? std::string() : base::path::Join(home, kWanted[i].fallback);
+    std::string path = found[i]       ? *found[i]
+                       : home.empty() ? std::string()
+                                      : base::path::Join(home, kWanted[i].fallback);
     if (path.empty()) {
       out.push_back({});
     } else {

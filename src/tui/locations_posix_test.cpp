@@ -38,8 +38,7 @@ TEST(PosixLocations, UserFoldersFromUserDirs) {
       "XDG_DESKTOP_DIR=\"relativo/x\"\n"
       "XDG_DOCUMENTS_DIR=\"$HOMEX/y\"\n"
       "XDG_DOWNLOAD_DIR=\"$HOME/sin cerrar\n";
-  EXPECT_EQ(userLocations("/home/ana", odd),
-            (List{{"Perfil de usuario", "/home/ana"}, {}, {}, {}}));
+  EXPECT_EQ(userLocations("/home/ana", odd), (List{{"Perfil de usuario", "/home/ana"}, {}, {}, {}}));
   EXPECT_EQ(userLocations("", "XDG_DESKTOP_DIR=\"$HOME/x\"\nXDG_DOCUMENTS_DIR=\"/abs\"\n"),
             (List{{}, {}, {"Documentos", "/abs"}, {}}));
 }

@@ -58,20 +58,28 @@ TEST(Locations, OrderLabelsAndOneEntryPerFolder) {
                        {"Unidad /media/f", "/media/f"}};
   f.cwd = "/home/ana/Desktop/";  // listed already, under its own name
   f.resolves = {{"%DEV%", "/srv/dev"}, {"~/Downloads", "/home/ana/Downloads/"}};
-  f.folders = {"/home/ana", "/home/ana/Desktop", "/home/ana/Desktop/", "/home/ana/Downloads",
-               "/home/ana/Downloads/", "/home/ana/.config", "/", "/media/f", "/srv/dev",
-               "/srv/Trabajo/Tesis", "/media/f/"};
+  f.folders = {"/home/ana",
+               "/home/ana/Desktop",
+               "/home/ana/Desktop/",
+               "/home/ana/Downloads",
+               "/home/ana/Downloads/",
+               "/home/ana/.config",
+               "/",
+               "/media/f",
+               "/srv/dev",
+               "/srv/Trabajo/Tesis",
+               "/media/f/"};
   const std::vector<config::Location> configured = {
       {"Proyectos", "%DEV%"},
       {"Roto", "%NO_DEFINIDA%/x"},  // does not resolve: left out
       {"Bajadas", "~/Downloads"},   // hides the known folder
   };
   const std::vector<std::string> recent = {
-      "/",                   // a root: the whole path is the label
+      "/",  // a root: the whole path is the label
       "/srv/Trabajo/Tesis",
-      "/media/g/Borrada",    // gone: left out
-      "/srv/dev//",          // the configured location again
-      "/media/f/",           // takes the drive's place, under its own label
+      "/media/g/Borrada",  // gone: left out
+      "/srv/dev//",        // the configured location again
+      "/media/f/",         // takes the drive's place, under its own label
   };
   const List got = buildLocations(configured, recent, f.probes());
   const List want = {
@@ -103,9 +111,9 @@ TEST(Locations, SameFolderByThePlatformsRule) {
 #ifdef _WIN32
   EXPECT_EQ(got, (List{{"Documentos", "/datos/Work"}}));
 #else
-  EXPECT_EQ(got, (List{{"Documentos", "/datos/Work"},
-                       {"Carpeta actual", "/datos/WORK/"},
-                       {"Reciente: work", "/datos/work"}}));
+  EXPECT_EQ(
+      got,
+      (List{{"Documentos", "/datos/Work"}, {"Carpeta actual", "/datos/WORK/"}, {"Reciente: work", "/datos/work"}}));
 #endif
   // A drive letter in other capitals and with its separator is the same
   // drive on Windows.

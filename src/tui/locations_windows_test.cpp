@@ -19,7 +19,7 @@ using List = std::vector<Location>;
 
 TEST(WindowsLocations, OnlyFixedAndRemovableDrivesInLetterOrder) {
   const std::map<std::string, unsigned> types = {
-      {"A:\\", DRIVE_REMOVABLE}, {"C:\\", DRIVE_FIXED},  {"D:\\", DRIVE_CDROM},  {"E:\\", DRIVE_REMOTE},
+      {"A:\\", DRIVE_REMOVABLE}, {"C:\\", DRIVE_FIXED},       {"D:\\", DRIVE_CDROM},   {"E:\\", DRIVE_REMOTE},
       {"F:\\", DRIVE_RAMDISK},   {"G:\\", DRIVE_NO_ROOT_DIR}, {"H:\\", DRIVE_UNKNOWN}, {"Z:\\", DRIVE_FIXED},
   };
   std::vector<std::string> asked;

@@ -17,10 +17,8 @@ void Model::moveCursor(int step) {
   if (n == 0) return;
   cursor = static_cast<int>(std::clamp<long long>(static_cast<long long>(cursor) + step, 0, n - 1));
   const int h = listHeight();
-  if (cursor < offset)
-    offset = cursor;
-  else if (cursor >= offset + h)
-    offset = cursor - h + 1;
+  if (cursor < offset) offset = cursor;
+  else if (cursor >= offset + h) offset = cursor - h + 1;
 }
 
 void Model::showApps(std::vector<apps::App> list, const base::Error& err) {
@@ -151,7 +149,8 @@ std::pair<Model, Cmd> Model::updateResults(const termui::KeyMsg& key) const {
       // (KeyType::Paste) is no key here.
       if (key.text == "e") return openSelected();
       if (key.text == "c") m.act(m.acts.copyPath, "Ruta copiada: ", "No se pudo copiar la ruta: ");
-      if (key.text == "v") m.act(m.acts.editor, "Abierto en " + m.editorName + ": ", "No se pudo abrir " + m.editorName + ": ");
+      if (key.text == "v")
+        m.act(m.acts.editor, "Abierto en " + m.editorName + ": ", "No se pudo abrir " + m.editorName + ": ");
       if (key.text == "t") m.act(m.acts.terminal, "Terminal abierta en ", "No se pudo abrir la terminal: ");
       if (key.text == "d") return requestDetails();
       if (key.text == "q") return quit();

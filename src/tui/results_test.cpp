@@ -8,17 +8,17 @@
 #include "period/period.h"
 #include "platform/files.h"
 #include "test_util.h"
-#include "tui/tui.h"
 #include "tui/drive_test.h"
+#include "tui/tui.h"
 
 namespace tui {
 namespace {
 
+using testing::answer;
 using testing::key;
 using testing::press;
 using testing::quits;
 using testing::run;
-using testing::answer;
 using testing::watchedWalk;
 
 #ifdef _WIN32
@@ -84,9 +84,8 @@ TEST(Results, ScrollingKeepsTheSelectionVisibleAndNoFurther) {
   };
   // 100 rows in a 24-row window: 17 rows shown.
   const std::vector<Step> steps = {
-      {"up", 0, 0},       {"pgdown", 17, 1}, {"pgdown", 34, 18}, {"up", 33, 18},   {"pgup", 16, 16},
-      {"end", 99, 83},    {"down", 99, 83},  {"pgup", 82, 82},   {"down", 83, 82}, {"home", 0, 0},
-      {"down", 1, 0},     {"pgup", 0, 0},
+      {"up", 0, 0},     {"pgdown", 17, 1}, {"pgdown", 34, 18}, {"up", 33, 18}, {"pgup", 16, 16}, {"end", 99, 83},
+      {"down", 99, 83}, {"pgup", 82, 82},  {"down", 83, 82},   {"home", 0, 0}, {"down", 1, 0},   {"pgup", 0, 0},
   };
   Model m = withRows(100);
   for (const Step& s : steps) {
@@ -362,9 +361,9 @@ TEST(Details, MeasuresTheSelectedFolder) {
   dir.write("uno/a.txt", "hola");
   dir.mkdir("vacía");
   const base::Time when = localTime(2024, 3, 5, 17, 42);
-  ASSERT_TRUE(testutil::SetModTime(dir.at("uno"), std::chrono::system_clock::time_point(
-                                                       std::chrono::duration_cast<std::chrono::system_clock::duration>(
-                                                           when.time_since_epoch()))));
+  ASSERT_TRUE(testutil::SetModTime(
+      dir.at("uno"), std::chrono::system_clock::time_point(
+                         std::chrono::duration_cast<std::chrono::system_clock::duration>(when.time_since_epoch()))));
   Model m = withRows(0);
   for (const char* name : {"uno", "vacía", "falta"}) m.results.push_back({dir.at(name), ""});
 

@@ -18,11 +18,7 @@ const std::array<KindOption, 3> kKinds = {{
 }};
 
 const std::vector<DateOption> kDefaultDates = {
-    {"Cualquiera", ""},
-    {"Hoy", "hoy"},
-    {"Ayer", "ayer"},
-    {"Últimos 7 días", "semana"},
-    {"Últimos 30 días", "mes"},
+    {"Cualquiera", ""}, {"Hoy", "hoy"}, {"Ayer", "ayer"}, {"Últimos 7 días", "semana"}, {"Últimos 30 días", "mes"},
 };
 
 namespace {
@@ -46,10 +42,8 @@ Actions actionsFor(const config::Config& prefs) {
   a.showApp = [](const std::string& dir, const std::string& exe) { return launch::ShowApp(dir, exe); };
   a.findApps = [](const apps::NameFilter& filter) { return apps::Find(filter); };
   a.writeChoice = [](const std::string&) { return base::Error("no hay archivo de destino"); };
-  if (prefs.RecentLimit() > 0)
-    a.remember = [](const std::string& path) { (void)config::AddRecent(path); };
-  else
-    a.remember = [](const std::string&) {};
+  if (prefs.RecentLimit() > 0) a.remember = [](const std::string& path) { (void)config::AddRecent(path); };
+  else a.remember = [](const std::string&) {};
   return a;
 }
 
@@ -229,8 +223,9 @@ bool Ending::Settle(std::chrono::milliseconds budget) {
   run_.model.cancelSearch();
   run_.model.cancelDetails();
   const bool commands = run_.JoinFor(budget);
-  const auto left = std::max(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()),
-                             std::chrono::milliseconds(0));
+  const auto left =
+      std::max(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()),
+               std::chrono::milliseconds(0));
   const bool walks = !reaper_ || reaper_->Finish(left);
   return commands && walks;
 }

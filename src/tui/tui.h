@@ -17,11 +17,11 @@
 
 #include "apps/apps.h"
 #include "base/error.h"
+#include "base/time.h"
 #include "config/config.h"
 #include "query/query.h"
 #include "search/search.h"
 #include "search/size.h"
-#include "base/time.h"
 #include "termui/spinner.h"
 #include "termui/termui.h"
 #include "termui/textinput.h"
@@ -141,9 +141,9 @@ struct Model {
   tui::Screen screen = ScreenForm;
   Actions acts;
   std::string cdFile;
-  Cmd initCmd;  // a search started at start-up
-  std::shared_ptr<Reaper> reaper;  // takes abandoned walks off the event loop
-  std::string chosen;              // the folder written to cdFile, once the program ends
+  Cmd initCmd;                         // a search started at start-up
+  std::shared_ptr<Reaper> reaper;      // takes abandoned walks off the event loop
+  std::string chosen;                  // the folder written to cdFile, once the program ends
   std::string editorName = "VS Code";  // the editor as the results screen names it
 
   Field focus = FieldTerm;
@@ -257,8 +257,8 @@ class Ending {
 };
 
 // The command that runs the application search with `filter` on its own task.
-Cmd findApps(std::function<base::Result<std::vector<apps::App>>(const apps::NameFilter&)> find,
-             apps::NameFilter filter, std::int64_t gen);
+Cmd findApps(std::function<base::Result<std::vector<apps::App>>(const apps::NameFilter&)> find, apps::NameFilter filter,
+             std::int64_t gen);
 
 // The command that collects the next batch of a walk's results: up to 500,
 // sent at most 30 ms after the first of them arrived.

@@ -3,8 +3,8 @@
 #include <filesystem>
 
 #include "test_util.h"
-#include "tui/tui.h"
 #include "tui/drive_test.h"
+#include "tui/tui.h"
 
 namespace tui {
 namespace {

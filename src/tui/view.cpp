@@ -46,8 +46,7 @@ std::string selector(const std::string& value, bool active, int w) {
   return p.accentStyle.Render("◄ ") + p.boldStyle.Render(value) + pad + p.accentStyle.Render(" ►");
 }
 
-std::string Model::formRow(Field f, const std::string& label, const std::string& value,
-                           const std::string& hint) const {
+std::string Model::formRow(Field f, const std::string& label, const std::string& value, const std::string& hint) const {
   const Palette& p = styles();
   std::string lab = padLabel(label);
   std::string marker = "  ";
@@ -63,8 +62,8 @@ std::string Model::formRow(Field f, const std::string& label, const std::string&
 std::string Model::optionRow(Field f, const std::string& label, const std::string& value, const std::string& hint,
                              int w) const {
   if (!applies(f))
-    return line("   " + styles().mutedStyle.Render(padLabel(label) + selector(value, false, w) +
-                                                   "  no se aplica a las apps"));
+    return line("   " +
+                styles().mutedStyle.Render(padLabel(label) + selector(value, false, w) + "  no se aplica a las apps"));
   return line(formRow(f, label, selector(value, f == focus, w), hint));
 }
 
@@ -103,4 +102,3 @@ std::string Model::viewForm() const {
 }
 
 }  // namespace tui
-

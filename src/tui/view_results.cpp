@@ -23,8 +23,7 @@ std::string truncateLeft(const std::string& s, int k) {
   // Drop characters from the front until the rest fits beside the marker;
   // marks that combine with a dropped character go with it.
   std::size_t i = 0;
-  while (i < s.size() && termui::Width(std::string_view(s).substr(i)) > k - 3)
-    i += base::DecodeRune(s, i).size;
+  while (i < s.size() && termui::Width(std::string_view(s).substr(i)) > k - 3) i += base::DecodeRune(s, i).size;
   while (i < s.size()) {
     const base::Rune r = base::DecodeRune(s, i);
     if (termui::Width(std::string_view(s).substr(i, r.size)) != 0) break;
@@ -123,14 +122,13 @@ std::string Model::viewResults() const {
   out += line(st) + "\n";
   const platform::Wording& words = platform::Words();
   if (!cdFile.empty()) {
-    out += line(help({"↑↓", "moverse", "Enter", "entrar en la carpeta", "←", "nueva búsqueda", "Esc", "salir"})) +
-           "\n";
+    out += line(help({"↑↓", "moverse", "Enter", "entrar en la carpeta", "←", "nueva búsqueda", "Esc", "salir"})) + "\n";
     out += line(help({"e", std::string(words.fileManagerKey), "c", "copiar ruta", "v", editorName, "t", "terminal", "d",
                       "tamaño y fecha"}));
   } else {
-    out += line(help({"↑↓", "moverse", "Enter", std::string(words.enterKeyHelp), "←", "nueva búsqueda",
-                      "Esc", "salir"})) +
-           "\n";
+    out +=
+        line(help({"↑↓", "moverse", "Enter", std::string(words.enterKeyHelp), "←", "nueva búsqueda", "Esc", "salir"})) +
+        "\n";
     out += line(help({"c", "copiar ruta", "v", editorName, "t", "terminal", "d", "tamaño y fecha"}));
   }
   return out;

@@ -3,8 +3,8 @@
 #include <sstream>
 
 #include "base/time.h"
-#include "termui/style.h"
 #include "platform/wording.h"
+#include "termui/style.h"
 #include "tui/tui.h"
 
 namespace tui {
@@ -159,8 +159,7 @@ TEST(ResultsLayout, StatisticsLine) {
   EXPECT_EQ(m.statsLine(), " " + m.spinner.View() + " Buscando... 0 carpetas encontradas" +
                                styles().mutedStyle.Render(" · 12,345 analizadas · 2 sin acceso"));
   m.results.push_back({"/tesis", ""});
-  EXPECT_EQ(StripStyles(m.statsLine()),
-            " | Buscando... 1 carpeta encontrada · 12,345 analizadas · 2 sin acceso · 1/1");
+  EXPECT_EQ(StripStyles(m.statsLine()), " | Buscando... 1 carpeta encontrada · 12,345 analizadas · 2 sin acceso · 1/1");
   m.searching = false;
   m.elapsed = std::chrono::microseconds(7999);
   EXPECT_EQ(m.statsLine(), " " + styles().okStyle.Render("1 carpeta encontrada") +
@@ -181,8 +180,8 @@ TEST(ResultsLayout, TitleStatusAndHelp) {
   m.query = q("tesis", query::KindFolders);
   m.root = "D:\\";
   m.hidden = true;
-  EXPECT_EQ(m.resultsTitle(), styles().boldStyle.Render("\"tesis\"") + " en D:\\" +
-                                  styles().mutedStyle.Render(" (con ocultas)"));
+  EXPECT_EQ(m.resultsTitle(),
+            styles().boldStyle.Render("\"tesis\"") + " en D:\\" + styles().mutedStyle.Render(" (con ocultas)"));
   m.query = q("code", query::KindApps);
   EXPECT_EQ(StripStyles(m.resultsTitle()), "Apps \"code\" entre los programas instalados");
 

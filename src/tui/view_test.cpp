@@ -3,8 +3,8 @@
 #include <sstream>
 
 #include "termui/style.h"
-#include "tui/tui.h"
 #include "tui/drive_test.h"
+#include "tui/tui.h"
 
 namespace tui {
 namespace {
@@ -63,8 +63,7 @@ TEST(ViewForm, StylesOfAFocusedSelectorRow) {
                            p.accentStyle.Render(" ►") + "  " +
                            p.mutedStyle.Render("cualquier carpeta cuyo nombre coincida");
   EXPECT_EQ(lines(m.View().text)[4], want);
-  EXPECT_EQ(lines(m.View().text)[0],
-            " " + p.titleStyle.Render("quelvo") + "  " + p.mutedStyle.Render("v1.4.0"));
+  EXPECT_EQ(lines(m.View().text)[0], " " + p.titleStyle.Render("quelvo") + "  " + p.mutedStyle.Render("v1.4.0"));
 }
 
 TEST(ViewForm, AppsMuteTheRowsThatDoNotApply) {
@@ -135,7 +134,8 @@ TEST(ViewForm, EveryLineIsCutAtTheWindowEdge) {
   EXPECT_EQ(got[3], "   Ubicación    Casa");
   EXPECT_EQ(got[8], " ↑↓ moverse   ←→ cam");
   // The styles are closed: no colour runs into the next line.
-  EXPECT_EQ(styled[8], termui::Truncate(help({"↑↓", "moverse", "←→", "cambiar opción", "Enter", "buscar", "Esc", "salir"}), 20));
+  EXPECT_EQ(styled[8],
+            termui::Truncate(help({"↑↓", "moverse", "←→", "cambiar opción", "Enter", "buscar", "Esc", "salir"}), 20));
 }
 
 TEST(ViewForm, NamesCannotDriveTheTerminal) {
