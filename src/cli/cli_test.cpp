@@ -225,7 +225,7 @@ TEST(CliUsage, BlocksAndOptionColumn) {
   EXPECT_THAT(text, HasSubstr("qcd <término>"));
   EXPECT_THAT(text, Not(HasSubstr("cd-file")));
   for (const std::string& line : ls) {
-    // Only the spec's -o line on Windows runs past 80 columns.
+    // Only Windows' own -o line runs past 80 columns.
     if (line.find("Explorador de Windows") == std::string::npos) {
       EXPECT_LE(columns(line), 80u) << line;
     }
