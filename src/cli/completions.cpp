@@ -155,7 +155,7 @@ std::string bash() {
 
 // ---- zsh ---------------------------------------------------------------------
 
-// Text inside an _arguments spec in single quotes: no quote, colon or bracket
+// Text inside an _arguments entry in single quotes: no quote, colon or bracket
 // may end it early.
 std::string zshEscape(std::string_view t) {
   std::string out;
@@ -193,12 +193,12 @@ std::string zsh() {
       case Arg::File: action = ":archivo:_files"; break;
       case Arg::Period: action = ":periodo:(" + periodList(" ") + ")"; break;
     }
-    const std::string spec = "[" + zshEscape(o.summary) + "]" + action;
+    const std::string entry = "[" + zshEscape(o.summary) + "]" + action;
     s += "  '(" + excl + ")'";
     if (o.shortName.empty()) {
-      s += dashed(o, true) + (o.arg == Arg::None ? "" : "=") + "'" + spec + "'";
+      s += dashed(o, true) + (o.arg == Arg::None ? "" : "=") + "'" + entry + "'";
     } else {
-      s += "{" + dashed(o, false) + "," + dashed(o, true) + (o.arg == Arg::None ? "" : "=") + "}'" + spec + "'";
+      s += "{" + dashed(o, false) + "," + dashed(o, true) + (o.arg == Arg::None ? "" : "=") + "}'" + entry + "'";
     }
     s += " \\\n";
   }

@@ -19,57 +19,14 @@ import time
 import unittest
 
 import e2e_util
+import slowfs_mirror
+from slowfs_mirror import fuse_missing
 
 SLOWFS, _, UNITTEST_ARGV = e2e_util.options("test_slowfs.py", "--slowfs")
 
 
-def fuse_missing():
-    if os.geteuid() != 0:
-        return "mounting the mirror needs root here"
-    if not os.path.exists("/dev/fuse"):
-        return "no /dev/fuse"
-    if not shutil.which("fusermount3"):
-        return "no fusermount3 (fuse3)"
-    return None
-
-
-class Mirror:
-    """quelvo_slowfs mounted in the foreground over a temporary folder;
-    unmounted (lazily when busy) and stopped on leaving."""
-
-    def __init__(self, source, *options):
-        self.mnt = tempfile.mkdtemp(prefix="quelvo-slowfs-")
-        self.proc = subprocess.Popen([SLOWFS, *options, "-f", source, self.mnt],
-                                     stdin=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        deadline = time.monotonic() + 10
-        while not os.path.ismount(self.mnt):
-            if self.proc.poll() is not None or time.monotonic() > deadline:
-                err = self.proc.stderr.read().decode(errors="replace") if self.proc.poll() is not None else ""
-                self.close()
-                raise unittest.SkipTest("the mirror could not be mounted: " + err.strip())
-            time.sleep(0.02)
-
-    def path(self, rel=""):
-        return os.path.join(self.mnt, rel)
-
-    def unmount(self, lazy=False):
-        return subprocess.run(["fusermount3", "-u"] + (["-z"] if lazy else []) + [self.mnt],
-                              stderr=subprocess.DEVNULL).returncode
-
-    def close(self):
-        if os.path.ismount(self.mnt) and self.unmount() != 0:
-            self.unmount(lazy=True)
-        if self.proc.poll() is None:
-            self.proc.terminate()
-        self.proc.wait(timeout=10)
-        self.proc.stderr.close()
-        os.rmdir(self.mnt)
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
+def Mirror(source, *options):
+    return slowfs_mirror.Mirror(SLOWFS, source, *options)
 
 
 def snapshot(root):

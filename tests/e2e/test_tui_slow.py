@@ -21,6 +21,7 @@ import time
 import unittest
 
 import e2e_util
+import slowfs_mirror
 import tmux_pane
 
 BINARY, EMULATOR, UNITTEST_ARGV = e2e_util.options("test_tui_slow.py", extra=("--slowfs",))
@@ -36,41 +37,11 @@ def ended(screen):
 def fuse_missing():
     if EMULATOR:
         return "the mirror is a Linux file system; the Windows build does not see it"
-    if os.geteuid() != 0:
-        return "mounting the mirror needs root here"
-    if not os.path.exists("/dev/fuse"):
-        return "no /dev/fuse"
-    if not shutil.which("fusermount3"):
-        return "no fusermount3 (fuse3)"
-    return None
+    return slowfs_mirror.fuse_missing()
 
 
-class Mirror:
-    """quelvo_slowfs over `source`, in the foreground; unmounted and stopped
-    on close (which also ends the listings it holds)."""
-
-    def __init__(self, source, *options):
-        self.mnt = tempfile.mkdtemp(prefix="quelvo-tuislow-")
-        self.proc = subprocess.Popen([SLOWFS, *options, "-f", source, self.mnt],
-                                     stdin=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        deadline = time.monotonic() + 10
-        while not os.path.ismount(self.mnt):
-            if self.proc.poll() is not None or time.monotonic() > deadline:
-                self.close()
-                raise unittest.SkipTest("the mirror could not be mounted")
-            time.sleep(0.02)
-
-    def path(self, rel=""):
-        return os.path.join(self.mnt, rel)
-
-    def close(self):
-        if os.path.ismount(self.mnt):
-            if subprocess.run(["fusermount3", "-u", self.mnt], stderr=subprocess.DEVNULL).returncode != 0:
-                subprocess.run(["fusermount3", "-u", "-z", self.mnt], stderr=subprocess.DEVNULL)
-        if self.proc.poll() is None:
-            self.proc.terminate()
-        self.proc.wait(timeout=10)
-        os.rmdir(self.mnt)
+def Mirror(source, *options):
+    return slowfs_mirror.Mirror(SLOWFS, source, *options)
 
 
 class SlowListingTest(unittest.TestCase):
