@@ -35,12 +35,12 @@ struct Figures {
 Figures measure(int rows) {
   tui::Model m = tui::newModel("bench", {{"Raíz", "/srv"}}, {});
   m = m.Update(termui::WindowSizeMsg{120, 40}).first;
-  m.query = *query::New("informe", query::KindFolders, "", base::Now());
-  m.root = "/srv";
+  m.results.query = *query::New("informe", query::KindFolders, "", base::Now());
+  m.results.root = "/srv";
   m.screen = tui::ScreenResults;
-  m.searching = true;
-  m.pending = std::make_shared<search::ResultQueue>(64);
-  m.stats = std::make_shared<search::Stats>();
+  m.results.searching = true;
+  m.session.pending = std::make_shared<search::ResultQueue>(64);
+  m.results.stats = std::make_shared<search::Stats>();
 
   // Fill the list the way a walk does: batches of 500 through Update.
   std::vector<search::Result> batch;
@@ -51,7 +51,7 @@ Figures measure(int rows) {
       batch.push_back(
           {"/srv/datos/proyectos/cliente " + std::to_string(done / 100) + "/Informe " + std::to_string(done),
            done % 7 == 0 ? "Node.js, Git" : ""});
-    tui::ResultsMsg msg{m.gen, batch, false};
+    tui::ResultsMsg msg{m.session.gen, batch, false};
     const auto t0 = Clock::now();
     m = m.Update(msg).first;
     appends.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
@@ -61,9 +61,9 @@ Figures measure(int rows) {
   const std::size_t tail = std::min<std::size_t>(appends.size(), 20);
   const double appendMicros = *std::min_element(appends.end() - static_cast<std::ptrdiff_t>(tail), appends.end());
   // Somewhere in the middle of the list.
-  m.cursor = m.offset = static_cast<int>(m.results.size() / 2);
+  m.results.cursor = m.results.offset = static_cast<int>(m.results.rows.size() / 2);
 
-  termui::detail::Grid prev = termui::detail::Grid::FromText(m.View().text, m.width, m.height);
+  termui::detail::Grid prev = termui::detail::Grid::FromText(m.View().text, m.results.width, m.results.height);
   std::vector<double> times;
   std::size_t sink = 0;
   for (int i = 0; i < 2000; ++i) {
@@ -71,7 +71,7 @@ Figures measure(int rows) {
     auto [next, cmd] = m.Update(key(i % 40 < 20 ? termui::KeyType::Down : termui::KeyType::Up));
     m = std::move(next);
     const termui::View v = m.View();
-    termui::detail::Grid grid = termui::detail::Grid::FromText(v.text, m.width, m.height);
+    termui::detail::Grid grid = termui::detail::Grid::FromText(v.text, m.results.width, m.results.height);
     sink += termui::detail::DiffVT(&prev, grid).size();
     prev = std::move(grid);
     times.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());

@@ -10,9 +10,11 @@
 //       command line, and its report (the printer)            src/cli/search_run.cpp, output.cpp
 //     - runApps / runConfig: --apps and --config               src/cli/cli.cpp
 //     - runInteractive: into the full-screen mode              src/cli/interactive.cpp
-// - tui::Run: the interactive mode                             src/tui/
-//     - the form, the results screen, their drawing            src/tui/form.cpp, results.cpp, view*.cpp
-//     - searches, applications and details off the loop        src/tui/async.cpp
+// - tui::Run: the interactive mode; the root routes messages  src/tui/tui.cpp
+//     - the form and its drawing                               src/tui/form.cpp, form_view.cpp
+//     - the results screen and its drawing                     src/tui/results.cpp, results_view.cpp
+//     - searches, applications and details off the loop        src/tui/session.cpp
+//     - the outside effects, called only from commands         src/tui/actions.cpp
 //     - the locations the form offers                          src/tui/locations*.cpp
 // - termui: the model-update-view terminal framework            src/termui/
 //     - the event loop and its commands                        src/termui/runtime.cpp, cmd.cpp

@@ -27,29 +27,25 @@ constexpr std::chrono::milliseconds kSettleBudget{250};
 int runInteractive(platform::Stream& out, platform::Stream& err, const std::string& version, const Options& cfg) {
   if (!platform::isInteractive(out)) return usageError(err, base::Error("el modo interactivo requiere una terminal"));
 
+  // The search the command line asks for presets the form; the option's
+  // default root preselects no location.
   tui::StartOptions opts;
-  opts.Term = cfg.term;
-  opts.Hidden = cfg.all;
-  opts.Kind = cfg.apps ? query::KindApps : cfg.projects ? query::KindProjects : query::KindFolders;
-  opts.Modified = cfg.modified;
-  opts.CdFile = cfg.cdFile;
-  opts.Exclude = cfg.exclude;
+  opts.Search = tui::SearchRequest{cfg.term, cfg.kind(), cfg.modified, query::Scope{"", cfg.all, cfg.exclude, false}};
+  if (cfg.root != pathutil::DefaultRoot()) {
+    auto root = pathutil::Resolve(cfg.root);
+    if (!root) return usageError(err, root.error());
+    opts.Search.Scope.Root = *root;
+  }
+  if (!cfg.modified.empty()) {
+    if (auto r = period::Parse(cfg.modified, base::Now()); !r) return usageError(err, r.error());
+  }
   opts.Prefs = cfg.prefs;
+  opts.CdFile = cfg.cdFile;
   opts.WriteCdFile = [file = cfg.cdFile](const std::string& path) {
     // Exactly the path: UTF-8, no line break, no byte-order mark; replaced
     // whole, never left half-written.
     return platform::WriteFileAtomic(file, path, 0600);
   };
-
-  // The option's default preselects no location.
-  if (cfg.root != pathutil::DefaultRoot()) {
-    auto root = pathutil::Resolve(cfg.root);
-    if (!root) return usageError(err, root.error());
-    opts.Root = *root;
-  }
-  if (!cfg.modified.empty()) {
-    if (auto r = period::Parse(cfg.modified, base::Now()); !r) return usageError(err, r.error());
-  }
 
   // The terminal is restored and the chosen folder written when Run returns.
   tui::Ending ending = tui::Run(version, opts);

@@ -1,7 +1,9 @@
 #include "humanize/humanize.h"
 
 #include <charconv>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 
 namespace humanize {
 
@@ -60,6 +62,20 @@ std::string Bytes(std::int64_t size) {
   out += ' ';
   out += kUnits[unit];
   return out;
+}
+
+std::string DateTime(base::Time t, std::int64_t zoneOffset) {
+  using namespace std::chrono;
+  const std::int64_t utc = floor<seconds>(t.time_since_epoch()).count();
+  const sys_seconds local{seconds(utc + zoneOffset)};
+  const sys_days day = floor<days>(local);
+  const year_month_day ymd{day};
+  const hh_mm_ss hms{local - day};
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%02u/%02u/%04d %02d:%02d", static_cast<unsigned>(ymd.day()),
+                static_cast<unsigned>(ymd.month()), static_cast<int>(ymd.year()), static_cast<int>(hms.hours().count()),
+                static_cast<int>(hms.minutes().count()));
+  return buf;
 }
 
 }  // namespace humanize

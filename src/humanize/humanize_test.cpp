@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <limits>
 
@@ -69,6 +70,25 @@ TEST(Humanize, BytesRoundsHalfToEvenAndKeepsPetabytes) {
       {1152921504606846976, "1024 PB"},  // 1024 PB stays in PB
   };
   for (const Case& c : cases) EXPECT_EQ(Bytes(c.in), c.want) << c.in;
+}
+
+TEST(Humanize, DateTimeOnTheZonesClock) {
+  using namespace std::chrono;
+  // 2024-03-05 16:42:59 UTC and a second before the year 2000 began in UTC.
+  const base::Time t = base::Time(sys_days(2024y / March / 5) + hours(16) + minutes(42) + seconds(59));
+  const base::Time y2k = base::Time(sys_days(2000y / January / 1) - seconds(1));
+  struct Case {
+    base::Time t;
+    std::int64_t offset;
+    const char* want;
+  };
+  const Case cases[] = {
+      {t, 0, "05/03/2024 16:42"},          {t, 3600, "05/03/2024 17:42"},
+      {t, 8 * 3600, "06/03/2024 00:42"},    // the next day there
+      {t, -17 * 3600, "04/03/2024 23:42"},  // the day before there
+      {y2k, 0, "31/12/1999 23:59"},        {y2k, 3600, "01/01/2000 00:59"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DateTime(c.t, c.offset), c.want) << c.offset;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "termui/scan.h"
 
@@ -104,6 +105,27 @@ std::string Truncate(std::string_view styled, int width, std::string_view tail) 
     out += seg.bytes;
     used += seg.width;
   }
+  return out;
+}
+
+std::string TruncateLeft(std::string_view text, int width, std::string_view head) {
+  if (Width(text) <= width) return std::string(text);
+  if (width <= 0) return {};
+  const int headWidth = Width(head);
+  if (headWidth > width) return Truncate(head, width);
+  const int room = width - headWidth;
+
+  std::vector<detail::Segment> segs;
+  detail::Scanner sc(text);
+  for (detail::Segment seg; sc.Next(seg);) segs.push_back(seg);
+  // Keep clusters from the end while they fit; what is left in front that
+  // shows nothing (a stray mark) goes with the cut.
+  std::size_t first = segs.size();
+  int used = 0;
+  while (first > 0 && used + segs[first - 1].width <= room) used += segs[--first].width;
+  while (first < segs.size() && segs[first].width == 0) ++first;
+  std::string out(head);
+  for (std::size_t i = first; i < segs.size(); ++i) out += segs[i].bytes;
   return out;
 }
 

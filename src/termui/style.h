@@ -63,6 +63,11 @@ int Width(std::string_view styled);
 // "...") is appended and counted in the width.
 std::string Truncate(std::string_view styled, int width, std::string_view tail = {});
 
+// Plain `text` shortened from the left to `width` cells: its longest ending
+// that fits behind `head` (e.g. "..."), which counts in the width; whole
+// clusters only, never a wide character halved.
+std::string TruncateLeft(std::string_view text, int width, std::string_view head = {});
+
 // `styled` padded with spaces on the right (PadRight) or on the left
 // (PadLeft) to `width` cells; a wider text is kept whole (Truncate cuts).
 std::string PadRight(std::string_view styled, int width);

@@ -1,6 +1,10 @@
 // Styles, display widths and cutting styled text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "termui/style.h"
 
 namespace termui {
@@ -48,6 +52,32 @@ TEST(TermuiStyle, TruncateKeepsEscapesAndWholeClusters) {
   EXPECT_EQ(Truncate("e\u0301e\u0301e\u0301", 2), "e\u0301e\u0301");
   EXPECT_EQ(Truncate("abcdef", 2, "..."), "..");
   EXPECT_EQ(Truncate("abcdef", 0, "..."), "");
+}
+
+TEST(TermuiStyle, TruncateLeftKeepsTheEnd) {
+  struct Case {
+    std::string text;
+    int width;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {"/home/ana/proyectos", 19, "/home/ana/proyectos"},
+      {"/home/ana/proyectos", 18, "...e/ana/proyectos"},
+      {"/home/ana/proyectos", 4, "...s"},
+      {"/home/ana/proyectos", 3, "..."},
+      {"/home/ana/proyectos", 2, ".."},
+      {"/home/ana/proyectos", 0, ""},
+      {"/datos/canción/ñandú", 10, "...n/ñandú"},
+      {"/日本語/文書", 8, ".../文書"},  // wide characters count two columns
+      {"/日本語/文書", 7, "...文書"},
+      {"/日本語/文書", 6, "...書"},            // a wide character is never halved
+      {"abce\u0301e\u0301", 4, "...e\u0301"},  // a mark goes with its letter
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TruncateLeft(c.text, c.width, "..."), c.want) << c.text << " " << c.width;
+    EXPECT_LE(Width(TruncateLeft(c.text, c.width, "...")), std::max(c.width, 0));
+  }
+  EXPECT_EQ(TruncateLeft("abcdef", 3), "def");
 }
 
 TEST(TermuiStyle, PadAndStrip) {

@@ -67,13 +67,19 @@ inline std::vector<termui::Msg> run(const Cmd& cmd) {
 // through its source.
 inline std::shared_ptr<RunningWalk> watchedWalk() { return std::make_shared<RunningWalk>(); }
 
-// Runs the commands of a choice the way the event loop would and feeds their
-// answer (a ChosenMsg) back: the model and command after the choice was kept
-// or refused; `m` and no command when there was no such answer.
+// Runs the commands of an action or a choice the way the event loop would
+// and feeds their answer (an ActedMsg or a ChosenMsg) back: the model and
+// command after it; `m` and no command when there was no such answer.
 inline std::pair<Model, Cmd> answer(const Model& m, const Cmd& cmd) {
   for (const termui::Msg& msg : run(cmd))
-    if (std::any_cast<ChosenMsg>(&msg)) return m.Update(msg);
+    if (std::any_cast<ChosenMsg>(&msg) || std::any_cast<ActedMsg>(&msg)) return m.Update(msg);
   return {m, {}};
+}
+
+// The model with the form's focus moved to `f`.
+inline Model focused(Model m, Field f) {
+  m.form = m.form.setFocus(f).first;
+  return m;
 }
 
 inline bool quits(const Cmd& cmd) {

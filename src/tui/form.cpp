@@ -1,7 +1,24 @@
-// The search form's keys and focus.
-#include "tui/tui.h"
+// The search form's keys, focus and validation.
+#include "tui/form.h"
+
+#include <algorithm>
+
+#include "base/path.h"
+#include "base/text.h"
+#include "base/time.h"
+#include "period/period.h"
 
 namespace tui {
+
+const std::array<KindOption, 3> kKinds = {{
+    {"Carpetas", "cualquier carpeta cuyo nombre coincida", query::KindFolders},
+    {"Proyectos", "carpetas con .git, package.json, go.mod... (el nombre es opcional)", query::KindProjects},
+    {"Apps", "aplicaciones instaladas: Enter abre su ubicación (el nombre es opcional)", query::KindApps},
+}};
+
+const std::vector<DateOption> kDefaultDates = {
+    {"Cualquiera", ""}, {"Hoy", "hoy"}, {"Ayer", "ayer"}, {"Últimos 7 días", "semana"}, {"Últimos 30 días", "mes"},
+};
 
 namespace {
 
@@ -10,11 +27,68 @@ constexpr int kFields = 5;
 // (n + index + d) mod n: selectors wrap around at both ends.
 int step(int index, int d, int n) { return (n + index + d) % n; }
 
+// The input's display width for a window width.
+int inputWidth(int width) { return std::max(width - 20, 10); }
+
 }  // namespace
 
-bool Model::applies(Field f) const { return kind() != query::KindApps || f == FieldTerm || f == FieldKind; }
+Form newForm(const std::string& version, std::vector<Location> locations) {
+  Form f;
+  f.version = version;
+  f.locations = std::move(locations);
+  f.input.prompt = "";
+  f.input.placeholder = "nombre o parte del nombre (ej. proyecto, tesis*)";
+  f.input.charLimit = 200;
+  f.input.width = inputWidth(f.width);
+  f.input.Focus();
+  return f;
+}
 
-Field Model::nextField(int step) const {
+void Form::resize(int w) {
+  width = w;
+  input.width = inputWidth(w);
+}
+
+Form Form::preset(const SearchRequest& r) const {
+  Form f = *this;
+  f.input.SetValue(r.Term);
+  f.input.CursorEnd();
+  f.hidden = r.Scope.Hidden;
+  f.exclude = r.Scope.Exclude;
+  for (std::size_t i = 0; i < kKinds.size(); ++i) {
+    if (kKinds[i].kind == r.Kind) {
+      f.kindIndex = static_cast<int>(i);
+      break;
+    }
+  }
+  if (!r.Scope.Root.empty()) {
+    auto it = std::find_if(f.locations.begin(), f.locations.end(),
+                           [&](const Location& l) { return base::path::SameFolder(l.Path, r.Scope.Root); });
+    if (it != f.locations.end()) {
+      f.locIndex = static_cast<int>(it - f.locations.begin());
+    } else {
+      f.locations.insert(f.locations.begin(), Location{"Carpeta elegida", r.Scope.Root});
+      f.locIndex = 0;
+    }
+  }
+  if (!r.Period.empty()) {
+    const std::string wanted = base::FoldCase(r.Period);
+    auto it = std::find_if(f.dates.begin(), f.dates.end(), [&](const DateOption& d) { return d.value == wanted; });
+    if (it != f.dates.end()) {
+      f.dateIndex = static_cast<int>(it - f.dates.begin());
+    } else {
+      f.dates.push_back(DateOption{r.Period, r.Period});
+      f.dateIndex = static_cast<int>(f.dates.size()) - 1;
+    }
+  }
+  return f;
+}
+
+query::Kind Form::kind() const { return kKinds[static_cast<std::size_t>(kindIndex)].kind; }
+
+bool Form::applies(Field f) const { return kind() != query::KindApps || f == FieldTerm || f == FieldKind; }
+
+Field Form::nextField(int step) const {
   int f = focus;
   do {
     f = (f + step + kFields) % kFields;
@@ -22,8 +96,8 @@ Field Model::nextField(int step) const {
   return static_cast<Field>(f);
 }
 
-std::pair<Model, Cmd> Model::setFocus(Field f) const {
-  Model m = *this;
+std::pair<Form, Cmd> Form::setFocus(Field f) const {
+  Form m = *this;
   m.focus = f;
   if (f == FieldTerm) {
     m.input.Focus();
@@ -33,47 +107,96 @@ std::pair<Model, Cmd> Model::setFocus(Field f) const {
   return {std::move(m), {}};
 }
 
-std::pair<Model, Cmd> Model::updateForm(const termui::KeyMsg& key) const {
+FormStep Form::submit() const {
+  const std::string term(base::TrimSpace(input.Value()));
+  const query::Kind k = kind();
+  // An application search has no date.
+  const std::string periodText = k == query::KindApps ? "" : dates[static_cast<std::size_t>(dateIndex)].value;
+
+  auto q = query::New(term, k, periodText, base::Now());
+  if (!q) {
+    Form f = *this;
+    Field to = FieldTerm;
+    if (is(q.error(), query::ErrNothingToSearch)) {
+      f.formErr = "Escribe el nombre (o parte del nombre) de la carpeta que buscas, o elige Proyectos o una fecha.";
+    } else {
+      f.formErr = q.error().message();
+      if (is(q.error(), period::ErrInvalidPeriod)) to = FieldDate;
+    }
+    auto [next, cmd] = f.setFocus(to);
+    return {std::move(next), std::move(cmd)};
+  }
+
+  Search s{std::move(*q), {}};
+  if (k != query::KindApps) {
+    if (locations.empty()) {
+      Form f = *this;
+      f.formErr = "No hay ubicaciones disponibles para buscar.";
+      return {std::move(f), {}};
+    }
+    // Folders inside a reported folder are reported too: no pruning.
+    s.scope = query::Scope{locations[static_cast<std::size_t>(locIndex)].Path, hidden, exclude, false};
+  }
+  // The focus stays where it was for the way back; the cursor hides.
+  Form f = *this;
+  f.formErr.clear();
+  f.input.Blur();
+  return {std::move(f), {}, FormStep::Intent::Search, std::move(s)};
+}
+
+FormStep Form::Update(const termui::Msg& msg) const {
+  const auto* key = std::any_cast<termui::KeyMsg>(&msg);
+  if (!key) {
+    Form f = *this;
+    Cmd cmd = f.input.Update(msg);
+    return {std::move(f), std::move(cmd)};
+  }
   using termui::KeyType;
-  switch (key.type) {
+  switch (key->type) {
     case KeyType::Up:
-    case KeyType::ShiftTab: return setFocus(nextField(-1));
+    case KeyType::ShiftTab: {
+      auto [f, cmd] = setFocus(nextField(-1));
+      return {std::move(f), std::move(cmd)};
+    }
     case KeyType::Down:
-    case KeyType::Tab: return setFocus(nextField(+1));
-    case KeyType::Enter: return startSearch();
-    case KeyType::Esc: return {*this, termui::Quit()};
+    case KeyType::Tab: {
+      auto [f, cmd] = setFocus(nextField(+1));
+      return {std::move(f), std::move(cmd)};
+    }
+    case KeyType::Enter: return submit();
+    case KeyType::Esc: return {*this, {}, FormStep::Intent::Quit};
     default: break;
   }
 
-  if ((key.type == KeyType::Left || key.type == KeyType::Right) && focus != FieldTerm) {
-    Model m = *this;
-    const int d = key.type == KeyType::Left ? -1 : 1;
+  if ((key->type == KeyType::Left || key->type == KeyType::Right) && focus != FieldTerm) {
+    Form f = *this;
+    const int d = key->type == KeyType::Left ? -1 : 1;
     switch (focus) {
       case FieldLocation:
-        if (!m.locations.empty()) m.locIndex = step(m.locIndex, d, static_cast<int>(m.locations.size()));
+        if (!f.locations.empty()) f.locIndex = step(f.locIndex, d, static_cast<int>(f.locations.size()));
         break;
-      case FieldKind: m.kindIndex = step(m.kindIndex, d, static_cast<int>(kKinds.size())); break;
-      case FieldDate: m.dateIndex = step(m.dateIndex, d, static_cast<int>(m.dates.size())); break;
-      case FieldHidden: m.hidden = !m.hidden; break;
+      case FieldKind: f.kindIndex = step(f.kindIndex, d, static_cast<int>(kKinds.size())); break;
+      case FieldDate: f.dateIndex = step(f.dateIndex, d, static_cast<int>(f.dates.size())); break;
+      case FieldHidden: f.hidden = !f.hidden; break;
       default: break;
     }
-    return {std::move(m), {}};
+    return {std::move(f), {}};
   }
 
   // Typing or pasting while a selector has the focus jumps to the term and
   // puts the text there; a paste is text, whatever it reads.
-  Model m = *this;
+  Form f = *this;
   Cmd focusCmd;
-  const bool hasText = (key.type == KeyType::Runes || key.type == KeyType::Paste) && !key.text.empty();
-  if (m.focus != FieldTerm && hasText) {
-    auto [next, cmd] = m.setFocus(FieldTerm);
-    m = std::move(next);
+  const bool hasText = (key->type == KeyType::Runes || key->type == KeyType::Paste) && !key->text.empty();
+  if (f.focus != FieldTerm && hasText) {
+    auto [next, cmd] = f.setFocus(FieldTerm);
+    f = std::move(next);
     focusCmd = std::move(cmd);
   }
-  if (m.focus != FieldTerm) return {std::move(m), {}};
-  m.formErr.clear();
-  Cmd inputCmd = m.input.Update(key);
-  return {std::move(m), termui::Batch({std::move(focusCmd), std::move(inputCmd)})};
+  if (f.focus != FieldTerm) return {std::move(f), {}};
+  f.formErr.clear();
+  Cmd inputCmd = f.input.Update(*key);
+  return {std::move(f), termui::Batch({std::move(focusCmd), std::move(inputCmd)})};
 }
 
 }  // namespace tui

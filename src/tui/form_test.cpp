@@ -43,65 +43,65 @@ TEST(Form, FocusOrderFollowsTheKind) {
   };
   for (const Case& c : cases) {
     Model m = twoPlaces();
-    m.kindIndex = c.kindIndex;
-    EXPECT_EQ(press(m, c.keys).focus, c.want) << "kind " << c.kindIndex << ", keys " << c.keys.size();
+    m.form.kindIndex = c.kindIndex;
+    EXPECT_EQ(press(m, c.keys).form.focus, c.want) << "kind " << c.kindIndex << ", keys " << c.keys.size();
   }
 }
 
 TEST(Form, SelectorsWrapAtBothEnds) {
   // Kind: Apps, then right, gives Carpetas; the focus stays on the kind.
   Model m = press(twoPlaces(), {"tab", "tab", "left"});
-  EXPECT_EQ(m.kind(), query::KindApps);
+  EXPECT_EQ(m.form.kind(), query::KindApps);
   m = press(m, {"right"});
-  EXPECT_EQ(m.kind(), query::KindFolders);
-  EXPECT_EQ(m.focus, FieldKind);
+  EXPECT_EQ(m.form.kind(), query::KindFolders);
+  EXPECT_EQ(m.form.focus, FieldKind);
 
   // Date: left from Cualquiera gives the last entry.
   m = press(twoPlaces(), {"tab", "tab", "tab", "left"});
-  EXPECT_EQ(m.dateIndex, static_cast<int>(kDefaultDates.size()) - 1);
+  EXPECT_EQ(m.form.dateIndex, static_cast<int>(kDefaultDates.size()) - 1);
 
   // Location: both ends wrap.
   m = press(twoPlaces(), {"tab", "left"});
-  EXPECT_EQ(m.locIndex, 1);
+  EXPECT_EQ(m.form.locIndex, 1);
   m = press(m, {"right"});
-  EXPECT_EQ(m.locIndex, 0);
+  EXPECT_EQ(m.form.locIndex, 0);
 
   // Hidden: either arrow switches it.
   m = press(twoPlaces(), {"shift+tab", "left"});
-  EXPECT_TRUE(m.hidden);
+  EXPECT_TRUE(m.form.hidden);
   m = press(m, {"right"});
-  EXPECT_FALSE(m.hidden);
+  EXPECT_FALSE(m.form.hidden);
 
   // No locations: the arrows change nothing and nothing breaks.
   m = formWith({});
-  m.focus = FieldLocation;
+  m.form.focus = FieldLocation;
   auto [next, cmd] = m.Update(key("right"));
-  EXPECT_EQ(next.locIndex, 0);
+  EXPECT_EQ(next.form.locIndex, 0);
   EXPECT_FALSE(cmd);
 }
 
 TEST(Form, ArrowsOnTheTermMoveTheCursor) {
   Model m = press(twoPlaces(), {"a", "b", "left", "x"});
-  EXPECT_EQ(m.input.Value(), "axb");
-  EXPECT_EQ(m.focus, FieldTerm);
+  EXPECT_EQ(m.form.input.Value(), "axb");
+  EXPECT_EQ(m.form.focus, FieldTerm);
 }
 
 TEST(Form, TypingOnASelectorJumpsToTheTerm) {
   Model m = press(twoPlaces(), {"c", "ñ", "home", "tab", "tab", "tab"});
-  m.formErr = "viejo";
+  m.form.formErr = "viejo";
   auto [next, cmd] = m.Update(key("á"));
-  EXPECT_EQ(next.focus, FieldTerm);
-  EXPECT_TRUE(next.input.Focused());
-  EXPECT_EQ(next.input.Value(), "ácñ");  // inserted at the input's cursor
-  EXPECT_EQ(next.formErr, "");
+  EXPECT_EQ(next.form.focus, FieldTerm);
+  EXPECT_TRUE(next.form.input.Focused());
+  EXPECT_EQ(next.form.input.Value(), "ácñ");  // inserted at the input's cursor
+  EXPECT_EQ(next.form.formErr, "");
   EXPECT_TRUE(cmd);  // the cursor starts blinking again
 
   // A key without text on a selector does nothing.
-  m.formErr = "viejo";
+  m.form.formErr = "viejo";
   auto [same, none] = m.Update(key("backspace"));
-  EXPECT_EQ(same.focus, FieldDate);
-  EXPECT_EQ(same.input.Value(), "cñ");
-  EXPECT_EQ(same.formErr, "viejo");
+  EXPECT_EQ(same.form.focus, FieldDate);
+  EXPECT_EQ(same.form.input.Value(), "cñ");
+  EXPECT_EQ(same.form.formErr, "viejo");
   EXPECT_FALSE(none);
 }
 
@@ -122,31 +122,31 @@ TEST(Form, RefusedSearchesSayWhyAndMoveTheFocus) {
   };
   for (const Case& c : cases) {
     Model m = twoPlaces();
-    m.input.SetValue(c.term);
-    m.kindIndex = c.kindIndex;
+    m.form.input.SetValue(c.term);
+    m.form.kindIndex = c.kindIndex;
     if (!c.date.empty()) {
-      m.dates.push_back({c.date, c.date});
-      m.dateIndex = static_cast<int>(m.dates.size()) - 1;
+      m.form.dates.push_back({c.date, c.date});
+      m.form.dateIndex = static_cast<int>(m.form.dates.size()) - 1;
     }
-    m = m.setFocus(c.startFocus).first;
+    m = testing::focused(m, c.startFocus);
     auto [next, cmd] = m.Update(key("enter"));
-    EXPECT_EQ(next.formErr.rfind(c.wantErr, 0), 0u) << c.term << ": " << next.formErr;
-    EXPECT_EQ(next.focus, c.wantFocus) << c.term;
+    EXPECT_EQ(next.form.formErr.rfind(c.wantErr, 0), 0u) << c.term << ": " << next.form.formErr;
+    EXPECT_EQ(next.form.focus, c.wantFocus) << c.term;
     EXPECT_EQ(next.screen, ScreenForm);
-    EXPECT_EQ(next.gen, 0);
+    EXPECT_EQ(next.session.gen, 0);
 
     // Typing in the term clears the message.
-    EXPECT_EQ(press(next, {"z"}).formErr, "") << c.term;
+    EXPECT_EQ(press(next, {"z"}).form.formErr, "") << c.term;
   }
 }
 
 TEST(Form, FolderSearchWithoutLocationsIsRefused) {
   Model m = formWith({});
-  m.input.SetValue("x");
-  m = m.setFocus(FieldKind).first;
+  m.form.input.SetValue("x");
+  m = testing::focused(m, FieldKind);
   auto [next, cmd] = m.Update(key("enter"));
-  EXPECT_EQ(next.formErr, "No hay ubicaciones disponibles para buscar.");
-  EXPECT_EQ(next.focus, FieldKind);
+  EXPECT_EQ(next.form.formErr, "No hay ubicaciones disponibles para buscar.");
+  EXPECT_EQ(next.form.focus, FieldKind);
   EXPECT_EQ(next.screen, ScreenForm);
   EXPECT_FALSE(cmd);
 }
@@ -163,21 +163,22 @@ TEST(Form, AppSearchIgnoresTheDateAndNeedsNoLocation) {
     return out;
   };
   Model m = formWith({}, acts);
-  m.kindIndex = 2;
-  m.dateIndex = 1;  // Hoy: would be refused for applications
-  m.input.SetValue(" fire ");
+  m.form.kindIndex = 2;
+  m.form.dateIndex = 1;  // Hoy: would be refused for applications
+  m.form.input.SetValue(" fire ");
   auto [started, cmd] = m.Update(key("enter"));
-  EXPECT_EQ(started.formErr, "");
+  EXPECT_EQ(started.form.formErr, "");
   EXPECT_EQ(started.screen, ScreenResults);
-  EXPECT_TRUE(started.searching);
-  EXPECT_TRUE(started.ticking);
-  EXPECT_EQ(started.gen, 1);
+  EXPECT_TRUE(started.results.searching);
+  EXPECT_TRUE(started.results.ticking);
+  EXPECT_EQ(started.session.gen, 1);
+  EXPECT_TRUE(asked.empty());  // the search runs in the command, not in Update
 
   Model done = settle(started, cmd);
-  EXPECT_FALSE(done.searching);
-  ASSERT_EQ(done.results.size(), 1u);
-  EXPECT_EQ(done.results[0].Path, "/opt/Firefox");
-  EXPECT_EQ(done.appList.size(), 1u);
+  EXPECT_FALSE(done.results.searching);
+  ASSERT_EQ(done.results.rows.size(), 1u);
+  EXPECT_EQ(done.results.rows[0].Path, "/opt/Firefox");
+  EXPECT_EQ(done.results.appList.size(), 1u);
   EXPECT_EQ(asked.size(), 2u);
 
   // A failing application list is reported on the results screen.
@@ -187,10 +188,10 @@ TEST(Form, AppSearchIgnoresTheDateAndNeedsNoLocation) {
   m.acts = acts;
   auto [failing, failCmd] = m.Update(key("enter"));
   done = settle(failing, failCmd);
-  EXPECT_FALSE(done.searching);
-  EXPECT_EQ(done.status, "No se pudieron buscar las apps: registro roto");
-  EXPECT_TRUE(done.statusErr);
-  EXPECT_TRUE(done.results.empty());
+  EXPECT_FALSE(done.results.searching);
+  EXPECT_EQ(done.results.status, "No se pudieron buscar las apps: registro roto");
+  EXPECT_TRUE(done.results.statusErr);
+  EXPECT_TRUE(done.results.rows.empty());
 }
 
 TEST(Form, FolderSearchWalksTheSelectedLocation) {
@@ -202,42 +203,42 @@ TEST(Form, FolderSearchWalksTheSelectedLocation) {
   dir.mkdir(".oculta/cancion");
 
   Model m = formWith({{"Otro", dir.at("c")}, {"Prueba", dir.path()}});
-  m.locIndex = 1;
-  m.exclude = {"node_modules"};
+  m.form.locIndex = 1;
+  m.form.exclude = {"node_modules"};
   m = press(m, {"c", "a", "n", "c", "i", "o", "n"});
   auto [started, cmd] = m.Update(key("enter"));
   ASSERT_EQ(started.screen, ScreenResults);
-  EXPECT_EQ(started.root, dir.path());
-  EXPECT_TRUE(started.walk);
-  EXPECT_TRUE(started.stats);
-  EXPECT_FALSE(started.input.Focused());
-  EXPECT_EQ(started.focus, FieldTerm);  // kept for the way back
+  EXPECT_EQ(started.results.root, dir.path());
+  EXPECT_TRUE(started.session.walk);
+  EXPECT_TRUE(started.results.stats);
+  EXPECT_FALSE(started.form.input.Focused());
+  EXPECT_EQ(started.form.focus, FieldTerm);  // kept for the way back
 
   Model done = settle(started, cmd);
-  EXPECT_FALSE(done.searching);
+  EXPECT_FALSE(done.results.searching);
   std::vector<std::string> paths;
-  for (const auto& r : done.results) paths.push_back(r.Path);
+  for (const auto& r : done.results.rows) paths.push_back(r.Path);
   std::sort(paths.begin(), paths.end());
   EXPECT_EQ(paths, (std::vector<std::string>{dir.at("a/Canción"), dir.at("b/cancionero")}));
-  EXPECT_GT(done.stats->Scanned(), 0);
+  EXPECT_GT(done.results.stats->Scanned(), 0);
 
   // Hidden folders on: the dot folder's child is found too.
-  m.hidden = true;
+  m.form.hidden = true;
   auto [withHidden, cmd2] = m.Update(key("enter"));
-  EXPECT_EQ(settle(withHidden, cmd2).results.size(), 3u);
+  EXPECT_EQ(settle(withHidden, cmd2).results.rows.size(), 3u);
 }
 
 TEST(Form, EscEndsTheProgramFromTheForm) {
   Model m = twoPlaces();
   auto walk = testing::watchedWalk();
-  m.walk = walk;
+  m.session.walk = walk;
   auto [next, cmd] = m.Update(key("esc"));
   EXPECT_TRUE(quits(cmd));
   EXPECT_FALSE(walk->source.cancelled());
 
   // "q" is an ordinary letter here.
   auto [typed, cmd2] = m.Update(key("q"));
-  EXPECT_EQ(typed.input.Value(), "q");
+  EXPECT_EQ(typed.form.input.Value(), "q");
   EXPECT_FALSE(quits(cmd2));
 }
 
@@ -246,14 +247,76 @@ TEST(Form, APasteIsTextWhateverItReads) {
   // the term, from any field, and do nothing else.
   for (const char* text : {"esc", "q", "tab", "enter", "up", "a\tb"}) {
     Model m = twoPlaces();
-    m = m.setFocus(FieldDate).first;
+    m = testing::focused(m, FieldDate);
     termui::KeyMsg paste{termui::KeyType::Paste, text};
     auto [next, cmd] = m.Update(paste);
     EXPECT_FALSE(quits(cmd)) << text;
     EXPECT_EQ(next.screen, ScreenForm) << text;
-    EXPECT_EQ(next.focus, FieldTerm) << text;
-    EXPECT_EQ(next.input.Value(), std::string(text) == "a\tb" ? "a b" : text) << text;
+    EXPECT_EQ(next.form.focus, FieldTerm) << text;
+    EXPECT_EQ(next.form.input.Value(), std::string(text) == "a\tb" ? "a b" : text) << text;
   }
+}
+
+// The form as a value: a key gives the next form, its input's command and
+// what it asks of the program, and nothing starts here.
+TEST(Form, EnterAsksForTheSearchItValidated) {
+  struct Case {
+    int kindIndex;
+    bool hidden;
+    std::string wantRoot;
+    query::Kind wantKind;
+  };
+  for (const Case& c : {Case{0, true, "/dos", query::KindFolders}, Case{1, false, "/dos", query::KindProjects},
+                        Case{2, true, "", query::KindApps}}) {
+    Form f = newForm("1.4.0", {{"Uno", "/uno"}, {"Dos", "/dos"}});
+    f.input.SetValue("  tesis ");
+    f.locIndex = 1;
+    f.kindIndex = c.kindIndex;
+    f.hidden = c.hidden;
+    f.exclude = {"node_modules"};
+    f.formErr = "viejo";
+    FormStep step = f.Update(key("enter"));
+    ASSERT_EQ(step.intent, FormStep::Intent::Search) << c.kindIndex;
+    EXPECT_FALSE(step.cmd);
+    EXPECT_EQ(step.search.query.Term, "tesis");
+    EXPECT_EQ(step.search.query.kind, c.wantKind);
+    EXPECT_EQ(step.search.scope.Root, c.wantRoot);
+    if (c.wantKind != query::KindApps) {
+      EXPECT_EQ(step.search.scope.Hidden, c.hidden);
+      EXPECT_EQ(step.search.scope.Exclude, std::vector<std::string>{"node_modules"});
+    }
+    EXPECT_FALSE(step.search.scope.Prune);
+    EXPECT_EQ(step.form.formErr, "");
+    EXPECT_FALSE(step.form.input.Focused());
+  }
+
+  // Refused: the form says why and asks for nothing.
+  Form f = newForm("", {});
+  f.input.SetValue("x");
+  FormStep refused = f.Update(key("enter"));
+  EXPECT_EQ(refused.intent, FormStep::Intent::None);
+  EXPECT_EQ(refused.form.formErr, "No hay ubicaciones disponibles para buscar.");
+
+  // Esc asks to leave; other messages go to the input.
+  EXPECT_EQ(f.Update(key("esc")).intent, FormStep::Intent::Quit);
+  EXPECT_EQ(f.Update(termui::WindowSizeMsg{}).intent, FormStep::Intent::None);
+}
+
+TEST(Form, PresetSelectsWhatTheRequestNames) {
+  SearchRequest r;
+  r.Term = "tesis";
+  r.Kind = query::KindProjects;
+  r.Period = "Hoy";
+  r.Scope = query::Scope{"/dos/", true, {"build"}, false};
+  Form f = newForm("", {{"Uno", "/uno"}, {"Dos", "/dos"}}).preset(r);
+  EXPECT_EQ(f.input.Value(), "tesis");
+  EXPECT_EQ(f.kind(), query::KindProjects);
+  EXPECT_EQ(f.dates[static_cast<std::size_t>(f.dateIndex)].label, "Hoy");
+  EXPECT_EQ(f.locIndex, 1);
+  EXPECT_TRUE(f.hidden);
+  EXPECT_EQ(f.exclude, std::vector<std::string>{"build"});
+  EXPECT_TRUE(r.AsksForSearch());
+  EXPECT_FALSE(SearchRequest{}.AsksForSearch());
 }
 
 }  // namespace

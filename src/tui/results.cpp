@@ -1,19 +1,25 @@
-// The results screen: the rows received so far, moving through them, the
-// actions on the selected row, and the ways back to the form or out of the
-// program.
+// The results screen's keys: moving through the rows, and what the user asks
+// for on the selected row or to leave.
+#include "tui/results.h"
+
 #include <algorithm>
 
 #include "base/path.h"
 #include "humanize/humanize.h"
-#include "platform/wording.h"
-#include "tui/tui.h"
+#include "period/period.h"
+#include "tui/styles.h"
 
 namespace tui {
 
-int Model::listHeight() const { return std::max(height - 7, 1); }
+termui::Spinner Results::newSpinner() {
+  using namespace std::chrono_literals;
+  return termui::Spinner({"|", "/", "-", "\\"}, 100ms, styles().accentStyle);
+}
 
-void Model::moveCursor(int step) {
-  const int n = static_cast<int>(results.size());
+int Results::listHeight() const { return std::max(height - 7, 1); }
+
+void Results::moveCursor(int step) {
+  const int n = static_cast<int>(rows.size());
   if (n == 0) return;
   cursor = static_cast<int>(std::clamp<long long>(static_cast<long long>(cursor) + step, 0, n - 1));
   const int h = listHeight();
@@ -21,143 +27,133 @@ void Model::moveCursor(int step) {
   else if (cursor >= offset + h) offset = cursor - h + 1;
 }
 
-void Model::showApps(std::vector<apps::App> list, const base::Error& err) {
+const search::Result& Results::selected() const { return rows[static_cast<std::size_t>(cursor)]; }
+
+Intent Results::intent(Intent::Act act) const {
+  Intent i{act, selected().Path, std::nullopt};
+  if (static_cast<std::size_t>(cursor) < appList.size()) i.app = appList[static_cast<std::size_t>(cursor)];
+  return i;
+}
+
+std::pair<Results, Cmd> Results::begin(query::Query q, std::string rootPath, bool withHidden,
+                                       std::shared_ptr<const search::Stats> counters) const {
+  Results r = *this;
+  r.query = std::move(q);
+  r.root = std::move(rootPath);
+  r.hidden = withHidden;
+  r.stats = std::move(counters);
+  r.rows.clear();
+  r.appList.clear();
+  r.cursor = 0;
+  r.offset = 0;
+  r.searching = true;
+  r.started = std::chrono::steady_clock::now();
+  // The outcome of the last action goes; statusErr need not, with no status.
+  r.status.clear();
+  // The ticks keep themselves going while the search runs (see Update).
+  if (r.ticking) return {std::move(r), {}};
+  r.ticking = true;
+  Cmd tick = r.spinner.Tick();
+  return {std::move(r), std::move(tick)};
+}
+
+void Results::append(const std::vector<search::Result>& batch, bool done) {
+  rows.append(batch);
+  if (!done) return;
+  searching = false;
+  elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - started);
+}
+
+void Results::showApps(std::vector<apps::App> list, const base::Error& err) {
   searching = false;
   elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - started);
   if (!err.empty()) {
-    status = "No se pudieron buscar las apps: " + err.message();
-    statusErr = true;
+    showStatus("No se pudieron buscar las apps: " + err.message(), true);
     return;
   }
   appList = std::move(list);
-  results.clear();
-  for (const apps::App& a : appList) results.push_back(search::Result{a.Dir, ""});
+  rows.clear();
+  for (const apps::App& a : appList) rows.push_back(search::Result{a.Dir, ""});
 }
 
-const search::Result& Model::selected() const { return results[static_cast<std::size_t>(cursor)]; }
+void Results::showStatus(std::string text, bool failed) {
+  status = std::move(text);
+  statusErr = failed;
+}
 
-void Model::act(const std::function<base::Error(const std::string&)>& op, const std::string& okPrefix,
-                const std::string& errPrefix) {
-  if (results.empty()) return;
-  const std::string path = selected().Path;
-  const base::Error err = op ? op(path) : base::Error("acción no disponible");
+void Results::showDetails(const std::string& path, const search::SizeInfo& info, base::Time mod,
+                          const base::Error& err) {
+  const std::string name(base::path::BaseName(path));
   if (!err.empty()) {
-    status = errPrefix + err.message();
-    statusErr = true;
-  } else {
-    status = okPrefix + path;
-    statusErr = false;
-  }
-}
-
-std::pair<Model, Cmd> Model::openSelected() const {
-  Model m = *this;
-  if (results.empty()) return {std::move(m), {}};
-  std::function<base::Error(const std::string&)> op = m.acts.explorer;
-  if (static_cast<std::size_t>(cursor) < appList.size()) {
-    const apps::App app = appList[static_cast<std::size_t>(cursor)];
-    op = [show = m.acts.showApp, app](const std::string&) {
-      return show ? show(app.Dir, app.Exe) : base::Error("acción no disponible");
-    };
-  }
-  const std::string manager(platform::Words().fileManager);
-  m.act(op, "Abierto en " + manager + ": ", "No se pudo abrir " + manager + ": ");
-  return {std::move(m), {}};
-}
-
-std::pair<Model, Cmd> Model::choose() const {
-  if (results.empty()) return {*this, {}};
-  const std::string path = selected().Path;
-  // Applications are never recorded among the recent folders.
-  const bool app = !appList.empty();
-  if (!cdFile.empty()) return {*this, keepChoice(acts, path, app)};
-  auto [m, none] = openSelected();
-  if (app || !acts.remember) return {std::move(m), {}};
-  return {std::move(m), Cmd([remember = acts.remember, path]() -> termui::Msg {
-            remember(path);
-            return {};
-          })};
-}
-
-Cmd keepChoice(Actions acts, std::string path, bool app) {
-  return Cmd([acts = std::move(acts), path = std::move(path), app]() -> termui::Msg {
-    if (!app && acts.remember) acts.remember(path);
-    ChosenMsg msg{path, {}};
-    msg.err = acts.writeChoice ? acts.writeChoice(path) : base::Error("no hay archivo de destino");
-    return msg;
-  });
-}
-
-std::pair<Model, Cmd> Model::requestDetails() const {
-  if (results.empty()) return {*this, {}};
-  Model m = *this;
-  const std::string path = selected().Path;
-  m.cancelDetails();
-  auto source = std::make_shared<base::CancelSource>();
-  m.detailsCancel = [source] { source->cancel(); };
-  m.detailsGen++;
-  m.status = "Calculando el tamaño de " + std::string(base::path::BaseName(path)) + "...";
-  m.statusErr = false;
-  Cmd cmd = measure(path, m.detailsGen, source->token());
-  return {std::move(m), std::move(cmd)};
-}
-
-void Model::showDetails(const DetailsMsg& msg) {
-  const std::string name(base::path::BaseName(msg.path));
-  if (!msg.err.empty()) {
-    status = "No se pudo leer " + name + ": " + msg.err.message();
-    statusErr = true;
+    showStatus("No se pudo leer " + name + ": " + err.message(), true);
     return;
   }
-  status = name + ": " + humanize::Bytes(msg.info.Bytes) + " en " +
-           humanize::Count(msg.info.Files, "archivo", "archivos") + " · modificada el " + formatDate(msg.mod);
-  if (msg.info.Denied >= 1) status += " · " + humanize::Int(msg.info.Denied) + " carpetas sin acceso";
-  statusErr = false;
+  // The date on the local clock of the time it names.
+  const std::int64_t utc = std::chrono::floor<std::chrono::seconds>(mod.time_since_epoch()).count();
+  std::string text = name + ": " + humanize::Bytes(info.Bytes) + " en " +
+                     humanize::Count(info.Files, "archivo", "archivos") + " · modificada el " +
+                     humanize::DateTime(mod, period::LocalZone(utc));
+  if (info.Denied >= 1) text += " · " + humanize::Int(info.Denied) + " carpetas sin acceso";
+  showStatus(std::move(text), false);
 }
 
-std::pair<Model, Cmd> Model::updateResults(const termui::KeyMsg& key) const {
+ResultsStep Results::Update(const termui::Msg& msg) const {
+  if (std::any_cast<termui::SpinnerTickMsg>(&msg)) {
+    Results r = *this;
+    if (!r.searching) {
+      // The chain of ticks ends here until the next search starts one.
+      r.ticking = false;
+      return {std::move(r)};
+    }
+    Cmd next = r.spinner.Update(msg);
+    return {std::move(r), std::move(next)};
+  }
+  const auto* key = std::any_cast<termui::KeyMsg>(&msg);
+  if (!key) return {*this};
+
   using termui::KeyType;
-  const int n = static_cast<int>(results.size());
+  using Act = Intent::Act;
+  const int n = static_cast<int>(rows.size());
   const int h = listHeight();
-  Model m = *this;
-  auto quit = [&m]() -> std::pair<Model, Cmd> {
-    m.cancelSearch();
-    m.cancelDetails();
-    return {std::move(m), termui::Quit()};
+  Results r = *this;
+  // The acts on a row need one; on an empty list they do nothing.
+  auto on = [&r, n](Act act) -> ResultsStep {
+    if (n == 0) return {std::move(r)};
+    Intent i = r.intent(act);
+    return {std::move(r), {}, std::move(i)};
   };
-  switch (key.type) {
-    case KeyType::Up: m.moveCursor(-1); break;
-    case KeyType::Down: m.moveCursor(1); break;
-    case KeyType::PgUp: m.moveCursor(-h); break;
-    case KeyType::PgDown: m.moveCursor(h); break;
-    case KeyType::Home: m.moveCursor(-n); break;
-    case KeyType::End: m.moveCursor(n); break;
+  switch (key->type) {
+    case KeyType::Up: r.moveCursor(-1); break;
+    case KeyType::Down: r.moveCursor(1); break;
+    case KeyType::PgUp: r.moveCursor(-h); break;
+    case KeyType::PgDown: r.moveCursor(h); break;
+    case KeyType::Home: r.moveCursor(-n); break;
+    case KeyType::End: r.moveCursor(n); break;
     case KeyType::Enter:
-    case KeyType::Right: return choose();
+    case KeyType::Right: return on(Act::Choose);
     case KeyType::Left:
     case KeyType::Backspace:
-      // The abandoned walk's late batches carry the old generation and are
-      // dropped; a size computation under way still reports.
-      m.cancelSearch();
-      m.gen++;
-      m.searching = false;
-      m.screen = ScreenForm;
-      return m.setFocus(FieldTerm);
-    case KeyType::Esc: return quit();
+      // The rows stay until the next search begins; the form does not show them.
+      r.searching = false;
+      return {std::move(r), {}, Intent{Act::Back, "", std::nullopt}};
+    case KeyType::Esc: return {std::move(r), {}, Intent{Act::Quit, "", std::nullopt}};
     case KeyType::Runes:
       // Letters act exactly as typed: only the lower-case ones. A paste
       // (KeyType::Paste) is no key here.
-      if (key.text == "e") return openSelected();
-      if (key.text == "c") m.act(m.acts.copyPath, "Ruta copiada: ", "No se pudo copiar la ruta: ");
-      if (key.text == "v")
-        m.act(m.acts.editor, "Abierto en " + m.editorName + ": ", "No se pudo abrir " + m.editorName + ": ");
-      if (key.text == "t") m.act(m.acts.terminal, "Terminal abierta en ", "No se pudo abrir la terminal: ");
-      if (key.text == "d") return requestDetails();
-      if (key.text == "q") return quit();
+      if (key->text == "e") return on(Act::Open);
+      if (key->text == "c") return on(Act::Copy);
+      if (key->text == "v") return on(Act::Editor);
+      if (key->text == "t") return on(Act::Terminal);
+      if (key->text == "d") {
+        if (n == 0) break;
+        r.showStatus("Calculando el tamaño de " + std::string(base::path::BaseName(r.selected().Path)) + "...", false);
+        return on(Act::Details);
+      }
+      if (key->text == "q") return {std::move(r), {}, Intent{Act::Quit, "", std::nullopt}};
       break;
     default: break;
   }
-  return {std::move(m), {}};
+  return {std::move(r)};
 }
 
 }  // namespace tui

@@ -59,9 +59,17 @@ Actions fakeActions(const std::shared_ptr<Calls>& c) {
 Model withRows(int n, const Actions& acts = {}, int height = 24) {
   Model m = newModel("", {{"Raíz", "/"}}, acts);
   m.screen = ScreenResults;
-  m.height = height;
-  for (int i = 0; i < n; ++i) m.results.push_back({"/datos/r" + std::to_string(i), ""});
+  m.results.height = height;
+  for (int i = 0; i < n; ++i) m.results.rows.push_back({"/datos/r" + std::to_string(i), ""});
   return m;
+}
+
+// The results screen alone, as a value.
+Results screenWith(int n, int height = 24) {
+  Results r;
+  r.height = height;
+  for (int i = 0; i < n; ++i) r.rows.push_back({"/datos/r" + std::to_string(i), ""});
+  return r;
 }
 
 std::string readAll(const std::string& path) {
@@ -71,9 +79,7 @@ std::string readAll(const std::string& path) {
 
 TEST(Results, ListHeight) {
   for (auto [height, want] : std::vector<std::pair<int, int>>{{24, 17}, {9, 2}, {8, 1}, {3, 1}, {0, 1}}) {
-    Model m = withRows(0);
-    m.height = height;
-    EXPECT_EQ(m.listHeight(), want) << height;
+    EXPECT_EQ(screenWith(0, height).listHeight(), want) << height;
   }
 }
 
@@ -87,20 +93,24 @@ TEST(Results, ScrollingKeepsTheSelectionVisibleAndNoFurther) {
       {"up", 0, 0},     {"pgdown", 17, 1}, {"pgdown", 34, 18}, {"up", 33, 18}, {"pgup", 16, 16}, {"end", 99, 83},
       {"down", 99, 83}, {"pgup", 82, 82},  {"down", 83, 82},   {"home", 0, 0}, {"down", 1, 0},   {"pgup", 0, 0},
   };
-  Model m = withRows(100);
+  Results r = screenWith(100);
   for (const Step& s : steps) {
-    m = press(m, {s.key});
-    EXPECT_EQ(m.cursor, s.cursor) << s.key;
-    EXPECT_EQ(m.offset, s.offset) << s.key;
+    ResultsStep step = r.Update(key(s.key));
+    EXPECT_EQ(step.intent.act, Intent::Act::None) << s.key;
+    EXPECT_FALSE(step.cmd) << s.key;
+    r = step.results;
+    EXPECT_EQ(r.cursor, s.cursor) << s.key;
+    EXPECT_EQ(r.offset, s.offset) << s.key;
   }
   // Rows appended while the walk runs move neither the selection nor the view.
+  Model m = withRows(100);
   m = press(m, {"end"});
-  m.searching = true;
-  m.pending = std::make_shared<search::ResultQueue>(64);
-  m = m.Update(ResultsMsg{m.gen, {{"/nuevo", ""}}, false}).first;
-  EXPECT_EQ(m.results.size(), 101u);
-  EXPECT_EQ(m.cursor, 99);
-  EXPECT_EQ(m.offset, 83);
+  m.results.searching = true;
+  m.session.pending = std::make_shared<search::ResultQueue>(64);
+  m = m.Update(ResultsMsg{m.session.gen, {{"/nuevo", ""}}, false}).first;
+  EXPECT_EQ(m.results.rows.size(), 101u);
+  EXPECT_EQ(m.results.cursor, 99);
+  EXPECT_EQ(m.results.offset, 83);
 }
 
 TEST(Results, AnEmptyListIgnoresEveryKeyButTheWaysOut) {
@@ -109,9 +119,10 @@ TEST(Results, AnEmptyListIgnoresEveryKeyButTheWaysOut) {
   for (const char* k : {"up", "down", "pgup", "pgdown", "home", "end", "enter", "right", "e", "c", "v", "t", "d"}) {
     auto [next, cmd] = m.Update(key(k));
     EXPECT_FALSE(cmd) << k;
-    EXPECT_EQ(next.status, "") << k;
-    EXPECT_EQ(next.detailsGen, 0) << k;
+    EXPECT_EQ(next.results.status, "") << k;
+    EXPECT_EQ(next.session.detailsGen, 0) << k;
     EXPECT_EQ(next.screen, ScreenResults) << k;
+    EXPECT_EQ(m.results.Update(key(k)).intent.act, Intent::Act::None) << k;
   }
   EXPECT_TRUE(c->log.empty());
   EXPECT_EQ(m.Update(key("left")).first.screen, ScreenForm);
@@ -126,7 +137,7 @@ TEST(Results, CapitalLettersDoNothing) {
   for (const char* k : {"Q", "E", "C", "V", "T", "D"}) {
     auto [next, cmd] = m.Update(key(k));
     EXPECT_FALSE(cmd) << k;
-    EXPECT_EQ(next.status, "") << k;
+    EXPECT_EQ(next.results.status, "") << k;
   }
   EXPECT_TRUE(c->log.empty());
 }
@@ -148,32 +159,44 @@ TEST(Results, ActionsReportTheirOutcome) {
   for (const Case& t : cases) {
     auto c = std::make_shared<Calls>();
     Model m = press(withRows(3, fakeActions(c)), {"down"});
-    auto [ok, cmd] = m.Update(key(t.key));
-    EXPECT_FALSE(cmd);
+    // The action is a command: Update only asks for it.
+    auto [asked, cmd] = m.Update(key(t.key));
+    EXPECT_TRUE(c->log.empty()) << t.key;
+    EXPECT_EQ(asked.results.status, "") << t.key;
+    Model ok = testing::answer(asked, cmd).first;
     EXPECT_EQ(c->log, std::vector<std::string>{std::string(t.call) + " /datos/r1"});
-    EXPECT_EQ(ok.status, std::string(t.ok) + "/datos/r1");
-    EXPECT_FALSE(ok.statusErr);
+    EXPECT_EQ(ok.results.status, std::string(t.ok) + "/datos/r1");
+    EXPECT_FALSE(ok.results.statusErr);
 
     c->fail = base::Error("no encontrado");
-    auto failed = ok.Update(key(t.key)).first;
-    EXPECT_EQ(failed.status, std::string(t.failed) + "no encontrado");
-    EXPECT_TRUE(failed.statusErr);
+    auto failed = answer(ok, ok.Update(key(t.key)).second).first;
+    EXPECT_EQ(failed.results.status, std::string(t.failed) + "no encontrado");
+    EXPECT_TRUE(failed.results.statusErr);
   }
 }
 
 TEST(Results, ApplicationRowsOpenTheirExecutable) {
   auto c = std::make_shared<Calls>();
   Model m = withRows(0, fakeActions(c));
-  m.showApps({{"Editor", "/opt/editor", "/opt/editor/ed", "", ""}, {"Visor", "/opt/visor", "", "", ""}}, {});
-  ASSERT_EQ(m.results.size(), 2u);
-  m = press(m, {"e", "down", "e"});
+  m.results.showApps({{"Editor", "/opt/editor", "/opt/editor/ed", "", ""}, {"Visor", "/opt/visor", "", "", ""}}, {});
+  ASSERT_EQ(m.results.rows.size(), 2u);
+  m = answer(m, m.Update(key("e")).second).first;
+  m = press(m, {"down"});
+  m = answer(m, m.Update(key("e")).second).first;
   EXPECT_EQ(c->log, (std::vector<std::string>{"showApp /opt/editor /opt/editor/ed", "showApp /opt/visor "}));
-  EXPECT_EQ(m.status, kOpened + "/opt/visor");
+  EXPECT_EQ(m.results.status, kOpened + "/opt/visor");
+
+  // The intent names the application of the selected row.
+  ResultsStep step = m.results.Update(key("e"));
+  EXPECT_EQ(step.intent.act, Intent::Act::Open);
+  ASSERT_TRUE(step.intent.app);
+  EXPECT_EQ(step.intent.app->Dir, "/opt/visor");
 
   // A failed application search leaves no rows and says why, in red.
-  Model f = withRows(0);
+  Results f = screenWith(0);
+  f.searching = true;
   f.showApps({}, base::Error("sin registro"));
-  EXPECT_TRUE(f.results.empty());
+  EXPECT_TRUE(f.rows.empty());
   EXPECT_EQ(f.status, "No se pudieron buscar las apps: sin registro");
   EXPECT_TRUE(f.statusErr);
   EXPECT_FALSE(f.searching);
@@ -184,13 +207,14 @@ TEST(Choose, WithoutACdFileOpensTheFolderAndRemembersIt) {
   Model m = withRows(2, fakeActions(c));
   for (const char* k : {"enter", "right"}) {
     c->log.clear();
-    auto [next, cmd] = m.Update(key(k));
-    EXPECT_EQ(c->log, (std::vector<std::string>{"explorer /datos/r0"})) << k;
-    // Remembering is a command of its own, off the event loop.
-    EXPECT_FALSE(quits(cmd)) << k;
+    auto [asked, cmd] = m.Update(key(k));
+    // Opening and remembering are a command, off the event loop.
+    EXPECT_TRUE(c->log.empty()) << k;
+    auto [next, none] = answer(asked, cmd);
+    EXPECT_FALSE(quits(none)) << k;
     EXPECT_EQ(c->log, (std::vector<std::string>{"explorer /datos/r0", "remember /datos/r0"})) << k;
-    EXPECT_EQ(next.status, kOpened + "/datos/r0");
-    EXPECT_FALSE(next.statusErr);
+    EXPECT_EQ(next.results.status, kOpened + "/datos/r0");
+    EXPECT_FALSE(next.results.statusErr);
   }
 }
 
@@ -200,22 +224,23 @@ TEST(Choose, WritesExactlyThePathAndQuits) {
   for (const std::string& path : {std::string("C:\\Users\\ana\\x"), std::string("/home/ana/Canción & co")}) {
     auto c = std::make_shared<Calls>();
     Model m = withRows(0, fakeActions(c));
-    m.results.push_back({path, ""});
-    m.cdFile = file;
+    m.results.rows.push_back({path, ""});
+    m.results.cdFile = file;
     m.acts.writeChoice = [file](const std::string& p) { return platform::WriteFileAtomic(file, p, 0600); };
     auto walk = watchedWalk();
-    m.walk = walk;
-    int cancels = 0;
-    m.detailsCancel = [&] { ++cancels; };
+    m.session.walk = walk;
+    auto details = std::make_shared<base::CancelSource>();
+    m.session.details = details;
     // The write is a command; the program ends once it has succeeded.
     auto [next, cmd] = m.Update(key("enter"));
     EXPECT_EQ(next.chosen, "");
+    EXPECT_TRUE(c->log.empty());
     EXPECT_FALSE(walk->source.cancelled());
     auto [done, quit] = answer(next, cmd);
     EXPECT_TRUE(quits(quit));
     EXPECT_EQ(done.chosen, path);
     EXPECT_TRUE(walk->source.cancelled());
-    EXPECT_EQ(cancels, 1);
+    EXPECT_TRUE(details->cancelled());
     EXPECT_EQ(readAll(file), path);  // no line break, no byte-order mark
     EXPECT_EQ(c->log, std::vector<std::string>{"remember " + path});
   }
@@ -235,11 +260,13 @@ TEST(Choose, AnApplicationWritesItsFolderAndIsNotRemembered) {
   testutil::TempDir dir;
   auto c = std::make_shared<Calls>();
   Model m = withRows(0, fakeActions(c));
-  m.showApps({{"Editor", "/opt/editor", "/opt/editor/ed", "", ""}}, {});
-  m.cdFile = dir.at("cd");
-  m.acts.writeChoice = [file = m.cdFile](const std::string& p) { return platform::WriteFileAtomic(file, p, 0600); };
+  m.results.showApps({{"Editor", "/opt/editor", "/opt/editor/ed", "", ""}}, {});
+  m.results.cdFile = dir.at("cd");
+  m.acts.writeChoice = [file = m.results.cdFile](const std::string& p) {
+    return platform::WriteFileAtomic(file, p, 0600);
+  };
   EXPECT_TRUE(quits(answer(m, m.Update(key("enter")).second).second));
-  EXPECT_EQ(readAll(m.cdFile), "/opt/editor");
+  EXPECT_EQ(readAll(m.results.cdFile), "/opt/editor");
   EXPECT_TRUE(c->log.empty());
 }
 
@@ -247,54 +274,59 @@ TEST(Choose, AFailedWriteIsReportedAndTheProgramGoesOn) {
   testutil::TempDir dir;
   auto c = std::make_shared<Calls>();
   Model m = withRows(1, fakeActions(c));
-  m.cdFile = dir.at("no-existe/cd.txt");
-  m.acts.writeChoice = [file = m.cdFile](const std::string& p) { return platform::WriteFileAtomic(file, p, 0600); };
+  const std::string file = dir.at("no-existe/cd.txt");
+  m.results.cdFile = file;
+  m.acts.writeChoice = [file](const std::string& p) { return platform::WriteFileAtomic(file, p, 0600); };
   auto walk = watchedWalk();
-  m.walk = walk;
+  m.session.walk = walk;
   auto [next, cmd] = answer(m, m.Update(key("enter")).second);
   EXPECT_FALSE(cmd);
   EXPECT_FALSE(walk->source.cancelled());
   // The file named is the one the user gave, not a temporary one beside it.
-  EXPECT_TRUE(next.status.starts_with("No se pudo guardar la carpeta elegida: " + m.cdFile + ": ")) << next.status;
-  EXPECT_EQ(next.status.find(".tmp"), std::string::npos) << next.status;
-  EXPECT_TRUE(next.statusErr);
-  EXPECT_FALSE(std::filesystem::exists(testutil::U8Path(m.cdFile)));
+  const std::string& status = next.results.status;
+  EXPECT_TRUE(status.starts_with("No se pudo guardar la carpeta elegida: " + file + ": ")) << status;
+  EXPECT_EQ(status.find(".tmp"), std::string::npos) << status;
+  EXPECT_TRUE(next.results.statusErr);
+  EXPECT_EQ(next.chosen, "");
+  EXPECT_FALSE(std::filesystem::exists(testutil::U8Path(file)));
 
   // Leaving without choosing writes nothing.
   Model q = withRows(1);
-  q.cdFile = dir.at("cd.txt");
+  q.results.cdFile = dir.at("cd.txt");
   EXPECT_TRUE(quits(q.Update(key("q")).second));
-  EXPECT_FALSE(std::filesystem::exists(testutil::U8Path(q.cdFile)));
+  EXPECT_FALSE(std::filesystem::exists(testutil::U8Path(q.results.cdFile)));
 }
 
 TEST(Generations, LateBatchesNeverReachANewerList) {
   Model m = withRows(2);
-  m.gen = 5;
-  m.searching = true;
+  m.session.gen = 5;
+  m.results.searching = true;
   auto walk = watchedWalk();
-  m.walk = walk;
+  m.session.walk = walk;
   auto [form, cmd] = m.Update(key("left"));
   EXPECT_TRUE(walk->source.cancelled());
-  EXPECT_FALSE(form.walk);
-  EXPECT_EQ(form.gen, 6);
-  EXPECT_FALSE(form.searching);
+  EXPECT_FALSE(form.session.walk);
+  EXPECT_EQ(form.session.gen, 6);
+  EXPECT_FALSE(form.results.searching);
   EXPECT_EQ(form.screen, ScreenForm);
-  EXPECT_EQ(form.focus, FieldTerm);
+  EXPECT_EQ(form.form.focus, FieldTerm);
 
   // The abandoned walk's last batch and its end change nothing, not even
   // after a newer search has begun.
-  Model newer = form.begin(form.query, "/otra");
-  newer.pending = std::make_shared<search::ResultQueue>(64);
+  Model newer = form;
+  newer.session.gen++;
+  newer.session.pending = std::make_shared<search::ResultQueue>(64);
+  newer.results = newer.results.begin(form.results.query, "/otra", false, nullptr).first;
   for (const ResultsMsg& late : {ResultsMsg{5, {{"/viejo", ""}}, false}, ResultsMsg{5, {}, true}}) {
     auto [same, none] = newer.Update(late);
-    EXPECT_TRUE(same.results.empty());
-    EXPECT_TRUE(same.searching);
+    EXPECT_TRUE(same.results.rows.empty());
+    EXPECT_TRUE(same.results.searching);
     EXPECT_FALSE(none);
   }
-  auto [fresh, next] = newer.Update(ResultsMsg{newer.gen, {{"/otra/a", ""}}, false});
-  ASSERT_EQ(fresh.results.size(), 1u);
+  auto [fresh, next] = newer.Update(ResultsMsg{newer.session.gen, {{"/otra/a", ""}}, false});
+  ASSERT_EQ(fresh.results.rows.size(), 1u);
   EXPECT_TRUE(next);  // waits for the next batch
-  EXPECT_EQ(fresh.Update(ResultsMsg{newer.gen, {}, true}).first.searching, false);
+  EXPECT_EQ(fresh.Update(ResultsMsg{newer.session.gen, {}, true}).first.results.searching, false);
 }
 
 TEST(Rows, CopiesDoNotSeeEachOthersAppends) {
@@ -351,9 +383,16 @@ base::Time localTime(int y, unsigned mo, unsigned d, int h, int min) {
   return base::Time(seconds(asUtc - period::LocalZone(asUtc)) + seconds(13));
 }
 
-TEST(Details, DateFormat) {
-  EXPECT_EQ(formatDate(localTime(2024, 3, 5, 17, 42)), "05/03/2024 17:42");
-  EXPECT_EQ(formatDate(localTime(1999, 12, 31, 0, 7)), "31/12/1999 00:07");
+TEST(Details, TheDateIsOnTheLocalClock) {
+  const std::pair<base::Time, std::string> cases[] = {
+      {localTime(2024, 3, 5, 17, 42), "05/03/2024 17:42"},
+      {localTime(1999, 12, 31, 0, 7), "31/12/1999 00:07"},
+  };
+  for (const auto& [t, want] : cases) {
+    Results r;
+    r.showDetails("/x/uno", {}, t, {});
+    EXPECT_EQ(r.status, "uno: 0 bytes en 0 archivos · modificada el " + want);
+  }
 }
 
 TEST(Details, MeasuresTheSelectedFolder) {
@@ -365,53 +404,52 @@ TEST(Details, MeasuresTheSelectedFolder) {
       dir.at("uno"), std::chrono::system_clock::time_point(
                          std::chrono::duration_cast<std::chrono::system_clock::duration>(when.time_since_epoch()))));
   Model m = withRows(0);
-  for (const char* name : {"uno", "vacía", "falta"}) m.results.push_back({dir.at(name), ""});
+  for (const char* name : {"uno", "vacía", "falta"}) m.results.rows.push_back({dir.at(name), ""});
 
   auto [asked, cmd] = m.Update(key("d"));
-  EXPECT_EQ(asked.status, "Calculando el tamaño de uno...");
-  EXPECT_FALSE(asked.statusErr);
-  EXPECT_TRUE(asked.detailsCancel);
+  EXPECT_EQ(asked.results.status, "Calculando el tamaño de uno...");
+  EXPECT_FALSE(asked.results.statusErr);
+  EXPECT_TRUE(asked.session.details);
+  EXPECT_EQ(asked.session.detailsGen, 1);
   auto msgs = run(cmd);
   ASSERT_EQ(msgs.size(), 1u);
   Model shown = asked.Update(msgs[0]).first;
-  EXPECT_EQ(shown.status, "uno: 4 bytes en 1 archivo · modificada el 05/03/2024 17:42");
-  EXPECT_FALSE(shown.statusErr);
+  EXPECT_EQ(shown.results.status, "uno: 4 bytes en 1 archivo · modificada el 05/03/2024 17:42");
+  EXPECT_FALSE(shown.results.statusErr);
 
   auto [empty, emptyCmd] = press(shown, {"down"}).Update(key("d"));
-  EXPECT_EQ(empty.Update(run(emptyCmd)[0]).first.status.find("vacía: 0 bytes en 0 archivos · modificada el "), 0u);
+  EXPECT_EQ(empty.Update(run(emptyCmd)[0]).first.results.status.find("vacía: 0 bytes en 0 archivos · modificada el "),
+            0u);
 
   auto [missing, missingCmd] = press(shown, {"end"}).Update(key("d"));
   Model failed = missing.Update(run(missingCmd)[0]).first;
-  EXPECT_EQ(failed.status.find("No se pudo leer falta: "), 0u) << failed.status;
-  EXPECT_TRUE(failed.statusErr);
+  EXPECT_EQ(failed.results.status.find("No se pudo leer falta: "), 0u) << failed.results.status;
+  EXPECT_TRUE(failed.results.statusErr);
 
   // Unreadable folders met while measuring are counted, not an error.
-  Model denied = asked;
-  denied.showDetails(DetailsMsg{asked.detailsGen, dir.at("uno"), {2048, 1234, 3}, when, {}});
-  EXPECT_EQ(denied.status, "uno: 2.0 KB en 1,234 archivos · modificada el 05/03/2024 17:42 · 3 carpetas sin acceso");
+  Model denied = asked.Update(DetailsMsg{asked.session.detailsGen, dir.at("uno"), {2048, 1234, 3}, when, {}}).first;
+  EXPECT_EQ(denied.results.status,
+            "uno: 2.0 KB en 1,234 archivos · modificada el 05/03/2024 17:42 · 3 carpetas sin acceso");
 }
 
 TEST(Details, OnlyTheLatestRequestIsShown) {
   Model m = withRows(2);
-  bool firstCancelled = false;
   auto [one, cmd1] = m.Update(key("d"));
   // The first request's computation is cancelled by the second.
-  one.detailsCancel = [&, inner = one.detailsCancel] {
-    firstCancelled = true;
-    inner();
-  };
+  const std::shared_ptr<base::CancelSource> firstSource = one.session.details;
   auto [two, cmd2] = press(one, {"down"}).Update(key("d"));
-  EXPECT_TRUE(firstCancelled);
-  EXPECT_EQ(two.detailsGen, one.detailsGen + 1);
+  EXPECT_TRUE(firstSource->cancelled());
+  EXPECT_FALSE(two.session.details->cancelled());
+  EXPECT_EQ(two.session.detailsGen, one.session.detailsGen + 1);
 
-  const DetailsMsg second{two.detailsGen, "/datos/r1", {}, localTime(2020, 1, 2, 3, 4), {}};
-  const DetailsMsg first{one.detailsGen, "/datos/r0", {}, localTime(2020, 1, 2, 3, 4), {}};
+  const DetailsMsg second{two.session.detailsGen, "/datos/r1", {}, localTime(2020, 1, 2, 3, 4), {}};
+  const DetailsMsg first{one.session.detailsGen, "/datos/r0", {}, localTime(2020, 1, 2, 3, 4), {}};
   // Answered out of order: the late first answer changes nothing.
   Model shown = two.Update(second).first;
-  EXPECT_EQ(shown.status.find("r1: "), 0u);
-  EXPECT_EQ(shown.Update(first).first.status, shown.status);
+  EXPECT_EQ(shown.results.status.find("r1: "), 0u);
+  EXPECT_EQ(shown.Update(first).first.results.status, shown.results.status);
   // And in order: the first answer is dropped as well.
-  EXPECT_EQ(two.Update(first).first.status, two.status);
+  EXPECT_EQ(two.Update(first).first.results.status, two.results.status);
   (void)cmd1;
   (void)cmd2;
 }
@@ -423,7 +461,7 @@ TEST(Results, APasteIsNoKey) {
     auto [next, cmd] = m.Update(termui::KeyMsg{termui::KeyType::Paste, text});
     EXPECT_FALSE(cmd) << text;
     EXPECT_EQ(next.screen, ScreenResults) << text;
-    EXPECT_EQ(next.status, "") << text;
+    EXPECT_EQ(next.results.status, "") << text;
   }
   EXPECT_TRUE(c->log.empty());
 }

@@ -1,201 +1,208 @@
-// Start-up, the first model and the dispatch of messages.
+// The root of the interactive program: start-up, the routing of messages to
+// the form, the results screen and the session, and the commands that carry
+// out what they ask for.
 #include "tui/tui.h"
 
 #include <algorithm>
 
-#include "base/path.h"
-#include "base/text.h"
 #include "config/recent.h"
-#include "launch/launch.h"
 #include "platform/wording.h"
 
 namespace tui {
 
-const std::array<KindOption, 3> kKinds = {{
-    {"Carpetas", "cualquier carpeta cuyo nombre coincida", query::KindFolders},
-    {"Proyectos", "carpetas con .git, package.json, go.mod... (el nombre es opcional)", query::KindProjects},
-    {"Apps", "aplicaciones instaladas: Enter abre su ubicación (el nombre es opcional)", query::KindApps},
-}};
-
-const std::vector<DateOption> kDefaultDates = {
-    {"Cualquiera", ""}, {"Hoy", "hoy"}, {"Ayer", "ayer"}, {"Últimos 7 días", "semana"}, {"Últimos 30 días", "mes"},
-};
-
 namespace {
 
-// The input's display width for a window width.
-int inputWidth(int width) { return std::max(width - 20, 10); }
+// The outcome of a launch operation on `path` as the status line tells it.
+ActedMsg acted(const std::function<base::Error(const std::string&)>& op, const std::string& path,
+               const std::string& okPrefix, const std::string& errPrefix, std::int64_t gen) {
+  const base::Error err = op ? op(path) : base::Error("acción no disponible");
+  if (!err.empty()) return {gen, errPrefix + err.message(), true};
+  return {gen, okPrefix + path, false};
+}
+
+// The operation that opens a row: the folder in the file manager, or for
+// an application its executable selected there (its folder without one).
+std::function<base::Error(const std::string&)> opener(const Actions& acts, const std::optional<apps::App>& app) {
+  if (!app) return acts.explorer;
+  return [show = acts.showApp, dir = app->Dir, exe = app->Exe](const std::string&) {
+    return show ? show(dir, exe) : base::Error("acción no disponible");
+  };
+}
 
 }  // namespace
 
-termui::Spinner Model::newSpinner() {
-  using namespace std::chrono_literals;
-  return termui::Spinner({"|", "/", "-", "\\"}, 100ms, styles().accentStyle);
+Cmd act(std::function<base::Error(const std::string&)> op, std::string path, std::string okPrefix,
+        std::string errPrefix, std::int64_t gen) {
+  return Cmd([op = std::move(op), path = std::move(path), ok = std::move(okPrefix), failed = std::move(errPrefix),
+              gen]() -> termui::Msg { return acted(op, path, ok, failed, gen); });
 }
 
-Actions actionsFor(const config::Config& prefs) {
-  Actions a;
-  a.explorer = [](const std::string& path) { return launch::Explorer(path); };
-  a.editor = [editor = prefs.Editor](const std::string& path) { return launch::Editor(editor, path); };
-  a.terminal = [kind = prefs.Terminal](const std::string& path) { return launch::TerminalWith(kind, path); };
-  a.copyPath = [](const std::string& path) { return launch::CopyPath(path); };
-  a.showApp = [](const std::string& dir, const std::string& exe) { return launch::ShowApp(dir, exe); };
-  a.findApps = [](const apps::NameFilter& filter) { return apps::Find(filter); };
-  a.writeChoice = [](const std::string&) { return base::Error("no hay archivo de destino"); };
-  if (prefs.RecentLimit() > 0) a.remember = [](const std::string& path) { (void)config::AddRecent(path); };
-  else a.remember = [](const std::string&) {};
-  return a;
+Cmd keepChoice(Actions acts, std::string path, bool app) {
+  return Cmd([acts = std::move(acts), path = std::move(path), app]() -> termui::Msg {
+    if (!app && acts.remember) acts.remember(path);
+    ChosenMsg msg{path, {}};
+    msg.err = acts.writeChoice ? acts.writeChoice(path) : base::Error("no hay archivo de destino");
+    return msg;
+  });
 }
 
 Model newModel(const std::string& version, std::vector<Location> locations, Actions acts) {
   Model m;
-  m.version = version;
   m.acts = std::move(acts);
-  m.locations = std::move(locations);
-  m.dates = kDefaultDates;
-  m.input.prompt = "";
-  m.input.placeholder = "nombre o parte del nombre (ej. proyecto, tesis*)";
-  m.input.charLimit = 200;
-  m.input.width = inputWidth(m.width);
-  m.input.Focus();
-  m.spinner = Model::newSpinner();
-  m.reaper = std::make_shared<Reaper>();
+  m.form = newForm(version, std::move(locations));
+  m.session.reaper = std::make_shared<Reaper>();
   return m;
-}
-
-RunningWalk::~RunningWalk() {
-  source.cancel();
-  // Joining the walk's threads can take as long as a listing: not here.
-  if (reaper) reaper->Take(std::make_shared<search::Walk>(std::move(walk)));
 }
 
 Model Model::apply(const StartOptions& opts) const {
   Model m = *this;
-  m.input.SetValue(opts.Term);
-  m.input.CursorEnd();
-  m.hidden = opts.Hidden;
-  m.exclude = opts.Exclude;
-  m.cdFile = opts.CdFile;
-  for (std::size_t i = 0; i < kKinds.size(); ++i) {
-    if (kKinds[i].kind == opts.Kind) {
-      m.kindIndex = static_cast<int>(i);
-      break;
-    }
-  }
-  if (!opts.Root.empty()) {
-    auto it = std::find_if(m.locations.begin(), m.locations.end(),
-                           [&](const Location& l) { return base::path::SameFolder(l.Path, opts.Root); });
-    if (it != m.locations.end()) {
-      m.locIndex = static_cast<int>(it - m.locations.begin());
-    } else {
-      m.locations.insert(m.locations.begin(), Location{"Carpeta elegida", opts.Root});
-      m.locIndex = 0;
-    }
-  }
-  if (!opts.Modified.empty()) {
-    const std::string wanted = base::FoldCase(opts.Modified);
-    auto it = std::find_if(m.dates.begin(), m.dates.end(), [&](const DateOption& d) { return d.value == wanted; });
-    if (it != m.dates.end()) {
-      m.dateIndex = static_cast<int>(it - m.dates.begin());
-    } else {
-      m.dates.push_back(DateOption{opts.Modified, opts.Modified});
-      m.dateIndex = static_cast<int>(m.dates.size()) - 1;
-    }
-  }
-  if (!opts.Term.empty() || opts.Kind != query::KindFolders || !opts.Modified.empty()) {
-    auto [next, cmd] = m.startSearch();
+  m.results.cdFile = opts.CdFile;
+  m.form = m.form.preset(opts.Search);
+  if (opts.Search.AsksForSearch()) {
+    auto [next, cmd] = m.onForm(m.form.submit());
     m = std::move(next);
     m.initCmd = std::move(cmd);
   }
   return m;
 }
 
-query::Kind Model::kind() const { return kKinds[static_cast<std::size_t>(kindIndex)].kind; }
-
-void Model::cancelSearch() {
-  // A signal only: the walk's threads are joined by the reaper once no
-  // copy of the model holds the walk any more.
-  if (walk) walk->source.cancel();
-  walk = nullptr;
-}
-
-void Model::cancelDetails() {
-  if (detailsCancel) detailsCancel();
-  detailsCancel = nullptr;
-}
-
 Cmd Model::Init() const { return termui::Batch({termui::TextInput::Blink(), initCmd}); }
 
 std::pair<Model, Cmd> Model::Update(const termui::Msg& msg) const {
-  if (const auto* r = std::any_cast<ResultsMsg>(&msg)) {
-    if (r->gen != gen) return {*this, {}};
-    Model m = *this;
-    m.results.append(r->results);
-    if (!r->done) return {std::move(m), waitForResults(m.pending, r->gen)};
-    m.searching = false;
-    m.elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - m.started);
-    return {std::move(m), {}};
-  }
   if (const auto* k = std::any_cast<termui::KeyMsg>(&msg)) {
-    if (k->type == termui::KeyType::CtrlC) {
-      Model m = *this;
-      m.cancelSearch();
-      m.cancelDetails();
-      return {std::move(m), termui::Quit()};
-    }
-    return screen == ScreenResults ? updateResults(*k) : updateForm(*k);
+    if (k->type == termui::KeyType::CtrlC) return quit();
+    return screen == ScreenResults ? onResults(results.Update(msg)) : onForm(form.Update(msg));
   }
-  if (const auto* a = std::any_cast<AppsMsg>(&msg)) {
-    if (a->gen != gen) return {*this, {}};
+  const auto* batch = std::any_cast<ResultsMsg>(&msg);
+  const auto* found = std::any_cast<AppsMsg>(&msg);
+  const auto* details = std::any_cast<DetailsMsg>(&msg);
+  if (batch || found || details) {
+    SessionStep s = session.Update(msg);
+    if (!s.current) return {*this, {}};
     Model m = *this;
-    m.showApps(a->list, a->err);
-    return {std::move(m), {}};
+    m.session = std::move(s.session);
+    if (batch) m.results.append(batch->results, batch->done);
+    else if (found) m.results.showApps(found->list, found->err);
+    else m.results.showDetails(details->path, details->info, details->mod, details->err);
+    return {std::move(m), std::move(s.cmd)};
   }
   if (const auto* c = std::any_cast<ChosenMsg>(&msg)) {
-    Model m = *this;
     if (!c->err.empty()) {
-      m.status = "No se pudo guardar la carpeta elegida: " + c->err.message();
-      m.statusErr = true;
+      Model m = *this;
+      m.results.showStatus("No se pudo guardar la carpeta elegida: " + c->err.message(), true);
       return {std::move(m), {}};
     }
+    auto [m, cmd] = quit();
     m.chosen = c->path;
-    m.cancelSearch();
-    m.cancelDetails();
-    return {std::move(m), termui::Quit()};
+    return {std::move(m), std::move(cmd)};
   }
-  if (const auto* d = std::any_cast<DetailsMsg>(&msg)) {
-    if (d->gen != detailsGen) return {*this, {}};
+  if (const auto* a = std::any_cast<ActedMsg>(&msg)) {
+    // Rows of an abandoned search are no longer on the screen.
+    if (a->gen != session.gen) return {*this, {}};
     Model m = *this;
-    m.showDetails(*d);
+    m.results.showStatus(a->status, a->failed);
     return {std::move(m), {}};
   }
   if (const auto* w = std::any_cast<termui::WindowSizeMsg>(&msg)) {
     Model m = *this;
-    m.width = w->width;
-    m.height = w->height;
-    m.input.width = inputWidth(w->width);
+    m.form.resize(w->width);
+    m.results.width = w->width;
+    m.results.height = w->height;
     return {std::move(m), {}};
   }
-  if (std::any_cast<termui::SpinnerTickMsg>(&msg)) {
-    Model m = *this;
-    if (!m.searching) {
-      m.ticking = false;
-      return {std::move(m), {}};
-    }
-    Cmd next = m.spinner.Update(msg);
-    return {std::move(m), std::move(next)};
-  }
-  Model m = *this;
-  Cmd cmd = m.input.Update(msg);
-  return {std::move(m), std::move(cmd)};
+  if (std::any_cast<termui::SpinnerTickMsg>(&msg)) return onResults(results.Update(msg));
+  return onForm(form.Update(msg));
 }
 
 termui::View Model::View() const {
   termui::View v;
-  v.text = screen == ScreenResults ? viewResults() : viewForm();
+  v.text = screen == ScreenResults ? results.View() : form.View();
   v.title = "quelvo";
   v.altScreen = true;
   return v;
+}
+
+std::pair<Model, Cmd> Model::onForm(FormStep step) const {
+  Model m = *this;
+  m.form = std::move(step.form);
+  switch (step.intent) {
+    case FormStep::Intent::None: break;
+    // Leaving from the form cancels nothing here: Run does, once the loop has ended.
+    case FormStep::Intent::Quit: return {std::move(m), termui::Batch({std::move(step.cmd), termui::Quit()})};
+    case FormStep::Intent::Search: {
+      auto [next, cmd] = m.start(step.search);
+      return {std::move(next), termui::Batch({std::move(step.cmd), std::move(cmd)})};
+    }
+  }
+  return {std::move(m), std::move(step.cmd)};
+}
+
+std::pair<Model, Cmd> Model::start(const Search& s) const {
+  Model m = *this;
+  Cmd first = m.session.start(s, m.acts.findApps);
+  auto [r, tick] = m.results.begin(s.query, s.scope.Root, s.scope.Hidden, m.session.stats());
+  m.results = std::move(r);
+  m.screen = ScreenResults;
+  return {std::move(m), termui::Batch({std::move(first), std::move(tick)})};
+}
+
+std::pair<Model, Cmd> Model::quit() const {
+  Model m = *this;
+  m.session.stop();
+  return {std::move(m), termui::Quit()};
+}
+
+std::pair<Model, Cmd> Model::onResults(ResultsStep step) const {
+  using Act = Intent::Act;
+  Model m = *this;
+  m.results = std::move(step.results);
+  const Intent& i = step.intent;
+  const std::int64_t gen = m.session.gen;
+  const std::string manager(platform::Words().fileManager);
+  const std::string& editor = m.results.editorName;
+  switch (i.act) {
+    case Act::None: break;
+    case Act::Back: {
+      // The abandoned walk's late batches carry the old generation and are
+      // dropped; a size computation under way still reports.
+      m.session.abandon();
+      m.screen = ScreenForm;
+      auto [f, blink] = m.form.setFocus(FieldTerm);
+      m.form = std::move(f);
+      return {std::move(m), std::move(blink)};
+    }
+    case Act::Quit: return m.quit();
+    case Act::Open:
+      return {std::move(m), act(opener(acts, i.app), i.path, "Abierto en " + manager + ": ",
+                                "No se pudo abrir " + manager + ": ", gen)};
+    case Act::Copy:
+      return {std::move(m), act(acts.copyPath, i.path, "Ruta copiada: ", "No se pudo copiar la ruta: ", gen)};
+    case Act::Editor:
+      return {std::move(m),
+              act(acts.editor, i.path, "Abierto en " + editor + ": ", "No se pudo abrir " + editor + ": ", gen)};
+    case Act::Terminal:
+      return {std::move(m), act(acts.terminal, i.path, "Terminal abierta en ", "No se pudo abrir la terminal: ", gen)};
+    case Act::Details: {
+      Cmd cmd = m.session.measure(i.path);
+      return {std::move(m), std::move(cmd)};
+    }
+    case Act::Choose: {
+      // Applications are never recorded among the recent folders.
+      const bool app = i.app.has_value();
+      if (!m.results.cdFile.empty()) return {std::move(m), keepChoice(acts, i.path, app)};
+      // Without a change-directory file, choosing opens the folder, then
+      // records it.
+      return {std::move(m), Cmd([open = opener(acts, i.app),
+                                 remember = app ? std::function<void(const std::string&)>() : acts.remember,
+                                 path = i.path, ok = "Abierto en " + manager + ": ",
+                                 failed = "No se pudo abrir " + manager + ": ", gen]() -> termui::Msg {
+                ActedMsg msg = acted(open, path, ok, failed, gen);
+                if (remember) remember(path);
+                return msg;
+              })};
+    }
+  }
+  return {std::move(m), std::move(step.cmd)};
 }
 
 Ending Run(const std::string& version, const StartOptions& opts) {
@@ -204,14 +211,13 @@ Ending Run(const std::string& version, const StartOptions& opts) {
   Actions acts = actionsFor(opts.Prefs);
   if (opts.WriteCdFile) acts.writeChoice = opts.WriteCdFile;
   Model m = newModel(version, std::move(locations), std::move(acts));
-  m.editorName = platform::EditorName(opts.Prefs.Editor);
-  std::shared_ptr<Reaper> reaper = m.reaper;
+  m.results.editorName = platform::EditorName(opts.Prefs.Editor);
+  std::shared_ptr<Reaper> reaper = m.session.reaper;
   m = m.apply(opts);
   auto run = termui::Run(std::move(m));
   // Every way out has cancelled the walk already but Esc on the form; the
-  // model's walk goes to the reaper now.
-  run.model.cancelSearch();
-  run.model.cancelDetails();
+  // session's walk goes to the reaper now.
+  run.model.session.stop();
   return Ending(std::move(run), std::move(reaper));
 }
 
@@ -220,8 +226,7 @@ Ending::Ending(termui::RunResult<Model> run, std::shared_ptr<Reaper> reaper)
 
 bool Ending::Settle(std::chrono::milliseconds budget) {
   const auto deadline = std::chrono::steady_clock::now() + budget;
-  run_.model.cancelSearch();
-  run_.model.cancelDetails();
+  run_.model.session.stop();
   const bool commands = run_.JoinFor(budget);
   const auto left =
       std::max(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()),

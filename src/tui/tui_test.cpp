@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 
 #include "test_util.h"
 #include "tui/drive_test.h"
@@ -9,6 +10,7 @@
 namespace tui {
 namespace {
 
+using testing::answer;
 using testing::key;
 using testing::press;
 using testing::quits;
@@ -19,37 +21,37 @@ std::vector<Location> places() { return {{"Perfil de usuario", "C:\\Users\\Ana"}
 
 TEST(Apply, PresetsTheFormWithoutSearching) {
   StartOptions o;
-  o.Root = "/home/ana/Docs//";  // the listed location with trailing separators
-  o.Hidden = true;
-  o.Exclude = {"node_modules"};
+  o.Search.Scope.Root = "/home/ana/Docs//";  // the listed location with trailing separators
+  o.Search.Scope.Hidden = true;
+  o.Search.Scope.Exclude = {"node_modules"};
   o.CdFile = "/tmp/cd";
   Model m = newModel("1.4.0", places(), {}).apply(o);
-  EXPECT_EQ(m.locations.size(), 2u);
-  EXPECT_EQ(m.locIndex, 1);
-  EXPECT_TRUE(m.hidden);
-  EXPECT_EQ(m.exclude, std::vector<std::string>{"node_modules"});
-  EXPECT_EQ(m.cdFile, "/tmp/cd");
+  EXPECT_EQ(m.form.locations.size(), 2u);
+  EXPECT_EQ(m.form.locIndex, 1);
+  EXPECT_TRUE(m.form.hidden);
+  EXPECT_EQ(m.form.exclude, std::vector<std::string>{"node_modules"});
+  EXPECT_EQ(m.results.cdFile, "/tmp/cd");
   EXPECT_EQ(m.screen, ScreenForm);
   EXPECT_FALSE(m.initCmd);
-  EXPECT_EQ(m.gen, 0);
+  EXPECT_EQ(m.session.gen, 0);
 
   // Letter case counts on Linux only.
-  o.Root = "/home/ana/docs";
+  o.Search.Scope.Root = "/home/ana/docs";
   m = newModel("1.4.0", places(), {}).apply(o);
 #ifdef _WIN32
-  EXPECT_EQ(m.locations.size(), 2u);
-  EXPECT_EQ(m.locIndex, 1);
+  EXPECT_EQ(m.form.locations.size(), 2u);
+  EXPECT_EQ(m.form.locIndex, 1);
 #else
-  ASSERT_EQ(m.locations.size(), 3u);
-  EXPECT_EQ(m.locations[0].Path, "/home/ana/docs");
+  ASSERT_EQ(m.form.locations.size(), 3u);
+  EXPECT_EQ(m.form.locations[0].Path, "/home/ana/docs");
 #endif
 
-  o.Root = "/srv/datos";
+  o.Search.Scope.Root = "/srv/datos";
   m = newModel("1.4.0", places(), {}).apply(o);
-  ASSERT_EQ(m.locations.size(), 3u);
-  EXPECT_EQ(m.locations[0].Label, "Carpeta elegida");
-  EXPECT_EQ(m.locations[0].Path, "/srv/datos");
-  EXPECT_EQ(m.locIndex, 0);
+  ASSERT_EQ(m.form.locations.size(), 3u);
+  EXPECT_EQ(m.form.locations[0].Label, "Carpeta elegida");
+  EXPECT_EQ(m.form.locations[0].Path, "/srv/datos");
+  EXPECT_EQ(m.form.locIndex, 0);
 }
 
 TEST(Apply, PeriodsSelectOrAddADateEntry) {
@@ -61,13 +63,13 @@ TEST(Apply, PeriodsSelectOrAddADateEntry) {
   const Case cases[] = {{"AYER", "Ayer", 5}, {"ayer", "Ayer", 5}, {"Semana", "Últimos 7 días", 5}, {"3d", "3d", 6}};
   for (const Case& c : cases) {
     StartOptions o;
-    o.Modified = c.modified;
-    o.Kind = query::KindFolders;
+    o.Search.Period = c.modified;
+    o.Search.Kind = query::KindFolders;
     Model m = newModel("", {}, {}).apply(o);
-    EXPECT_EQ(m.dates.size(), c.entries) << c.modified;
-    EXPECT_EQ(m.dates[static_cast<std::size_t>(m.dateIndex)].label, c.label) << c.modified;
+    EXPECT_EQ(m.form.dates.size(), c.entries) << c.modified;
+    EXPECT_EQ(m.form.dates[static_cast<std::size_t>(m.form.dateIndex)].label, c.label) << c.modified;
     // A period asks for a search at once; with no locations it is refused on the form.
-    EXPECT_EQ(m.formErr, "No hay ubicaciones disponibles para buscar.") << c.modified;
+    EXPECT_EQ(m.form.formErr, "No hay ubicaciones disponibles para buscar.") << c.modified;
   }
   EXPECT_EQ(kDefaultDates.size(), 5u);  // the copy grew, not the shared list
 }
@@ -76,116 +78,118 @@ TEST(Apply, ATermOrAKindStartsTheSearchAtOnce) {
   testutil::TempDir dir;
   dir.mkdir("uno/tesis final");
   StartOptions o;
-  o.Term = "tesis";
-  o.Root = dir.path();
+  o.Search.Term = "tesis";
+  o.Search.Scope.Root = dir.path();
   Model m = newModel("1.4.0", places(), {}).apply(o);
-  EXPECT_EQ(m.input.Value(), "tesis");
-  EXPECT_EQ(m.input.Cursor(), 5);
+  EXPECT_EQ(m.form.input.Value(), "tesis");
+  EXPECT_EQ(m.form.input.Cursor(), 5);
   EXPECT_EQ(m.screen, ScreenResults);
-  EXPECT_TRUE(m.searching);
+  EXPECT_TRUE(m.results.searching);
   ASSERT_TRUE(m.initCmd);
   Model done = settle(m, m.initCmd);
-  ASSERT_EQ(done.results.size(), 1u);
-  EXPECT_EQ(done.results[0].Path, dir.at("uno/tesis final"));
+  ASSERT_EQ(done.results.rows.size(), 1u);
+  EXPECT_EQ(done.results.rows[0].Path, dir.at("uno/tesis final"));
 
   // Projects without a term start too.
   StartOptions p;
-  p.Kind = query::KindProjects;
-  p.Root = dir.path();
+  p.Search.Kind = query::KindProjects;
+  p.Search.Scope.Root = dir.path();
   m = newModel("1.4.0", places(), {}).apply(p);
-  EXPECT_EQ(m.kind(), query::KindProjects);
+  EXPECT_EQ(m.form.kind(), query::KindProjects);
   EXPECT_EQ(m.screen, ScreenResults);
-  EXPECT_EQ(settle(m, m.initCmd).results.size(), 0u);
+  EXPECT_EQ(settle(m, m.initCmd).results.rows.size(), 0u);
 }
 
 TEST(Update, AnswersOfAnOlderGenerationAreDropped) {
   testutil::TempDir dir;
   for (int i = 0; i < 3; ++i) dir.mkdir("x" + std::to_string(i));
   Model m = newModel("", {{"T", dir.path()}}, {});
-  m.input.SetValue("x");
+  m.form.input.SetValue("x");
   auto [first, firstCmd] = m.Update(key("enter"));
-  EXPECT_EQ(first.gen, 1);
+  EXPECT_EQ(first.session.gen, 1);
 
   // Back to the form: the walk is cancelled and the generation moves on.
   auto [back, backCmd] = first.Update(key("left"));
   EXPECT_EQ(back.screen, ScreenForm);
-  EXPECT_EQ(back.gen, 2);
-  EXPECT_FALSE(back.walk);
-  EXPECT_FALSE(back.searching);
-  EXPECT_EQ(back.focus, FieldTerm);
-  EXPECT_TRUE(back.input.Focused());
+  EXPECT_EQ(back.session.gen, 2);
+  EXPECT_FALSE(back.session.walk);
+  EXPECT_FALSE(back.results.searching);
+  EXPECT_EQ(back.form.focus, FieldTerm);
+  EXPECT_TRUE(back.form.input.Focused());
 
   // A new search; the old wait's answers (results and its final one) change nothing.
   auto [second, secondCmd] = back.Update(key("enter"));
-  EXPECT_EQ(second.gen, 3);
+  EXPECT_EQ(second.session.gen, 3);
   Model after = settle(second, firstCmd);
-  EXPECT_TRUE(after.results.empty());
-  EXPECT_TRUE(after.searching);
+  EXPECT_TRUE(after.results.rows.empty());
+  EXPECT_TRUE(after.results.searching);
 
   ResultsMsg stale{2, {{"/x", ""}}, true};
-  EXPECT_TRUE(second.Update(stale).first.results.empty());
+  EXPECT_TRUE(second.Update(stale).first.results.rows.empty());
   AppsMsg staleApps{1, {apps::App{"A", "/a", "", "", ""}}, {}};
-  EXPECT_TRUE(second.Update(staleApps).first.results.empty());
+  EXPECT_TRUE(second.Update(staleApps).first.results.rows.empty());
+  // An action's answer for a row of an abandoned search changes nothing either.
+  EXPECT_EQ(second.Update(ActedMsg{1, "Ruta copiada: /x", false}).first.results.status, "");
 
-  EXPECT_EQ(settle(second, secondCmd).results.size(), 3u);
+  EXPECT_EQ(settle(second, secondCmd).results.rows.size(), 3u);
 }
 
 TEST(Update, BatchesAppendAndTheLastEndsTheSearch) {
   Model m = newModel("", places(), {});
-  m.gen = 4;
-  m.searching = true;
-  m.pending = std::make_shared<search::ResultQueue>(4);
+  m.session.gen = 4;
+  m.results.searching = true;
+  m.session.pending = std::make_shared<search::ResultQueue>(4);
   auto [one, wait] = m.Update(ResultsMsg{4, {{"/a", ""}, {"/b", "Go"}}, false});
-  EXPECT_EQ(one.results.size(), 2u);
-  EXPECT_TRUE(one.searching);
+  EXPECT_EQ(one.results.rows.size(), 2u);
+  EXPECT_TRUE(one.results.searching);
   EXPECT_TRUE(wait);  // the next batch is awaited
 
-  m.pending->send({"/c", ""}, {});
-  m.pending->close();
+  m.session.pending->send({"/c", ""}, {});
+  m.session.pending->close();
   Model done = settle(one, wait);
-  EXPECT_EQ(done.results.size(), 3u);
-  EXPECT_EQ(done.results[2].Path, "/c");
-  EXPECT_FALSE(done.searching);
+  EXPECT_EQ(done.results.rows.size(), 3u);
+  EXPECT_EQ(done.results.rows[2].Path, "/c");
+  EXPECT_FALSE(done.results.searching);
 }
 
 TEST(Update, CtrlCStopsTheWalkAndQuitsOnEitherScreen) {
   for (tui::Screen s : {ScreenForm, ScreenResults}) {
-    int detailCancels = 0;
     Model m = newModel("", places(), {});
     m.screen = s;
     auto walk = testing::watchedWalk();
-    m.walk = walk;
-    m.detailsCancel = [&] { ++detailCancels; };
+    m.session.walk = walk;
+    auto details = std::make_shared<base::CancelSource>();
+    m.session.details = details;
     auto [next, cmd] = m.Update(key("ctrl+c"));
     EXPECT_TRUE(quits(cmd));
     EXPECT_TRUE(walk->source.cancelled());
-    EXPECT_EQ(detailCancels, 1);
-    EXPECT_FALSE(next.walk);
+    EXPECT_TRUE(details->cancelled());
+    EXPECT_FALSE(next.session.walk);
   }
 }
 
 TEST(Update, ResultsScreenKeys) {
   Model m = newModel("", places(), {});
   m.screen = ScreenResults;
-  m.height = 10;  // three rows shown
-  for (int i = 0; i < 6; ++i) m.results.push_back({"/r" + std::to_string(i), ""});
+  m.results.height = 10;  // three rows shown
+  for (int i = 0; i < 6; ++i) m.results.rows.push_back({"/r" + std::to_string(i), ""});
 
   m = press(m, {"down", "down", "down"});
-  EXPECT_EQ(m.cursor, 3);
-  EXPECT_EQ(m.offset, 1);
+  EXPECT_EQ(m.results.cursor, 3);
+  EXPECT_EQ(m.results.offset, 1);
   m = press(m, {"end"});
-  EXPECT_EQ(m.cursor, 5);
-  EXPECT_EQ(m.offset, 3);
+  EXPECT_EQ(m.results.cursor, 5);
+  EXPECT_EQ(m.results.offset, 3);
   m = press(m, {"pgup"});
-  EXPECT_EQ(m.cursor, 2);
-  EXPECT_EQ(m.offset, 2);
+  EXPECT_EQ(m.results.cursor, 2);
+  EXPECT_EQ(m.results.offset, 2);
   m = press(m, {"home", "up"});
-  EXPECT_EQ(m.cursor, 0);
-  EXPECT_EQ(m.offset, 0);
+  EXPECT_EQ(m.results.cursor, 0);
+  EXPECT_EQ(m.results.offset, 0);
 
   for (const char* k : {"q", "esc"}) {
     auto walk = testing::watchedWalk();
-    m.walk = walk;
+    m.session.walk = walk;
     auto [next, cmd] = m.Update(key(k));
     EXPECT_TRUE(quits(cmd)) << k;
     EXPECT_TRUE(walk->source.cancelled()) << k;
@@ -196,26 +200,32 @@ TEST(Update, ResultsScreenKeys) {
 
 TEST(Update, WindowSizeAndTicks) {
   Model m = newModel("", places(), {});
-  EXPECT_EQ(m.width, 80);
-  EXPECT_EQ(m.height, 24);
-  EXPECT_EQ(m.input.width, 60);
+  EXPECT_EQ(m.form.width, 80);
+  EXPECT_EQ(m.results.width, 80);
+  EXPECT_EQ(m.results.height, 24);
+  EXPECT_EQ(m.form.input.width, 60);
   m = m.Update(termui::WindowSizeMsg{100, 40}).first;
-  EXPECT_EQ(m.input.width, 80);
+  EXPECT_EQ(m.form.input.width, 80);
+  EXPECT_EQ(m.results.width, 100);
   m = m.Update(termui::WindowSizeMsg{25, 10}).first;
-  EXPECT_EQ(m.input.width, 10);
-  EXPECT_EQ(m.height, 10);
+  EXPECT_EQ(m.form.input.width, 10);
+  EXPECT_EQ(m.form.width, 25);
+  EXPECT_EQ(m.results.height, 10);
 
   // A tick after the search ended stops the chain of ticks.
-  m.ticking = true;
-  m.searching = false;
+  m.results.ticking = true;
+  m.results.searching = false;
   auto [stopped, none] = m.Update(termui::SpinnerTickMsg{});
-  EXPECT_FALSE(stopped.ticking);
+  EXPECT_FALSE(stopped.results.ticking);
   EXPECT_FALSE(none);
 
-  // A search already ticking gets no second chain.
-  m.ticking = true;
-  auto [same, only] = m.withSpinner(Cmd([] { return termui::Msg(ResultsMsg{}); }));
-  EXPECT_EQ(run(only).size(), 1u);
+  // A search already ticking gets no second chain; one at rest starts one.
+  m.results.ticking = true;
+  EXPECT_FALSE(m.results.begin({}, "/", false, nullptr).second);
+  m.results.ticking = false;
+  auto [started, tick] = m.results.begin({}, "/", false, nullptr);
+  EXPECT_TRUE(started.ticking);
+  EXPECT_EQ(run(tick).size(), 1u);
 }
 
 TEST(Update, InitBlinksAndRunsTheStartUpSearch) {
@@ -225,6 +235,137 @@ TEST(Update, InitBlinksAndRunsTheStartUpSearch) {
   auto msgs = run(m.Init());
   ASSERT_EQ(msgs.size(), 2u);
   EXPECT_TRUE(std::any_cast<ResultsMsg>(&msgs[0]) || std::any_cast<ResultsMsg>(&msgs[1]));
+}
+
+// The root's routing: every intent of the results screen becomes the right
+// action, called by a command and never during Update.
+TEST(Routing, IntentsBecomeActionsInCommands) {
+  auto log = std::make_shared<std::vector<std::string>>();
+  Actions acts;
+  auto op = [log](const char* name) {
+    return [log, name](const std::string& p) {
+      log->push_back(std::string(name) + " " + p);
+      return base::Error();
+    };
+  };
+  acts.explorer = op("explorer");
+  acts.editor = op("editor");
+  acts.terminal = op("terminal");
+  acts.copyPath = op("copy");
+  acts.showApp = [log](const std::string& dir, const std::string& exe) {
+    log->push_back("showApp " + dir + " " + exe);
+    return base::Error();
+  };
+  acts.remember = [log](const std::string& p) { log->push_back("remember " + p); };
+  acts.writeChoice = [log](const std::string& p) {
+    log->push_back("write " + p);
+    return base::Error();
+  };
+  acts.findApps = [log](const apps::NameFilter&) -> base::Result<std::vector<apps::App>> {
+    log->push_back("findApps");
+    return std::vector<apps::App>{};
+  };
+
+  struct Case {
+    const char* key;
+    bool cdFile;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {"e", false, {"explorer /datos/b"}},
+      {"v", false, {"editor /datos/b"}},
+      {"t", false, {"terminal /datos/b"}},
+      {"c", false, {"copy /datos/b"}},
+      {"enter", false, {"explorer /datos/b", "remember /datos/b"}},
+      {"enter", true, {"remember /datos/b", "write /datos/b"}},
+  };
+  for (const Case& c : cases) {
+    Model m = newModel("", places(), acts);
+    m.screen = ScreenResults;
+    m.results.rows = {{"/datos/a", ""}, {"/datos/b", ""}};
+    if (c.cdFile) m.results.cdFile = "/tmp/cd";
+    m = press(m, {"down"});
+    log->clear();
+    auto [next, cmd] = m.Update(key(c.key));
+    EXPECT_TRUE(log->empty()) << c.key;
+    ASSERT_TRUE(cmd) << c.key;
+    run(cmd);
+    EXPECT_EQ(*log, c.want) << c.key;
+  }
+
+  // An application row: opening shows its executable; choosing records nothing.
+  Model m = newModel("", places(), acts);
+  m.screen = ScreenResults;
+  m.results.showApps({{"Ed", "/opt/ed", "/opt/ed/ed", "", ""}}, {});
+  for (const char* k : {"e", "enter"}) {
+    log->clear();
+    auto [next, cmd] = m.Update(key(k));
+    EXPECT_TRUE(log->empty()) << k;
+    run(cmd);
+    EXPECT_EQ(*log, std::vector<std::string>{"showApp /opt/ed /opt/ed/ed"}) << k;
+  }
+
+  // Searching for applications asks for them in a command too.
+  Model f = newModel("", places(), acts);
+  f.form.kindIndex = 2;
+  log->clear();
+  auto [started, cmd] = f.Update(key("enter"));
+  EXPECT_TRUE(log->empty());
+  settle(started, cmd);
+  EXPECT_EQ(*log, std::vector<std::string>{"findApps"});
+}
+
+TEST(Session, TakesOnlyTheAnswersOfItsWork) {
+  Session s;
+  s.gen = 3;
+  s.detailsGen = 2;
+  s.pending = std::make_shared<search::ResultQueue>(4);
+  struct Case {
+    termui::Msg msg;
+    bool current;
+    bool follows;  // waits for the next batch
+  };
+  const Case cases[] = {
+      {ResultsMsg{3, {{"/a", ""}}, false}, true, true},
+      {ResultsMsg{3, {}, true}, true, false},
+      {ResultsMsg{2, {{"/a", ""}}, false}, false, false},
+      {AppsMsg{3, {}, {}}, true, false},
+      {AppsMsg{4, {}, {}}, false, false},
+      {DetailsMsg{2, "/a", {}, {}, {}}, true, false},
+      {DetailsMsg{1, "/a", {}, {}, {}}, false, false},
+      {termui::WindowSizeMsg{}, false, false},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SessionStep step = s.Update(cases[i].msg);
+    EXPECT_EQ(step.current, cases[i].current) << i;
+    EXPECT_EQ(static_cast<bool>(step.cmd), cases[i].follows) << i;
+  }
+}
+
+TEST(Session, AbandoningOrLeavingCancelsWithoutWaiting) {
+  Session s;
+  s.reaper = std::make_shared<Reaper>();
+  auto walk = testing::watchedWalk();
+  s.walk = walk;
+  s.gen = 1;
+  s.abandon();
+  EXPECT_TRUE(walk->source.cancelled());
+  EXPECT_FALSE(s.walk);
+  EXPECT_EQ(s.gen, 2);
+
+  // A details request cancels the one before it; leaving cancels the last.
+  s.walk = testing::watchedWalk();
+  (void)s.measure("/uno");
+  auto first = s.details;
+  (void)s.measure("/dos");
+  EXPECT_TRUE(first->cancelled());
+  EXPECT_EQ(s.detailsGen, 2);
+  auto second = s.details;
+  auto running = s.walk;
+  s.stop();
+  EXPECT_TRUE(second->cancelled());
+  EXPECT_TRUE(running->source.cancelled());
+  EXPECT_EQ(s.gen, 2);  // leaving moves no generation
 }
 
 TEST(ActionsFor, RecentFoldersOffRecordsNothing) {

@@ -5,6 +5,8 @@
 #include "base/time.h"
 #include "platform/wording.h"
 #include "termui/style.h"
+#include "tui/draw.h"
+#include "tui/styles.h"
 #include "tui/tui.h"
 
 namespace tui {
@@ -26,12 +28,12 @@ query::Query q(const std::string& term, query::Kind kind) {
   return *made;
 }
 
-Model screenOf(query::Query query, std::string root, std::vector<search::Result> rows) {
-  Model m = newModel("", {}, {});
-  m.screen = ScreenResults;
+// The results screen as a value, drawn on its own.
+Results screenOf(query::Query query, std::string root, std::vector<search::Result> rows) {
+  Results m;
   m.query = std::move(query);
   m.root = std::move(root);
-  for (auto& r : rows) m.results.push_back(std::move(r));
+  for (auto& r : rows) m.rows.push_back(std::move(r));
   return m;
 }
 
@@ -39,26 +41,6 @@ TEST(ResultsLayout, ColumnsAndCuts) {
   for (auto [w, want] : std::vector<std::pair<int, int>>{{80, 32}, {20, 12}, {29, 12}, {32, 12}, {35, 14}, {200, 40}})
     EXPECT_EQ(nameWidth(w), want) << w;
 
-  struct Case {
-    std::string s;
-    int k;
-    std::string want;
-  };
-  const std::vector<Case> cases = {
-      {"/home/ana/proyectos", 19, "/home/ana/proyectos"},
-      {"/home/ana/proyectos", 18, "...e/ana/proyectos"},
-      {"/home/ana/proyectos", 4, "...s"},
-      {"/home/ana/proyectos", 3, ""},
-      {"", 0, ""},
-      {"/datos/canción/ñandú", 10, "...n/ñandú"},
-      {"/日本語/文書", 8, ".../文書"},  // wide characters count two columns
-      {"/日本語/文書", 7, "...文書"},
-      {"/日本語/文書", 6, "...書"},  // a wide character is never halved
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(truncateLeft(c.s, c.k), c.want) << c.s << " " << c.k;
-    EXPECT_LE(termui::Width(truncateLeft(c.s, c.k)), std::max(c.k, 0));
-  }
   EXPECT_EQ(termui::PadRight("año", 5), "año  ");
   EXPECT_EQ(termui::PadRight("largo", 3), "largo");
   EXPECT_EQ(capitalize(""), "");
@@ -68,14 +50,14 @@ TEST(ResultsLayout, ColumnsAndCuts) {
 }
 
 TEST(ResultsLayout, WholeScreen) {
-  Model m = screenOf(q("", query::KindProjects), "/home/ana",
-                     {{"/home/ana/web", "Node.js"},
-                      {"/home/ana/un nombre de carpeta larguísimo que no cabe", ""},
-                      {"/srv/muy/profundo/en/el/disco/donde/nadie/mira/nunca/jamás/api", "Go, Git"}});
+  Results m = screenOf(q("", query::KindProjects), "/home/ana",
+                       {{"/home/ana/web", "Node.js"},
+                        {"/home/ana/un nombre de carpeta larguísimo que no cabe", ""},
+                        {"/srv/muy/profundo/en/el/disco/donde/nadie/mira/nunca/jamás/api", "Go, Git"}});
   m.height = 12;  // five rows shown
   m.cursor = 1;
   m.elapsed = std::chrono::milliseconds(1234) + std::chrono::microseconds(999);
-  const std::string text = m.View().text;
+  const std::string text = m.View();
   const auto got = lines(StripStyles(text));
   const std::vector<std::string> want = {
       "  quelvo   Proyectos en /home/ana",
@@ -108,19 +90,26 @@ TEST(ResultsLayout, WholeScreen) {
 }
 
 TEST(ResultsLayout, NarrowWindowDropsTheDirectory) {
-  Model m = screenOf(q("x", query::KindFolders), "/", {{"/a/b/x", ""}, {"/a/b/xy", ""}});
+  Results m = screenOf(q("x", query::KindFolders), "/", {{"/a/b/x", ""}, {"/a/b/xy", ""}});
   m.width = 20;
   m.height = 9;
-  const auto got = lines(StripStyles(m.View().text));
+  const auto got = lines(StripStyles(m.View()));
   // 20 - 12 - 6 = 2 columns are left: no room for a directory.
   EXPECT_EQ(got[2], " ► x" + std::string(16, ' '));
   EXPECT_EQ(got[3], "   xy            ");
+
+  // Below 4 columns the directory is left out even when it would fit.
+  Results r = screenOf(q("x", query::KindFolders), "/", {{"/ab/x", ""}, {"/ab/y", ""}});
+  r.width = 21;  // 21 - 12 - 6 = 3 columns
+  EXPECT_EQ(StripStyles(r.resultLine(1, 12)), "   y" + std::string(11, ' ') + "  ");
+  r.width = 22;
+  EXPECT_EQ(StripStyles(r.resultLine(1, 12)), "   y" + std::string(11, ' ') + "  /ab");
 }
 
 TEST(ResultsLayout, EmptyListsAndTheirTips) {
-  Model m = screenOf(q("nada", query::KindFolders), "/", {});
+  Results m = screenOf(q("nada", query::KindFolders), "/", {});
   m.searching = true;
-  auto got = lines(StripStyles(m.View().text));
+  auto got = lines(StripStyles(m.View()));
   ASSERT_EQ(got.size(), 24u);
   EXPECT_EQ(got[2], "   Buscando...");
   EXPECT_EQ(got[3], "");
@@ -136,9 +125,9 @@ TEST(ResultsLayout, EmptyListsAndTheirTips) {
            {query::KindProjects, "   No se encontró ningún proyecto.", longTip},
            {query::KindApps, "   No se encontró ninguna app con ese nombre.", "   Pulsa ← para cambiar la búsqueda."},
        }) {
-    Model e = screenOf(q("nada", c.kind), "/", {});
+    Results e = screenOf(q("nada", c.kind), "/", {});
     e.width = 200;
-    got = lines(StripStyles(e.View().text));
+    got = lines(StripStyles(e.View()));
     EXPECT_EQ(got[2], c.message);
     EXPECT_EQ(got[3], c.tip);
     EXPECT_EQ(got.size(), 24u);
@@ -152,13 +141,13 @@ TEST(ResultsLayout, StatisticsLine) {
   stats->addDenied();
   stats->addDenied();
 
-  Model m = screenOf(q("tesis", query::KindFolders), "/", {});
+  Results m = screenOf(q("tesis", query::KindFolders), "/", {});
   m.stats = stats;
   m.searching = true;
   EXPECT_EQ(StripStyles(m.statsLine()), " | Buscando... 0 carpetas encontradas · 12,345 analizadas · 2 sin acceso");
   EXPECT_EQ(m.statsLine(), " " + m.spinner.View() + " Buscando... 0 carpetas encontradas" +
                                styles().mutedStyle.Render(" · 12,345 analizadas · 2 sin acceso"));
-  m.results.push_back({"/tesis", ""});
+  m.rows.push_back({"/tesis", ""});
   EXPECT_EQ(StripStyles(m.statsLine()), " | Buscando... 1 carpeta encontrada · 12,345 analizadas · 2 sin acceso · 1/1");
   m.searching = false;
   m.elapsed = std::chrono::microseconds(7999);
@@ -166,7 +155,7 @@ TEST(ResultsLayout, StatisticsLine) {
                                styles().mutedStyle.Render(" · 12,345 analizadas · 2 sin acceso · 1/1 · 7 ms"));
 
   // Applications: no folders were read.
-  Model a = screenOf(q("", query::KindApps), "", {});
+  Results a = screenOf(q("", query::KindApps), "", {});
   a.showApps({{"Editor", "/opt/editor", "", "", ""}}, {});
   a.elapsed = std::chrono::milliseconds(40);
   EXPECT_EQ(StripStyles(a.statsLine()), " 1 app encontrada · 1/1 · 40 ms");
@@ -175,7 +164,7 @@ TEST(ResultsLayout, StatisticsLine) {
 }
 
 TEST(ResultsLayout, TitleStatusAndHelp) {
-  Model m = screenOf(q("", query::KindProjects), "/home/ana", {{"/home/ana/x", ""}});
+  Results m = screenOf(q("", query::KindProjects), "/home/ana", {{"/home/ana/x", ""}});
   EXPECT_EQ(StripStyles(m.resultsTitle()), "Proyectos en /home/ana");
   m.query = q("tesis", query::KindFolders);
   m.root = "D:\\";
@@ -186,12 +175,12 @@ TEST(ResultsLayout, TitleStatusAndHelp) {
   EXPECT_EQ(StripStyles(m.resultsTitle()), "Apps \"code\" entre los programas instalados");
 
   m.status = "Ruta copiada: /home/ana/x";
-  EXPECT_EQ(lines(m.View().text)[21], " " + styles().okStyle.Render(m.status));
+  EXPECT_EQ(lines(m.View())[21], " " + styles().okStyle.Render(m.status));
   m.statusErr = true;
-  EXPECT_EQ(lines(m.View().text)[21], " " + styles().errorStyle.Render(m.status));
+  EXPECT_EQ(lines(m.View())[21], " " + styles().errorStyle.Render(m.status));
 
   m.cdFile = "/tmp/cd";
-  auto got = lines(StripStyles(m.View().text));
+  auto got = lines(StripStyles(m.View()));
   ASSERT_EQ(got.size(), 24u);
   EXPECT_EQ(got[22], " ↑↓ moverse   Enter entrar en la carpeta   ← nueva búsqueda   Esc salir");
 #ifdef _WIN32
@@ -203,7 +192,7 @@ TEST(ResultsLayout, TitleStatusAndHelp) {
   // The editor goes by its name; on Windows that is always VS Code.
   m.editorName = platform::EditorName("/usr/bin/gedit");
   m.cdFile.clear();
-  got = lines(StripStyles(m.View().text));
+  got = lines(StripStyles(m.View()));
 #ifdef _WIN32
   EXPECT_EQ(got[23], " c copiar ruta   v VS Code   t terminal   d tamaño y fecha");
 #else
@@ -212,9 +201,9 @@ TEST(ResultsLayout, TitleStatusAndHelp) {
 }
 
 TEST(ResultsLayout, NamesCannotDriveTheTerminal) {
-  Model m = screenOf(q("x", query::KindProjects), "/tmp/\x1b[2J", {{"/tmp/\x1b]0;t\x07/\x1b[31mrojo", "Go\x1b[5m"}});
+  Results m = screenOf(q("x", query::KindProjects), "/tmp/\x1b[2J", {{"/tmp/\x1b]0;t\x07/\x1b[31mrojo", "Go\x1b[5m"}});
   m.status = "Ruta copiada: /tmp/\x1b[31m";
-  const std::string text = m.View().text;
+  const std::string text = m.View();
   EXPECT_EQ(StripStyles(text).find('\x1b'), std::string::npos);
   EXPECT_EQ(text.find('\x07'), std::string::npos);
 }

@@ -3,7 +3,9 @@
 #include <sstream>
 
 #include "termui/style.h"
+#include "tui/draw.h"
 #include "tui/drive_test.h"
+#include "tui/styles.h"
 #include "tui/tui.h"
 
 namespace tui {
@@ -29,7 +31,7 @@ const std::string kHelp = " ↑↓ moverse   ←→ cambiar opción   Enter busc
 
 TEST(ViewForm, DrawsEveryRowInItsColumns) {
   Model m = home();
-  const std::string input = StripStyles(m.input.View());
+  const std::string input = StripStyles(m.form.input.View());
   EXPECT_NE(input.find("nombre o parte del nombre"), std::string::npos);  // the placeholder
   const std::vector<std::string> want = {
       "  quelvo   v1.4.0",
@@ -46,11 +48,13 @@ TEST(ViewForm, DrawsEveryRowInItsColumns) {
   EXPECT_EQ(lines(StripStyles(v.text)), want);
   EXPECT_EQ(v.title, "quelvo");
   EXPECT_TRUE(v.altScreen);
+  // The root draws the form as the form draws itself.
+  EXPECT_EQ(v.text, newForm("1.4.0", {{"Casa", "/home/ana"}}).View());
 
   // The focus on a selector: arrows around its value, the marker on its row.
   m = press(m, {"tab", "tab"});
   auto got = lines(StripStyles(m.View().text));
-  EXPECT_EQ(got[2], "   Buscar     " + StripStyles(m.input.View()));
+  EXPECT_EQ(got[2], "   Buscar     " + StripStyles(m.form.input.View()));
   EXPECT_EQ(got[4], " ► Tipo       ◄ Carpetas        ►  cualquier carpeta cuyo nombre coincida");
   EXPECT_EQ(got[6], "   Ocultas      No                 carpetas ocultas y de sistema");
 }
@@ -69,7 +73,7 @@ TEST(ViewForm, StylesOfAFocusedSelectorRow) {
 TEST(ViewForm, AppsMuteTheRowsThatDoNotApply) {
   const Palette& p = styles();
   Model m = home();
-  m.kindIndex = 2;
+  m.form.kindIndex = 2;
   auto got = lines(StripStyles(m.View().text));
   EXPECT_EQ(got[3], "   Ubicación    Casa               no se aplica a las apps");
   EXPECT_EQ(got[4], "   Tipo         Apps               aplicaciones instaladas: Enter abre su ubicac");
@@ -117,7 +121,7 @@ TEST(ViewForm, AnErrorPushesTheHelpDownUntilTyping) {
             "   Escribe el nombre (o parte del nombre) de la carpeta que buscas, o elige Proy");  // cut at 80
   EXPECT_EQ(got[9], "");
   EXPECT_EQ(got[10], kHelp);
-  m.width = 200;
+  m.form.width = 200;
   EXPECT_EQ(lines(StripStyles(m.View().text))[8],
             "   Escribe el nombre (o parte del nombre) de la carpeta que buscas, o elige Proyectos o una fecha.");
   m = press(m, {"x"});
@@ -145,7 +149,7 @@ TEST(ViewForm, NamesCannotDriveTheTerminal) {
   EXPECT_EQ(text.find('\x07'), std::string::npos);
 
   m.screen = ScreenResults;
-  m.results = {{"/tmp/\x1b[31mrojo", ""}};
+  m.results.rows = {{"/tmp/\x1b[31mrojo", ""}};
   EXPECT_EQ(StripStyles(m.View().text).find('\x1b'), std::string::npos);
 }
 

@@ -1,0 +1,111 @@
+// The search form: the term input and the selectors of location, kind, date
+// and hidden folders. A value like the text input it holds: Update takes a
+// message and returns the next form, a command of its widgets and what the
+// program is asked for (a search, or the way out); View draws it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "query/query.h"
+#include "termui/termui.h"
+#include "termui/textinput.h"
+#include "tui/locations.h"
+
+namespace tui {
+
+using Cmd = termui::Cmd;
+
+struct DateOption {
+  std::string label;
+  std::string value;  // period text for query::New; empty: no period
+};
+
+struct KindOption {
+  std::string label;
+  std::string hint;
+  query::Kind kind;
+};
+
+extern const std::array<KindOption, 3> kKinds;
+extern const std::vector<DateOption> kDefaultDates;
+
+// The form's fields, which are also its focus positions, in screen order.
+enum Field : std::intptr_t { FieldTerm = 0, FieldLocation, FieldKind, FieldDate, FieldHidden };
+
+// A search as the command line asks for it: what the form's fields are set
+// to at start. The texts are as typed; the period is already validated.
+struct SearchRequest {
+  std::string Term;
+  query::Kind Kind = query::KindFolders;
+  std::string Period;  // empty: any date
+  query::Scope Scope;  // Root resolved, or empty when none was asked for; Prune is not used
+
+  // Whether it asks for anything beyond the empty form.
+  bool AsksForSearch() const { return !Term.empty() || Kind != query::KindFolders || !Period.empty(); }
+};
+
+// A search the form has accepted: the compiled query and where it walks
+// (the root is empty for applications).
+struct Search {
+  query::Query query;
+  query::Scope scope;
+};
+
+struct FormStep;
+
+struct Form {
+  std::string version;
+  int width = 80;
+  Field focus = FieldTerm;
+  termui::TextInput input;
+  std::vector<Location> locations;
+  int locIndex = 0;
+  int kindIndex = 0;
+  std::vector<DateOption> dates = kDefaultDates;
+  int dateIndex = 0;
+  bool hidden = false;
+  std::vector<std::string> exclude;
+  std::string formErr;
+
+  // Keys drive the fields; any other message goes to the input (its blink).
+  FormStep Update(const termui::Msg& msg) const;
+  std::string View() const;
+
+  // The fields set as `r` asks, without searching.
+  Form preset(const SearchRequest& r) const;
+  // Validates the fields; a search when they make one.
+  FormStep submit() const;
+  void resize(int width);
+
+  query::Kind kind() const;
+  bool applies(Field f) const;
+  Field nextField(int step) const;
+  std::pair<Form, Cmd> setFocus(Field f) const;
+
+  // ---- Drawing.
+  int valueWidth() const;
+  std::string formRow(Field f, const std::string& label, const std::string& value, const std::string& hint) const;
+  std::string optionRow(Field f, const std::string& label, const std::string& value, const std::string& hint,
+                        int w) const;
+};
+
+Form newForm(const std::string& version, std::vector<Location> locations);
+
+// What a message made of the form, and what it asks of the program.
+struct FormStep {
+  enum class Intent { None, Search, Quit };
+
+  Form form;
+  Cmd cmd;  // the input's (its cursor's blink)
+  Intent intent = Intent::None;
+  Search search;  // with Intent::Search
+};
+
+// A selector's value framed by its arrows (active) or by spaces, padded to `w`.
+std::string selector(const std::string& value, bool active, int w);
+
+}  // namespace tui

@@ -1,0 +1,108 @@
+// The results screen: the rows received so far, the selection and the view
+// of the list, the statistics, status and help lines. A value like the
+// spinner it holds: Update takes a message and returns the next screen and
+// what the user asks for (an intent: open, editor, terminal, copy, details,
+// choose, back, quit); the program turns intents into commands. View draws it.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "apps/apps.h"
+#include "base/error.h"
+#include "base/time.h"
+#include "query/query.h"
+#include "search/search.h"
+#include "search/size.h"
+#include "termui/spinner.h"
+#include "termui/termui.h"
+#include "tui/rows.h"
+
+namespace tui {
+
+using Cmd = termui::Cmd;
+
+// What the user asks of the program on the results screen.
+struct Intent {
+  enum class Act { None, Open, Editor, Terminal, Copy, Details, Choose, Back, Quit };
+
+  Act act = Act::None;
+  std::string path;              // the selected row's, for the acts on it
+  std::optional<apps::App> app;  // the selected application, on an application row
+};
+
+struct ResultsStep;
+
+struct Results {
+  int width = 80;
+  int height = 24;
+  std::string cdFile;                  // the chosen folder is handed to the shell: Enter enters it
+  std::string editorName = "VS Code";  // the editor as the help line names it
+
+  query::Query query;  // of the current or last search
+  std::string root;    // empty for applications
+  bool hidden = false;
+  std::shared_ptr<const search::Stats> stats;  // the walk's counters; none for applications
+  RowList rows;
+  std::vector<apps::App> appList;
+  int cursor = 0;
+  int offset = 0;
+  bool searching = false;
+  std::chrono::steady_clock::time_point started;
+  std::chrono::nanoseconds elapsed{0};
+  termui::Spinner spinner = newSpinner();
+  bool ticking = false;  // a chain of spinner ticks is under way
+  std::string status;
+  bool statusErr = false;
+
+  // Keys move the selection or become intents; spinner ticks turn the
+  // spinner while a search runs.
+  ResultsStep Update(const termui::Msg& msg) const;
+  std::string View() const;
+
+  // A freshly started search for `q` in `root`; the command starts the
+  // spinner unless it is already turning.
+  std::pair<Results, Cmd> begin(query::Query q, std::string root, bool hidden,
+                                std::shared_ptr<const search::Stats> stats) const;
+  // A batch of the walk; `done` ends the search.
+  void append(const std::vector<search::Result>& batch, bool done);
+  // The answer of an application search ends it.
+  void showApps(std::vector<apps::App> list, const base::Error& err);
+  void showDetails(const std::string& path, const search::SizeInfo& info, base::Time mod, const base::Error& err);
+  void showStatus(std::string text, bool failed);
+
+  int listHeight() const;
+  void moveCursor(int step);
+  const search::Result& selected() const;
+  Intent intent(Intent::Act act) const;
+
+  // ---- Drawing.
+  std::string resultsTitle() const;
+  std::vector<std::string> emptyLines() const;
+  std::string resultLine(int i, int w) const;
+  struct RowParts {
+    std::string name, tag, dir;
+  };
+  RowParts resultParts(int i) const;
+  std::string statsLine() const;
+
+  static termui::Spinner newSpinner();
+};
+
+// What a message made of the results screen, and what it asks of the program.
+struct ResultsStep {
+  Results results;
+  Cmd cmd;  // the spinner's next tick
+  Intent intent;
+};
+
+// The name column's width for a window width: 2/5 of it, within 12..40.
+int nameWidth(int width);
+
+std::string capitalize(const std::string& s);
+
+}  // namespace tui

@@ -1,0 +1,134 @@
+// The work of a search off the event loop: the walk and its batches, the
+// application search and the size computations.
+#include "tui/session.h"
+
+#include "platform/files.h"
+
+namespace tui {
+
+namespace {
+
+constexpr std::size_t kBatchMax = 500;
+
+constexpr auto kBatchWait = std::chrono::milliseconds(30);
+
+}  // namespace
+
+RunningWalk::~RunningWalk() {
+  source.cancel();
+  // Joining the walk's threads can take as long as a listing: not here.
+  if (reaper) reaper->Take(std::make_shared<search::Walk>(std::move(walk)));
+}
+
+SessionStep Session::Update(const termui::Msg& msg) const {
+  if (const auto* r = std::any_cast<ResultsMsg>(&msg)) {
+    if (r->gen != gen) return {*this};
+    return {*this, r->done ? Cmd() : waitForResults(pending, gen), true};
+  }
+  if (const auto* a = std::any_cast<AppsMsg>(&msg)) return {*this, {}, a->gen == gen};
+  if (const auto* d = std::any_cast<DetailsMsg>(&msg)) return {*this, {}, d->gen == detailsGen};
+  return {*this};
+}
+
+void Session::cancelWalk() {
+  // A signal only: the walk's threads are joined by the reaper once no copy
+  // of the session holds the walk any more.
+  if (walk) walk->source.cancel();
+  walk = nullptr;
+}
+
+Cmd Session::start(const Search& s, const FindApps& find) {
+  cancelWalk();
+  gen++;
+  pending = nullptr;
+  if (s.query.kind == query::KindApps) {
+    // The application search cannot be cancelled; its answer is dropped
+    // once the generation has moved on.
+    return findApps(
+        find, [bound = s.query](std::string_view name) { return bound.Match(name); }, gen);
+  }
+  auto running = std::make_shared<RunningWalk>();
+  running->reaper = reaper;
+  running->walk = search::Start(running->source.token(), s.query.Options(s.scope));
+  pending = running->walk.results;
+  walk = std::move(running);
+  return waitForResults(pending, gen);
+}
+
+void Session::abandon() {
+  cancelWalk();
+  gen++;
+}
+
+void Session::stop() {
+  cancelWalk();
+  if (details) details->cancel();
+  details = nullptr;
+}
+
+Cmd Session::measure(const std::string& path) {
+  if (details) details->cancel();
+  details = std::make_shared<base::CancelSource>();
+  detailsGen++;
+  return tui::measure(path, detailsGen, details->token());
+}
+
+std::shared_ptr<const search::Stats> Session::stats() const { return walk ? walk->walk.stats : nullptr; }
+
+Cmd findApps(FindApps find, apps::NameFilter filter, std::int64_t gen) {
+  return Cmd([find = std::move(find), filter = std::move(filter), gen]() -> termui::Msg {
+    AppsMsg msg;
+    msg.gen = gen;
+    auto found = find ? find(filter) : base::Result<std::vector<apps::App>>(base::Fail("acción no disponible"));
+    if (found) msg.list = std::move(*found);
+    else msg.err = found.error();
+    return msg;
+  });
+}
+
+Cmd waitForResults(std::shared_ptr<search::ResultQueue> queue, std::int64_t gen) {
+  return Cmd([queue = std::move(queue), gen]() -> termui::Msg {
+    ResultsMsg msg;
+    msg.gen = gen;
+    auto first = queue->recv();
+    if (!first) {
+      msg.done = true;
+      return msg;
+    }
+    msg.results.push_back(std::move(*first));
+    const auto deadline = std::chrono::steady_clock::now() + kBatchWait;
+    while (msg.results.size() < kBatchMax) {
+      const auto left = deadline - std::chrono::steady_clock::now();
+      if (left <= std::chrono::steady_clock::duration::zero()) break;
+      bool timedOut = false;
+      auto next = queue->recvFor(left, &timedOut);
+      if (timedOut) break;
+      if (!next) {
+        msg.done = true;
+        break;
+      }
+      msg.results.push_back(std::move(*next));
+    }
+    return msg;
+  });
+}
+
+Cmd measure(std::string path, std::int64_t gen, base::CancelToken token) {
+  return Cmd([path = std::move(path), gen, token = std::move(token)]() -> termui::Msg {
+    DetailsMsg msg;
+    msg.gen = gen;
+    msg.path = path;
+    // The folder may be on a drive that has lost its medium meanwhile.
+    const platform::QuietDrives quiet;
+    auto mod = platform::ModTime(path);
+    if (!mod) {
+      msg.err = mod.error();
+      return msg;
+    }
+    msg.mod = *mod;
+    msg.info = search::Size(token, path);
+    return msg;
+  });
+}
+
+}  // namespace tui

@@ -1,0 +1,112 @@
+// The work a search sets going, owned explicitly: the running walk, the size
+// computation of a details request and the application search, each tagged
+// with a generation so that answers of abandoned work are dropped. Nothing
+// here blocks: an abandoned walk is cancelled and handed to the reaper,
+// whose thread joins it.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "apps/apps.h"
+#include "base/cancel.h"
+#include "base/error.h"
+#include "base/time.h"
+#include "search/search.h"
+#include "search/size.h"
+#include "termui/termui.h"
+#include "tui/actions.h"
+#include "tui/form.h"
+#include "tui/reaper.h"
+
+namespace tui {
+
+// Answers of background commands. Each carries the generation it was started
+// for; answers of an older generation are dropped.
+struct ResultsMsg {
+  std::int64_t gen = 0;
+  std::vector<search::Result> results;
+  bool done = false;  // the walk has ended and its queue is closed
+};
+
+struct AppsMsg {
+  std::int64_t gen = 0;
+  std::vector<apps::App> list;
+  base::Error err;
+};
+
+// The answer of a details request: the folder's size and modification time.
+struct DetailsMsg {
+  std::int64_t gen = 0;
+  std::string path;
+  search::SizeInfo info;
+  base::Time mod;
+  base::Error err;
+};
+
+// The running walk. Copies of the session share this handle; when the
+// search is abandoned or the last copy lets go, the walk is cancelled and
+// handed to the reaper: the event loop never waits for a listing.
+struct RunningWalk {
+  base::CancelSource source;
+  search::Walk walk;  // none in tests
+  std::shared_ptr<Reaper> reaper;
+
+  RunningWalk() = default;
+  RunningWalk(const RunningWalk&) = delete;
+  RunningWalk& operator=(const RunningWalk&) = delete;
+  ~RunningWalk();
+};
+
+struct SessionStep;
+
+struct Session {
+  std::shared_ptr<Reaper> reaper;                // takes abandoned walks off the event loop
+  std::int64_t gen = 0;                          // of the current search; grows when one begins or is abandoned
+  std::shared_ptr<search::ResultQueue> pending;  // the running walk's queue
+  std::shared_ptr<RunningWalk> walk;             // none when no walk runs
+  std::int64_t detailsGen = 0;                   // of the latest details request
+  std::shared_ptr<base::CancelSource> details;   // stops its size computation
+
+  // Takes the answers of the work under way, drops the others.
+  SessionStep Update(const termui::Msg& msg) const;
+
+  // Begins `s`: the running walk is cancelled and the generation moves on;
+  // a folder search starts its walk. The command brings the first answer.
+  Cmd start(const Search& s, const FindApps& find);
+  // The search is given up: its walk cancelled, its late answers dropped.
+  void abandon();
+  // Leaving: the walk and the size computation are cancelled.
+  void stop();
+  // A details request for `path`; the previous one's computation is cancelled.
+  Cmd measure(const std::string& path);
+
+  // The running walk's counters; none for applications.
+  std::shared_ptr<const search::Stats> stats() const;
+
+ private:
+  void cancelWalk();
+};
+
+// What a message made of the session.
+struct SessionStep {
+  Session session;
+  Cmd cmd;               // the wait for the next batch
+  bool current = false;  // the answer is for the search or details request under way
+};
+
+// The command that runs the application search with `filter` on its own task.
+Cmd findApps(FindApps find, apps::NameFilter filter, std::int64_t gen);
+
+// The command that collects the next batch of a walk's results: up to 500,
+// sent at most 30 ms after the first of them arrived.
+Cmd waitForResults(std::shared_ptr<search::ResultQueue> queue, std::int64_t gen);
+
+// The command that measures `path` under `token` and answers with a
+// DetailsMsg tagged `gen`.
+Cmd measure(std::string path, std::int64_t gen, base::CancelToken token);
+
+}  // namespace tui
