@@ -111,11 +111,13 @@ class Ending {
   Ending(Ending&&) = default;
 
   // Cancels the work still under way (a walk, a size computation, a batch
-  // wait) and waits at most `budget` for it and for the application search,
-  // which cannot be cancelled. False when some of it is still blocked, in a
-  // listing the kernel holds or an application search: nothing of it writes
-  // anywhere, so the caller may end the process at once, without running
-  // destructors; if it does not, the Ending's destructor waits for good.
+  // wait) and waits at most `budget` for it, for the application search,
+  // which cannot be cancelled, and for a launch just asked for. False when
+  // some of it is still blocked, in a listing the kernel holds, an
+  // application search or a launch waiting for the clipboard: none of it
+  // writes a file of ours, so the caller may end the process at once,
+  // without running destructors; if it does not, the Ending's destructor
+  // waits for good.
   bool Settle(std::chrono::milliseconds budget);
 
  private:
