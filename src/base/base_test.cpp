@@ -154,6 +154,25 @@ TEST(Utf8, SequenceLengthOfEveryLeadByte) {
   }
 }
 
+TEST(Utf8, IncompleteTailIsWhatAWriterHoldsBack) {
+  const struct {
+    std::string_view s;
+    std::size_t want;
+  } cases[] = {
+      {"", 0},
+      {"abc", 0},
+      {"a\xC3", 1},              // "ó" cut after its lead byte
+      {"a\xC3\xB3", 0},          // "ó" whole
+      {"a\xE2\x82", 2},          // "€" cut after two of three bytes
+      {"a\xF0\x9F\x98", 3},      // an emoji cut after three of four
+      {"a\xF0\x9F\x98\x80", 0},  // the emoji whole
+      {"a\x80", 0},              // a stray continuation byte: sent on
+      {"a\xFF", 0},              // a byte that begins nothing: sent on
+      {"\x80\x80\x80", 0},       // no lead byte within reach
+  };
+  for (const auto& c : cases) EXPECT_EQ(IncompleteTail(c.s), c.want) << testing::PrintToString(std::string(c.s));
+}
+
 TEST(JsonString, EscapesLikeTheScriptsExpect) {
   struct Case {
     std::string in, want;

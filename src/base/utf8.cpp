@@ -51,6 +51,17 @@ bool IsValidUtf8(std::string_view s) noexcept {
   return true;
 }
 
+std::size_t IncompleteTail(std::string_view s) noexcept {
+  const std::size_t n = s.size();
+  for (std::size_t back = 1; back <= 3 && back <= n; ++back) {
+    const auto c = static_cast<unsigned char>(s[n - back]);
+    if ((c & 0xC0) == 0x80) continue;  // a continuation byte: its lead is further back
+    const std::size_t need = SequenceLength(c);
+    return need > back ? back : 0;
+  }
+  return 0;
+}
+
 std::size_t SequenceLength(unsigned char lead) noexcept {
   if (lead < 0x80) return 1;
   if (lead >= 0xC2 && lead <= 0xDF) return 2;

@@ -28,4 +28,10 @@ bool IsValidUtf8(std::string_view s) noexcept;
 // C0, C1, F5 to FF).
 std::size_t SequenceLength(unsigned char lead) noexcept;
 
+// The bytes at the end of `s` that begin a sequence not yet complete: what a
+// writer holds back for the next write, so that a character cut in two
+// between writes is never shown as two broken ones. 0 when `s` ends on a
+// whole character or on bytes that begin none (those are sent on as they are).
+std::size_t IncompleteTail(std::string_view s) noexcept;
+
 }  // namespace base

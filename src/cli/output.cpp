@@ -38,16 +38,7 @@ void BufferedStream::Write(std::string_view s) {
 
 void BufferedStream::writeFull() {
   // Hold back a character that the buffer's end cuts in two.
-  std::size_t cut = used_;
-  std::size_t lead = used_;
-  while (lead > 0 && used_ - lead < 4) {
-    --lead;
-    const auto b = static_cast<unsigned char>(buf_[lead]);
-    if ((b & 0xC0) == 0x80) continue;  // a continuation byte: its lead is further back
-    const std::size_t len = std::max<std::size_t>(base::SequenceLength(b), 1);
-    if (lead + len > used_) cut = lead;
-    break;
-  }
+  std::size_t cut = used_ - base::IncompleteTail(std::string_view(buf_.get(), used_));
   if (cut == 0) cut = used_;  // nothing but a broken sequence: send it as it is
   inner_.Write(std::string_view(buf_.get(), cut));
   std::memmove(buf_.get(), buf_.get() + cut, used_ - cut);

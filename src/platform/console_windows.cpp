@@ -32,18 +32,6 @@ bool isConsole(HANDLE h, DWORD* mode = nullptr) {
   return true;
 }
 
-// Bytes at the end of `s` that start a UTF-8 sequence not yet complete.
-std::size_t incompleteTail(std::string_view s) {
-  const std::size_t n = s.size();
-  for (std::size_t back = 1; back <= 3 && back <= n; ++back) {
-    const unsigned char c = static_cast<unsigned char>(s[n - back]);
-    if ((c & 0xC0) == 0x80) continue;                  // a continuation byte: look further back
-    const std::size_t need = base::SequenceLength(c);  // 0 for a byte that starts nothing: sent on
-    return need > back ? back : 0;
-  }
-  return 0;
-}
-
 class FileStream final : public Stream {
  public:
   explicit FileStream(StdFile which) : which_(which) {}
@@ -73,7 +61,7 @@ class FileStream final : public Stream {
     std::string text = std::move(pending_);
     pending_.clear();
     text.append(utf8);
-    const std::size_t tail = incompleteTail(text);
+    const std::size_t tail = base::IncompleteTail(text);
     pending_.assign(text, text.size() - tail, tail);
     text.resize(text.size() - tail);
     if (text.empty()) return;
