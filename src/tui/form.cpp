@@ -88,10 +88,10 @@ query::Kind Form::kind() const { return kKinds[static_cast<std::size_t>(kindInde
 
 bool Form::applies(Field f) const { return kind() != query::KindApps || f == FieldTerm || f == FieldKind; }
 
-Field Form::nextField(int step) const {
+Field Form::nextField(int d) const {
   int f = focus;
   do {
-    f = (f + step + kFields) % kFields;
+    f = step(f, d, kFields);
   } while (!applies(static_cast<Field>(f)));
   return static_cast<Field>(f);
 }

@@ -83,7 +83,8 @@ struct Form {
 
   query::Kind kind() const;
   bool applies(Field f) const;
-  Field nextField(int step) const;
+  // The field `d` places on (wrapping), skipping those that do not apply.
+  Field nextField(int d) const;
   std::pair<Form, Cmd> setFocus(Field f) const;
 
   // ---- Drawing.

@@ -57,16 +57,18 @@ std::pair<Results, Cmd> Results::begin(query::Query q, std::string rootPath, boo
   return {std::move(r), std::move(tick)};
 }
 
-void Results::append(const std::vector<search::Result>& batch, bool done) {
-  rows.append(batch);
-  if (!done) return;
+void Results::finish() {
   searching = false;
   elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - started);
 }
 
+void Results::append(const std::vector<search::Result>& batch, bool done) {
+  rows.append(batch);
+  if (done) finish();
+}
+
 void Results::showApps(std::vector<apps::App> list, const base::Error& err) {
-  searching = false;
-  elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - started);
+  finish();
   if (!err.empty()) {
     showStatus("No se pudieron buscar las apps: " + err.message(), true);
     return;

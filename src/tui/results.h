@@ -68,6 +68,8 @@ struct Results {
   // spinner unless it is already turning.
   std::pair<Results, Cmd> begin(query::Query q, std::string root, bool hidden,
                                 std::shared_ptr<const search::Stats> stats) const;
+  // The search has ended: its time is taken.
+  void finish();
   // A batch of the walk; `done` ends the search.
   void append(const std::vector<search::Result>& batch, bool done);
   // The answer of an application search ends it.

@@ -159,6 +159,7 @@ std::pair<Model, Cmd> Model::onResults(ResultsStep step) const {
   const Intent& i = step.intent;
   const std::int64_t gen = m.session.gen;
   const std::string manager(platform::Words().fileManager);
+  const std::string opened = "Abierto en " + manager + ": ", openFailed = "No se pudo abrir " + manager + ": ";
   const std::string& editor = m.results.editorName;
   switch (i.act) {
     case Act::None: break;
@@ -172,9 +173,7 @@ std::pair<Model, Cmd> Model::onResults(ResultsStep step) const {
       return {std::move(m), std::move(blink)};
     }
     case Act::Quit: return m.quit();
-    case Act::Open:
-      return {std::move(m), act(opener(acts, i.app), i.path, "Abierto en " + manager + ": ",
-                                "No se pudo abrir " + manager + ": ", gen)};
+    case Act::Open: return {std::move(m), act(opener(acts, i.app), i.path, opened, openFailed, gen)};
     case Act::Copy:
       return {std::move(m), act(acts.copyPath, i.path, "Ruta copiada: ", "No se pudo copiar la ruta: ", gen)};
     case Act::Editor:
@@ -192,14 +191,13 @@ std::pair<Model, Cmd> Model::onResults(ResultsStep step) const {
       if (!m.results.cdFile.empty()) return {std::move(m), keepChoice(acts, i.path, app)};
       // Without a change-directory file, choosing opens the folder, then
       // records it.
-      return {std::move(m), Cmd([open = opener(acts, i.app),
-                                 remember = app ? std::function<void(const std::string&)>() : acts.remember,
-                                 path = i.path, ok = "Abierto en " + manager + ": ",
-                                 failed = "No se pudo abrir " + manager + ": ", gen]() -> termui::Msg {
-                ActedMsg msg = acted(open, path, ok, failed, gen);
-                if (remember) remember(path);
-                return msg;
-              })};
+      auto openThenRemember = [open = opener(acts, i.app), remember = app ? std::function<void(const std::string&)>()
+                                                                          : acts.remember](const std::string& path) {
+        const base::Error err = open ? open(path) : base::Error("acción no disponible");
+        if (remember) remember(path);
+        return err;
+      };
+      return {std::move(m), act(std::move(openThenRemember), i.path, opened, openFailed, gen)};
     }
   }
   return {std::move(m), std::move(step.cmd)};
