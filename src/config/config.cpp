@@ -1,4 +1,5 @@
-// Reading, checking and locating the preferences file; its template.
+// Reading, checking and locating the preferences file, and creating it from
+// the template (system_*.cpp holds the template and the terminal rule).
 //
 // The TOML document is parsed by toml++ (without exceptions: its errors become
 // values here) and decoded by hand, because the decoding rules are our own:
@@ -8,7 +9,6 @@
 #include "config/config.h"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <functional>
 #include <optional>
@@ -20,47 +20,11 @@
 #include "base/path.h"
 #include "base/quote.h"
 #include "base/text.h"
+#include "config/system.h"
 #include "platform/env.h"
 #include "platform/files.h"
 
 namespace config {
-
-const std::string_view kTemplate =
-    "# Configuración de quelvo\n"
-    "#\n"
-    "# Quita el \"#\" del principio de una línea para activarla.\n"
-    "# Si el archivo tiene algún error, quelvo lo avisa y sigue con los valores de siempre.\n"
-    "# Las rutas admiten %USERPROFILE%, %APPDATA%, ~ y letras de unidad como D:.\n"
-    "# Entre comillas simples, como en 'D:\\dev', las barras invertidas no se duplican.\n"
-    "\n"
-    "# Carpeta donde se busca si no se indica -p.\n"
-    "# ubicacion = '%USERPROFILE%\\Documents'\n"
-    "\n"
-    "# Carpetas que nunca se muestran ni se recorren, por nombre, sin distinguir\n"
-    "# mayúsculas ni acentos. Aceleran mucho las búsquedas entre proyectos.\n"
-    "# excluir = [\"node_modules\", \"venv\", \".venv\", \"$Recycle.Bin\"]\n"
-    "\n"
-    "# Incluir siempre las carpetas ocultas y de sistema, como -a.\n"
-    "# ocultas = true\n"
-    "\n"
-    "# Editor de la tecla v del modo interactivo: code (Visual Studio Code, el\n"
-    "# predeterminado), cursor, codium, notepad++ o la ruta completa de un .exe.\n"
-    "# editor = \"cursor\"\n"
-    "\n"
-    "# Terminal de la tecla t: wt (Windows Terminal), pwsh, powershell o cmd.\n"
-    "# terminal = \"wt\"\n"
-    "\n"
-    "# Cuántas carpetas elegidas hace poco se ofrecen en el formulario (0: ninguna).\n"
-    "# recientes = 5\n"
-    "\n"
-    "# Ubicaciones propias: aparecen las primeras en el formulario.\n"
-    "# [[ubicaciones]]\n"
-    "# nombre = \"Proyectos\"\n"
-    "# ruta = 'D:\\dev'\n"
-    "#\n"
-    "# [[ubicaciones]]\n"
-    "# nombre = \"Tesis\"\n"
-    "# ruta = '%USERPROFILE%\\OneDrive\\Tesis'\n";
 
 std::int64_t Config::RecentLimit() const {
   if (!Recent) return 5;
@@ -72,8 +36,6 @@ namespace {
 // The template is under 2 KB; a file far beyond this is no preferences file
 // (or names a device by mistake).
 constexpr std::size_t kMaxFileBytes = 64 * 1024;
-
-constexpr std::array<std::string_view, 4> kTerminals = {"wt", "pwsh", "powershell", "cmd"};
 
 // How deep a preferences file may nest: its own keys need three levels
 // ([[ubicaciones]], one of its tables, a key), and the TOML reader recurses
@@ -435,11 +397,8 @@ class Decoder {
 // The checks after decoding; the first failure is returned.
 base::Error validate(const Config& cfg, const std::optional<std::string>& undecoded) {
   if (undecoded) return base::Error("clave desconocida " + base::Quote(*undecoded));
-  if (!cfg.Terminal.empty() &&
-      std::find(kTerminals.begin(), kTerminals.end(), base::FoldCase(cfg.Terminal)) == kTerminals.end()) {
-    std::string names;
-    for (std::string_view t : kTerminals) names += (names.empty() ? "" : ", ") + std::string(t);
-    return base::Error("terminal " + base::Quote(cfg.Terminal) + " no válida: usa " + names);
+  if (!cfg.Terminal.empty()) {
+    if (base::Error e = checkTerminal(cfg.Terminal); !e.empty()) return e;
   }
   for (std::size_t i = 0; i < cfg.Locations.size(); ++i) {
     const Location& loc = cfg.Locations[i];
@@ -507,7 +466,7 @@ base::Result<Config> LoadFile(const std::string& path) {
   Decoder dec(root);
   if (base::Error e = dec.decode(root, cfg); !e.empty()) return fail(e);
   if (base::Error e = validate(cfg, dec.firstUndecoded()); !e.empty()) return fail(e);
-  cfg.Terminal = base::FoldCase(cfg.Terminal);
+  cfg.Terminal = keptTerminal(cfg.Terminal);
   return cfg;
 }
 

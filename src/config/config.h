@@ -23,7 +23,8 @@ struct Config {
   std::string Root;                    // ubicacion: default root, as written (unresolved)
   std::vector<std::string> Exclude;    // excluir: folder names neither shown nor entered
   std::string Editor;                  // editor: empty means the default editor
-  std::string Terminal;                // terminal: "", "wt", "pwsh", "powershell" or "cmd" (lower case)
+  std::string Terminal;                // terminal: empty for the default; Windows: "wt", "pwsh",
+                                       // "powershell" or "cmd" (lower case); Linux: a program
   bool Hidden = false;                 // ocultas: always include hidden and system folders
   std::optional<std::int64_t> Recent;  // recientes: unset when the key is absent
   std::vector<Location> Locations;     // ubicaciones, in file order
@@ -48,7 +49,8 @@ base::Result<Config> LoadFile(const std::string& path);
 // untouched. The file never appears half-written.
 base::Result<bool> Create(const std::string& path);
 
-// The template written by Create, exactly.
+// The template written by Create, exactly: in Windows' terms on Windows, in
+// Linux's on Linux.
 extern const std::string_view kTemplate;
 
 }  // namespace config

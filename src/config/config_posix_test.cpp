@@ -30,5 +30,14 @@ TEST(ConfigPathPosix, XdgThenHome) {
   EXPECT_EQ(loaded.error().message(), got.error().message());
 }
 
+// The template a Linux user gets names nothing of Windows: no Windows
+// paths, programs or folders, no "system" folders.
+TEST(ConfigTemplatePosix, NamesNothingOfWindows) {
+  for (std::string_view word : {"%USERPROFILE%", "%APPDATA%", "\\", "D:", ".exe", "\"wt\"", "pwsh", "powershell", "cmd",
+                                "Windows", "sistema", "Recycle", "Documents", "OneDrive", "notepad"}) {
+    EXPECT_EQ(kTemplate.find(word), std::string_view::npos) << word;
+  }
+}
+
 }  // namespace
 }  // namespace config

@@ -77,7 +77,11 @@ TEST_F(ConfigFile, EverySetting) {
   EXPECT_EQ(got->Root, "%USERPROFILE%\\Documents");
   EXPECT_EQ(got->Exclude, (std::vector<std::string>{"node_modules", "Caché"}));
   EXPECT_EQ(got->Editor, "C:\\Program Files\\Editor\\ed.exe");
+#ifdef _WIN32
   EXPECT_EQ(got->Terminal, "wt");
+#else
+  EXPECT_EQ(got->Terminal, "WT");  // a program's name: case counts
+#endif
   EXPECT_TRUE(got->Hidden);
   EXPECT_EQ(got->Recent, 9);
   ASSERT_EQ(got->Locations.size(), 2u);
@@ -112,8 +116,6 @@ TEST_F(ConfigFile, Messages) {
     const char* content;
     const char* want;
   } cases[] = {
-      {"terminal = 'bash'", "terminal \"bash\" no válida: usa wt, pwsh, powershell, cmd"},
-      {"terminal = 'Bash\"'", "terminal \"Bash\\\"\" no válida: usa wt, pwsh, powershell, cmd"},
       {"[[ubicaciones]]\nnombre = 'a'\nruta = 'b'\n[[ubicaciones]]\nnombre = 'c'\n",
        "la ubicación 2 necesita nombre y ruta"},
       {"[[ubicaciones]]\nnombre = '   '\nruta = 'b'\n", "la ubicación 1 necesita nombre y ruta"},
@@ -137,6 +139,41 @@ TEST_F(ConfigFile, Messages) {
        "línea 2: \"ubicaciones.nombre\" debe ser un texto, no un número entero"},
   };
   for (const auto& c : cases) EXPECT_EQ(failure(c.content), c.want) << c.content;
+}
+
+// Windows knows four terminals, named in any case; on Linux the setting is a
+// terminal program's name or path, which keeps its case.
+TEST_F(ConfigFile, TerminalSetting) {
+  struct Case {
+    const char* value;
+    const char* kept;   // the loaded Terminal, or nullptr when refused
+    const char* error;  // the message when refused
+  };
+  const Case cases[] = {
+#ifdef _WIN32
+      {"WT", "wt", nullptr},
+      {"PowerShell", "powershell", nullptr},
+      {"bash", nullptr, "terminal \"bash\" no válida: usa wt, pwsh, powershell, cmd"},
+      {"Bash\"", nullptr, "terminal \"Bash\\\"\" no válida: usa wt, pwsh, powershell, cmd"},
+      {"gnome-terminal", nullptr, "terminal \"gnome-terminal\" no válida: usa wt, pwsh, powershell, cmd"},
+#else
+      {"gnome-terminal", "gnome-terminal", nullptr},
+      {" /opt/Mi Term/bin/Term ", "/opt/Mi Term/bin/Term", nullptr},
+      // A file written for Windows still loads; the t key then opens the
+      // default terminal.
+      {"WT", "WT", nullptr},
+#endif
+  };
+  for (const Case& c : cases) {
+    const std::string content = std::string("terminal = '") + c.value + "'\n";
+    if (c.kept) {
+      auto got = load(content);
+      ASSERT_TRUE(got.has_value()) << c.value << ": " << got.error().message();
+      EXPECT_EQ(got->Terminal, c.kept);
+    } else {
+      EXPECT_EQ(failure(content), c.error) << c.value;
+    }
+  }
 }
 
 TEST_F(ConfigFile, DeeplyNestedFilesAreOnlyAWarning) {
@@ -207,30 +244,38 @@ TEST_F(ConfigFile, UnreadableFileIsAnError) {
   EXPECT_EQ(got.error().message().rfind(dir + ": ", 0), 0u) << got.error().message();
 }
 
+std::vector<std::string_view> templateLines() {
+  std::vector<std::string_view> lines;
+  std::string_view t = kTemplate;
+  for (std::size_t i = 0; i < t.size();) {
+    std::size_t nl = t.find('\n', i);
+    lines.push_back(t.substr(i, nl - i));
+    i = nl == std::string_view::npos ? t.size() : nl + 1;
+  }
+  return lines;
+}
+
 TEST(ConfigTemplate, Shape) {
   std::string_view t = kTemplate;
   ASSERT_FALSE(t.empty());
   EXPECT_EQ(t.back(), '\n');
   EXPECT_EQ(t.find('\r'), std::string_view::npos);
   EXPECT_NE(t.substr(0, 3), "\xEF\xBB\xBF");
-  std::vector<std::string_view> lines;
-  for (std::size_t i = 0; i < t.size();) {
-    std::size_t nl = t.find('\n', i);
-    lines.push_back(t.substr(i, nl - i));
-    i = nl + 1;
-  }
-  ASSERT_EQ(lines.size(), 35u);
+  const std::vector<std::string_view> lines = templateLines();
   for (std::size_t i = 0; i < lines.size(); ++i) {
     std::string_view l = lines[i];
-    bool empty = l.empty();
-    bool blank = i + 1 == 7 || i + 1 == 10 || i + 1 == 14 || i + 1 == 17 || i + 1 == 21 || i + 1 == 24 || i + 1 == 27;
-    EXPECT_EQ(empty, blank) << "line " << i + 1;
-    if (!empty) {
+    if (!l.empty()) {
       EXPECT_TRUE(l == "#" || l.substr(0, 2) == "# ") << "line " << i + 1 << ": " << l;
     }
   }
   EXPECT_EQ(lines[0], "# Configuración de quelvo");
   EXPECT_EQ(lines[1], "#");
+#ifdef _WIN32
+  ASSERT_EQ(lines.size(), 35u);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    bool blank = i + 1 == 7 || i + 1 == 10 || i + 1 == 14 || i + 1 == 17 || i + 1 == 21 || i + 1 == 24 || i + 1 == 27;
+    EXPECT_EQ(lines[i].empty(), blank) << "line " << i + 1;
+  }
   EXPECT_EQ(lines[7], "# Carpeta donde se busca si no se indica -p.");
   EXPECT_EQ(lines[8], "# ubicacion = '%USERPROFILE%\\Documents'");
   EXPECT_EQ(lines[12], "# excluir = [\"node_modules\", \"venv\", \".venv\", \"$Recycle.Bin\"]");
@@ -242,33 +287,48 @@ TEST(ConfigTemplate, Shape) {
   EXPECT_EQ(lines[25], "# recientes = 5");
   EXPECT_EQ(lines[27], "# Ubicaciones propias: aparecen las primeras en el formulario.");
   EXPECT_EQ(lines[31], "#");
+#endif
 }
 
-// Removing the "# " of every example line gives a working file.
-TEST_F(ConfigFile, TemplateExamplesAreValidSettings) {
+// The template with the "# " of every example line removed, as a user
+// switches them all on.
+std::string everyExampleOn() {
   std::string out;
-  std::string_view t = kTemplate;
-  for (std::size_t i = 0; i < t.size();) {
-    std::size_t nl = t.find('\n', i);
-    std::string_view l = t.substr(i, nl - i);
-    i = nl + 1;
+  for (std::string_view l : templateLines()) {
     bool example = l.substr(0, 4) == "# [[" || (l.size() > 2 && l.find(" = ") != std::string_view::npos &&
                                                 l.find_first_not_of("abcdefghijklmnopqrstuvwxyz", 2) == l.find(" = "));
     out += example ? l.substr(2) : l;
     out += '\n';
   }
+  return out;
+}
+
+// Removing the "# " of every example line gives a working file, in this
+// system's terms.
+TEST_F(ConfigFile, TemplateExamplesAreValidSettings) {
+  const std::string out = everyExampleOn();
   auto got = load(out);
   ASSERT_TRUE(got.has_value()) << got.error().message() << "\n" << out;
-  EXPECT_EQ(got->Root, "%USERPROFILE%\\Documents");
-  EXPECT_EQ(got->Exclude, (std::vector<std::string>{"node_modules", "venv", ".venv", "$Recycle.Bin"}));
   EXPECT_TRUE(got->Hidden);
-  EXPECT_EQ(got->Editor, "cursor");
-  EXPECT_EQ(got->Terminal, "wt");
   EXPECT_EQ(got->Recent, 5);
   ASSERT_EQ(got->Locations.size(), 2u);
-  EXPECT_EQ(got->Locations[0].Path, "D:\\dev");
+  EXPECT_EQ(got->Locations[0].Name, "Proyectos");
   EXPECT_EQ(got->Locations[1].Name, "Tesis");
+#ifdef _WIN32
+  EXPECT_EQ(got->Root, "%USERPROFILE%\\Documents");
+  EXPECT_EQ(got->Exclude, (std::vector<std::string>{"node_modules", "venv", ".venv", "$Recycle.Bin"}));
+  EXPECT_EQ(got->Editor, "cursor");
+  EXPECT_EQ(got->Terminal, "wt");
+  EXPECT_EQ(got->Locations[0].Path, "D:\\dev");
   EXPECT_EQ(got->Locations[1].Path, "%USERPROFILE%\\OneDrive\\Tesis");
+#else
+  EXPECT_EQ(got->Root, "~/Documentos");
+  EXPECT_EQ(got->Exclude, (std::vector<std::string>{"node_modules", "venv", ".venv", "__pycache__"}));
+  EXPECT_EQ(got->Editor, "codium");
+  EXPECT_EQ(got->Terminal, "gnome-terminal");
+  EXPECT_EQ(got->Locations[0].Path, "~/dev");
+  EXPECT_EQ(got->Locations[1].Path, "~/Documentos/Tesis");
+#endif
 }
 
 TEST_F(ConfigFile, CreateMakesTheFolderAndNeverOverwrites) {

@@ -8,6 +8,47 @@ namespace {
 
 using testutil::ScopedEnv;
 
+// The Windows build writes the documented template, byte for byte.
+TEST(ConfigTemplateWindows, TheDocumentedTextExactly) {
+  constexpr std::string_view kDocumented =
+      "# Configuración de quelvo\n"
+      "#\n"
+      "# Quita el \"#\" del principio de una línea para activarla.\n"
+      "# Si el archivo tiene algún error, quelvo lo avisa y sigue con los valores de siempre.\n"
+      "# Las rutas admiten %USERPROFILE%, %APPDATA%, ~ y letras de unidad como D:.\n"
+      "# Entre comillas simples, como en 'D:\\dev', las barras invertidas no se duplican.\n"
+      "\n"
+      "# Carpeta donde se busca si no se indica -p.\n"
+      "# ubicacion = '%USERPROFILE%\\Documents'\n"
+      "\n"
+      "# Carpetas que nunca se muestran ni se recorren, por nombre, sin distinguir\n"
+      "# mayúsculas ni acentos. Aceleran mucho las búsquedas entre proyectos.\n"
+      "# excluir = [\"node_modules\", \"venv\", \".venv\", \"$Recycle.Bin\"]\n"
+      "\n"
+      "# Incluir siempre las carpetas ocultas y de sistema, como -a.\n"
+      "# ocultas = true\n"
+      "\n"
+      "# Editor de la tecla v del modo interactivo: code (Visual Studio Code, el\n"
+      "# predeterminado), cursor, codium, notepad++ o la ruta completa de un .exe.\n"
+      "# editor = \"cursor\"\n"
+      "\n"
+      "# Terminal de la tecla t: wt (Windows Terminal), pwsh, powershell o cmd.\n"
+      "# terminal = \"wt\"\n"
+      "\n"
+      "# Cuántas carpetas elegidas hace poco se ofrecen en el formulario (0: ninguna).\n"
+      "# recientes = 5\n"
+      "\n"
+      "# Ubicaciones propias: aparecen las primeras en el formulario.\n"
+      "# [[ubicaciones]]\n"
+      "# nombre = \"Proyectos\"\n"
+      "# ruta = 'D:\\dev'\n"
+      "#\n"
+      "# [[ubicaciones]]\n"
+      "# nombre = \"Tesis\"\n"
+      "# ruta = '%USERPROFILE%\\OneDrive\\Tesis'\n";
+  EXPECT_EQ(kTemplate, kDocumented);
+}
+
 TEST(ConfigPathWindows, AppData) {
   ScopedEnv none("QLV_CONFIG", std::nullopt);
   {

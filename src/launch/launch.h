@@ -8,7 +8,8 @@
 // On Windows: Explorer, Visual Studio Code or the configured editor, Windows
 // Terminal / PowerShell / cmd, Notepad, CF_UNICODETEXT. On Linux the same
 // operations use the desktop's facilities: xdg-open for folders and files,
-// $TERMINAL or x-terminal-emulator, wl-copy / xclip / the terminal's OSC 52.
+// the configured terminal, $TERMINAL or x-terminal-emulator, wl-copy / xclip
+// / the terminal's OSC 52.
 #pragma once
 
 #include <cstdint>
@@ -37,9 +38,10 @@ base::Error ShowApp(const std::string& dir, const std::string& exe);
 // editor: "." inside the folder, or the file's name inside the file's folder.
 base::Error Editor(const std::string& editor, const std::string& path);
 
-// The terminal of kind `kind` ("wt", "cmd", "pwsh", "powershell"; empty for
-// the default) in `folder`; a kind that does not start is replaced silently
-// by the default terminal.
+// The terminal of kind `kind` in `folder`: on Windows "wt", "cmd", "pwsh" or
+// "powershell", on Linux a terminal program's name or path; empty for the
+// default. A kind that does not start is replaced silently by the default
+// terminal.
 base::Error TerminalWith(const std::string& kind, const std::string& folder);
 
 // The default terminal in `folder`: PowerShell ("pwsh.exe", else
@@ -120,8 +122,8 @@ Command explorerCmd(const std::string& folder);
 Command showAppCmd(const std::string& dir, const std::string& exe);
 Command systemEditorCmd(const std::string& file);
 // The terminal of a configured kind; none when the kind names no terminal of
-// this platform (on Linux the kinds name Windows programs: the default
-// terminal serves them all).
+// this platform (on Linux the Windows kinds: the default terminal serves
+// them).
 std::optional<Command> terminalKindCmd(const std::string& kind, const std::string& folder);
 // The default terminals in the order they are tried.
 std::vector<Command> terminalCmds(const std::string& folder);

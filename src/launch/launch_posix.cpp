@@ -1,6 +1,7 @@
-// Launching on Linux: xdg-open stands in for Explorer and Notepad, $TERMINAL
-// or x-terminal-emulator for the terminals, and the clipboard is wl-copy,
-// xclip or, without either, the terminal itself (OSC 52).
+// Launching on Linux: xdg-open stands in for Explorer and Notepad, the
+// configured terminal program, $TERMINAL or x-terminal-emulator for the
+// terminals, and the clipboard is wl-copy, xclip or, without either, the
+// terminal itself (OSC 52).
 //
 // Processes are started with a double fork: the intermediate child forks the
 // program and exits at once, so quelvo waits only for that brief child and
@@ -23,8 +24,10 @@
 
 #include "base/path.h"
 #include "base/quote.h"
+#include "base/text.h"
 #include "launch/launch.h"
 #include "launch/launch_internal.h"
+#include "pathutil/pathutil.h"
 #include "platform/env.h"
 #include "platform/files.h"
 
@@ -74,7 +77,15 @@ Command showAppCmd(const std::string& dir, const std::string& exe) {
 
 Command systemEditorCmd(const std::string& file) { return Command{.Program = "xdg-open", .Args = {file}}; }
 
-std::optional<Command> terminalKindCmd(const std::string&, const std::string&) { return std::nullopt; }
+// The configured terminal is a program's name or path, started in the
+// folder as $TERMINAL is. The Windows kinds, which a preferences file written
+// for Windows may hold, name no terminal here: the default serves them.
+std::optional<Command> terminalKindCmd(const std::string& kind, const std::string& folder) {
+  for (std::string_view windowsKind : {"wt", "pwsh", "powershell", "cmd"}) {
+    if (base::EqualFold(kind, windowsKind)) return std::nullopt;
+  }
+  return Command{.Program = pathutil::ExpandEnv(kind), .Dir = folder};
+}
 
 std::vector<Command> terminalCmds(const std::string& folder) {
   std::vector<Command> cmds;

@@ -74,8 +74,12 @@ TEST(LaunchPosixCommands, DesktopEquivalents) {
   EXPECT_EQ(showAppCmd("/opt/app", "/opt/app/bin/run").Args, std::vector<std::string>{"/opt/app/bin"});
   EXPECT_EQ(showAppCmd("/opt/app", "").Args, std::vector<std::string>{"/opt/app"});
   EXPECT_EQ(showAppCmd("/opt/app", "run").Args, std::vector<std::string>{"/opt/app"});
-  // The configured kinds name Windows terminals: the default serves them all.
-  EXPECT_FALSE(terminalKindCmd("wt", "/x"));
+  // The configured terminal is a program started in the folder; the kinds
+  // of a file written for Windows name none, and the default serves them.
+  for (const char* windows : {"wt", "WT", "pwsh", "powershell", "cmd"}) EXPECT_FALSE(terminalKindCmd(windows, "/x"));
+  ASSERT_TRUE(terminalKindCmd("gnome-terminal", "/x"));
+  EXPECT_EQ(terminalKindCmd("gnome-terminal", "/x")->Program, "gnome-terminal");
+  EXPECT_EQ(terminalKindCmd("gnome-terminal", "/x")->Dir, "/x");
 
   {
     ScopedEnv term("TERMINAL", "kitty");
@@ -170,6 +174,13 @@ TEST(LaunchPosixStart, OperationsStartTheirPrograms) {
   ScopedEnv term("TERMINAL", std::nullopt);
   s.add("x-terminal-emulator");
   ASSERT_TRUE(TerminalWith("wt", folder).empty());
+  EXPECT_EQ(s.record("x-terminal-emulator"), real(folder) + "\n");
+  // The configured terminal, and the default when it is not installed.
+  s.add("gnome-terminal");
+  ASSERT_TRUE(TerminalWith("gnome-terminal", folder).empty());
+  EXPECT_EQ(s.record("gnome-terminal"), real(folder) + "\n");
+  std::filesystem::remove(testutil::U8Path(s.dir().at("x-terminal-emulator.out")));
+  ASSERT_TRUE(TerminalWith("qlv-no-such-terminal", folder).empty());
   EXPECT_EQ(s.record("x-terminal-emulator"), real(folder) + "\n");
 
   s.add("cursor");

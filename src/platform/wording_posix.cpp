@@ -41,6 +41,9 @@ const Wording& Words() {
           "quelvo node_modules --size -p ~/dev\n"
           "quelvo --apps firefox -o",
       .hiddenKinds = "ocultas",
+      // Short enough to stay whole on an 80-column form beside a value
+      // column as wide as "Punto de montaje /home".
+      .hiddenHint = "carpetas ocultas (empiezan por punto)",
       .openedLabel = "Abierta",
       .fileManager = "el gestor de archivos",
       // "abrir en el gestor de archivos" and "gestor de archivos" would push

@@ -30,6 +30,7 @@ const Wording& Words() {
           "quelvo node_modules --size -p C:\\dev\n"
           "quelvo --apps chrome -o",
       .hiddenKinds = "ocultas/sistema",
+      .hiddenHint = "carpetas ocultas y de sistema",
       .openedLabel = "Explorador",
       .fileManager = "el Explorador",
       .enterKeyHelp = "abrir en el Explorador",

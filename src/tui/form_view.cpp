@@ -1,6 +1,7 @@
 // Drawing the form. Pure: the form is drawn in full after every update.
 #include <algorithm>
 
+#include "platform/wording.h"
 #include "termui/style.h"
 #include "tui/draw.h"
 #include "tui/form.h"
@@ -68,7 +69,7 @@ std::string Form::View() const {
   out += optionRow(FieldDate, "Modificada", safe(dates[static_cast<std::size_t>(dateIndex)].label),
                    "fecha de modificación de la carpeta", w) +
          "\n";
-  out += optionRow(FieldHidden, "Ocultas", hidden ? "Sí" : "No", "carpetas ocultas y de sistema", w) + "\n";
+  out += optionRow(FieldHidden, "Ocultas", hidden ? "Sí" : "No", std::string(platform::Words().hiddenHint), w) + "\n";
   out += "\n";
   if (!formErr.empty()) out += line("   " + p.errorStyle.Render(formErr), width) + "\n\n";
   out += line(help({"↑↓", "moverse", "←→", "cambiar opción", "Enter", "buscar", "Esc", "salir"}), width);

@@ -65,7 +65,8 @@ std::vector<Location> driveLocations(std::uint32_t mask, const std::function<uns
 std::vector<Location> userLocations(const std::string& home, std::string_view userDirs);
 
 // The mount points of local disks in a mount table's text
-// (/proc/self/mounts), in table order, labelled "Unidad " and the point.
+// (/proc/self/mounts), in table order, labelled "Punto de montaje " and the
+// point.
 std::vector<Location> mountLocations(std::string_view mounts);
 #endif
 

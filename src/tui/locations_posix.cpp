@@ -104,7 +104,7 @@ std::vector<Location> userLocations(const std::string& home, std::string_view us
   }
 
   std::vector<Location> out;
-  out.push_back(home.empty() ? Location{} : Location{"Perfil de usuario", home});
+  out.push_back(home.empty() ? Location{} : Location{"Carpeta personal", home});
   for (std::size_t i = 0; i < kWanted.size(); ++i) {
     std::string path = found[i]       ? *found[i]
                        : home.empty() ? std::string()
@@ -140,7 +140,7 @@ std::vector<Location> mountLocations(std::string_view mounts) {
     const std::string point = unescapeMount(Field[1]);
     if (point.empty() || point.front() != '/' || isBootArea(point)) continue;
     if (!isLocalDisk(source, Field[2])) continue;
-    out.push_back({"Unidad " + point, point});
+    out.push_back({"Punto de montaje " + point, point});
   }
   return out;
 }

@@ -22,13 +22,13 @@ TEST(PosixLocations, UserFoldersFromUserDirs) {
       "XDG_DOCUMENTS_DIR=\"/datos/Mis \\\"docs\\\"\"\n"
       "XDG_MUSIC_DIR=\"$HOME/Música\"\n"
       "XDG_DOWNLOAD_DIR=\"$HOME/Bajadas\"\n";  // the last assignment counts
-  EXPECT_EQ(userLocations("/home/ana", dirs), (List{{"Perfil de usuario", "/home/ana"},
+  EXPECT_EQ(userLocations("/home/ana", dirs), (List{{"Carpeta personal", "/home/ana"},
                                                     {"Escritorio", "/home/ana/Escritorio"},
                                                     {"Documentos", "/datos/Mis \"docs\""},
                                                     {"Descargas", "/home/ana/Bajadas"}}));
 
   // No file: the usual names below home.
-  EXPECT_EQ(userLocations("/home/ana", ""), (List{{"Perfil de usuario", "/home/ana"},
+  EXPECT_EQ(userLocations("/home/ana", ""), (List{{"Carpeta personal", "/home/ana"},
                                                   {"Escritorio", "/home/ana/Desktop"},
                                                   {"Documentos", "/home/ana/Documents"},
                                                   {"Descargas", "/home/ana/Downloads"}}));
@@ -38,7 +38,7 @@ TEST(PosixLocations, UserFoldersFromUserDirs) {
       "XDG_DESKTOP_DIR=\"relativo/x\"\n"
       "XDG_DOCUMENTS_DIR=\"$HOMEX/y\"\n"
       "XDG_DOWNLOAD_DIR=\"$HOME/sin cerrar\n";
-  EXPECT_EQ(userLocations("/home/ana", odd), (List{{"Perfil de usuario", "/home/ana"}, {}, {}, {}}));
+  EXPECT_EQ(userLocations("/home/ana", odd), (List{{"Carpeta personal", "/home/ana"}, {}, {}, {}}));
   EXPECT_EQ(userLocations("", "XDG_DESKTOP_DIR=\"$HOME/x\"\nXDG_DOCUMENTS_DIR=\"/abs\"\n"),
             (List{{}, {}, {"Documentos", "/abs"}, {}}));
 }
@@ -63,10 +63,10 @@ TEST(PosixLocations, LocalDisksFromTheMountTable) {
       "/dev/sdc1 /mnt/win fuseblk rw 0 0\n"
       "\n"
       "broken\n";
-  EXPECT_EQ(mountLocations(table), (List{{"Unidad /", "/"},
-                                         {"Unidad /home", "/home"},
-                                         {"Unidad /media/ana/Mi USB\\x", "/media/ana/Mi USB\\x"},
-                                         {"Unidad /mnt/win", "/mnt/win"}}));
+  EXPECT_EQ(mountLocations(table), (List{{"Punto de montaje /", "/"},
+                                         {"Punto de montaje /home", "/home"},
+                                         {"Punto de montaje /media/ana/Mi USB\\x", "/media/ana/Mi USB\\x"},
+                                         {"Punto de montaje /mnt/win", "/mnt/win"}}));
 }
 
 TEST(PosixLocations, PlatformReadsHomeAndUserDirs) {

@@ -5,6 +5,7 @@
 #include "termui/style.h"
 #include "tui/draw.h"
 #include "tui/drive_test.h"
+#include "tui/locations.h"
 #include "tui/styles.h"
 #include "tui/tui.h"
 
@@ -28,6 +29,11 @@ std::vector<std::string> lines(const std::string& text) {
 Model home() { return newModel("1.4.0", {{"Casa", "/home/ana"}}, {}); }
 
 const std::string kHelp = " ↑↓ moverse   ←→ cambiar opción   Enter buscar   Esc salir";
+#ifdef _WIN32
+const std::string kHiddenHint = "carpetas ocultas y de sistema";
+#else
+const std::string kHiddenHint = "carpetas ocultas (empiezan por punto)";
+#endif
 
 TEST(ViewForm, DrawsEveryRowInItsColumns) {
   Model m = home();
@@ -40,7 +46,7 @@ TEST(ViewForm, DrawsEveryRowInItsColumns) {
       "   Ubicación    Casa               /home/ana",
       "   Tipo         Carpetas           cualquier carpeta cuyo nombre coincida",
       "   Modificada   Cualquiera         fecha de modificación de la carpeta",
-      "   Ocultas      No                 carpetas ocultas y de sistema",
+      "   Ocultas      No                 " + kHiddenHint,
       "",
       kHelp,
   };
@@ -56,7 +62,7 @@ TEST(ViewForm, DrawsEveryRowInItsColumns) {
   auto got = lines(StripStyles(m.View().text));
   EXPECT_EQ(got[2], "   Buscar     " + StripStyles(m.form.input.View()));
   EXPECT_EQ(got[4], " ► Tipo       ◄ Carpetas        ►  cualquier carpeta cuyo nombre coincida");
-  EXPECT_EQ(got[6], "   Ocultas      No                 carpetas ocultas y de sistema");
+  EXPECT_EQ(got[6], "   Ocultas      No                 " + kHiddenHint);
 }
 
 TEST(ViewForm, StylesOfAFocusedSelectorRow) {
@@ -101,6 +107,31 @@ TEST(ViewForm, ValueColumnFollowsTheWidestValue) {
   // 21 columns of value: every hint moves right with it.
   EXPECT_EQ(got[3], "   Ubicación    Mi carpeta de trabajo    /t");
   EXPECT_EQ(got[4], "   Tipo         Carpetas                 cualquier carpeta cuyo nombre coincida");
+}
+
+// The labels this system gives its own locations leave the selector rows
+// whole on an 80-column window: the value column they set still leaves room
+// for the hints.
+TEST(ViewForm, TheSystemsLocationsFitEightyColumns) {
+#ifdef _WIN32
+  const PlatformLists offered = platformLocations();  // Wine's known folders and drives
+#else
+  const PlatformLists offered{
+      userLocations("/home/ana", ""),
+      mountLocations("/dev/sda2 / ext4 rw 0 0\n/dev/sda3 /home ext4 rw 0 0\n/dev/sdb1 /srv xfs rw 0 0\n")};
+#endif
+  std::vector<Location> list;
+  for (const std::vector<Location>* part : {&offered.user, &offered.system}) {
+    for (const Location& l : *part) {
+      if (!l.Label.empty()) list.push_back(l);
+    }
+  }
+  list.push_back({"Carpeta actual", "/x"});
+  ASSERT_GE(list.size(), 5u);
+  const auto got = lines(StripStyles(newModel("1.4.0", list, {}).View().text));
+  EXPECT_TRUE(got[4].ends_with("  cualquier carpeta cuyo nombre coincida")) << got[4];
+  EXPECT_TRUE(got[5].ends_with("  fecha de modificación de la carpeta")) << got[5];
+  EXPECT_TRUE(got[6].ends_with("  " + kHiddenHint)) << got[6];
 }
 
 TEST(ViewForm, NoLocationsNoRow) {

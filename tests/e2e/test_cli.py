@@ -339,6 +339,29 @@ class Preferences(CliTest):
             self.assertEqual(self.run_cli("--config", env=env), (0, "Configuración: %s\n" % target, ""))
             self.assertEqual(read(target), before)
 
+    def test_every_example_of_the_template_switched_on(self):
+        # What a new user does: create the file, remove the "# " of every
+        # example line, search. Not one warning: the file loads and the
+        # folder it names is found (on Linux ~/Documentos, under the test's
+        # home; under Wine the profile's Documents).
+        target = self.tree.path("nueva/config.toml")
+        env = dict(self.env, QLV_CONFIG=native(target))
+        self.assertEqual(self.run_cli("--config", env=env)[0], 0)
+        lines = read(target).decode("utf-8").split("\n")
+        on = [l[2:] if re.match(r"# ([a-z]+ = |\[\[)", l) else l for l in lines]
+        # ubicacion, excluir, ocultas, editor, terminal, recientes and two
+        # locations of three lines each.
+        self.assertEqual(sum(a != b for a, b in zip(lines, on)), 12, "\n".join(on))
+        with open(target, "w", encoding="utf-8") as f:
+            f.write("\n".join(on))
+        if not WINE:
+            os.makedirs(os.path.join(self.home, "Documentos", "Tesis"))
+        code, out, err = self.run_cli("tesis", "--json", env=env)
+        self.assertEqual(err, "")
+        if not WINE:
+            self.assertEqual((code, [r["path"] for r in self.json_lines(out)]),
+                             (0, [os.path.join(self.home, "Documentos", "Tesis")]))
+
 
 @unittest.skipIf(WINE, "xdg-open, desktop entries, ptys and SIGINT are the Linux side")
 class LinuxDesktop(CliTest):

@@ -157,6 +157,45 @@ class TuiTest(unittest.TestCase):
         p.keys("Escape")
         self.assertRestored()
 
+    def test_the_form_in_the_systems_words(self):
+        # Linux names its own things (the home folder, mount points, dot
+        # folders); Windows keeps its words. The configured location is not
+        # the home folder here, so the home folder is listed under its name.
+        with open(self.config, "w", encoding="utf-8") as f:
+            f.write("recientes = 0\n\n[[ubicaciones]]\nnombre = \"Fixture\"\nruta = '%s'\n"
+                    % native(os.path.join(self.home, "docs")))
+        p = self.pane
+        self.start()
+        p.wait_text("► Buscar")
+        hidden = "carpetas ocultas y de sistema" if WINE else "carpetas ocultas (empiezan por punto)"
+        self.assertIn(hidden, p.row("Ocultas"))
+
+        # Every location once round the selector, from Fixture back to it.
+        p.keys("Tab")
+        p.wait_text("► Ubicación")
+        labels = []
+        row = p.row("Ubicación")
+        while len(labels) < 40:
+            labels.append(row[row.index("◄") + 1:row.index("►", row.index("◄"))].strip())
+            p.keys("Right")
+            before = row
+            p.wait(lambda s: next(l for l in s.split("\n") if "Ubicación" in l) != before, "the next location")
+            row = p.row("Ubicación")
+            if "◄ Fixture " in row:
+                break
+        self.assertEqual(labels[0], "Fixture")
+        if WINE:
+            self.assertIn("Perfil de usuario", labels)
+            self.assertIn("Unidad C:", labels)
+        else:
+            self.assertEqual(labels[1], "Carpeta personal")
+            # The machine's disks, if any, by their mount points.
+            for label in labels[2:]:
+                self.assertNotIn("Unidad", label)
+                self.assertNotIn("Perfil", label)
+        p.keys("Escape")
+        self.assertRestored()
+
     def test_search_from_the_command_line_and_quit_keys(self):
         p = self.pane
         cd = os.path.join(self.root, "cd.txt")
