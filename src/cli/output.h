@@ -98,8 +98,9 @@ struct JsonApp {
 std::string encodeJSON(const JsonFolder& f);
 std::string encodeJSON(const JsonApp& a);
 
-// Writes the report lines to a buffer; the caller flushes (flush()). Write
-// errors on the stream are ignored.
+// Writes the report lines to a buffer; the caller flushes (flush()). The
+// printer does not look at what became of its writes: the stream below it
+// watches them (WatchedStream), and a failure ends the run with an error.
 class Printer {
  public:
   // Writes through `out`, which the printer does not own.
