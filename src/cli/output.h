@@ -4,8 +4,9 @@
 // line and nothing else (the interface for scripts).
 //
 // Folder names are untrusted: every name or path printed as text goes through
-// base::TerminalSafe, so a hostile name cannot drive the terminal. JSON strings are
-// escaped by the JSON rules instead (base::AppendJsonString).
+// base::TerminalSafe, so a hostile name cannot drive the terminal. JSON
+// strings (base::AppendJsonString) write the same characters as \u escapes,
+// since scripts often print what they read: decoded, the names are exact.
 #pragma once
 
 #include <chrono>
