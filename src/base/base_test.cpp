@@ -64,6 +64,10 @@ TEST(TerminalSafe, EscapesWhatCouldDriveTheTerminal) {
       {"\xe2\x81\xa6x\xe2\x81\xa9", R"(\u2066x\u2069)"},
       {"\xe2\x80\x8f", R"(\u200f)"},
       {"\xe2\x80\xa8", R"(\u2028)"},
+      {"a\xef\xbb\xbf"
+       "b\xe2\x81\xa0",
+       R"(a\ufeffb\u2060)"},                    // invisible: BOM, word joiner
+      {"x\xf3\xa0\x81\x81", R"(x\U000e0041)"},  // tag A
       {"bad\xff\xfe", R"(bad\xff\xfe)"},
       {"\xed\xa0\x80", R"(\xed\xa0\x80)"},
   };
@@ -73,7 +77,10 @@ TEST(TerminalSafe, EscapesWhatCouldDriveTheTerminal) {
   }
 
   // Ordinary names come back as the very same text, without a copy.
-  for (std::string_view clean : {"D:\\docs\\tesis", "Canción", "日本語のフォルダ", "emoji 😀", "\"quoted\"", ""}) {
+  for (std::string_view clean :
+       {"D:\\docs\\tesis", "Canción", "日本語のフォルダ", "emoji 😀", "\"quoted\"", "",
+        "\xd9\x85\xdb\x8c\xe2\x80\x8c\xd8\xae\xd9\x88\xd8\xa7\xd9\x87\xd9\x85",  // Persian with ZWNJ
+        "\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x92\xbb"}) {                       // emoji with ZWJ
     std::string scratch;
     const std::string_view out = TerminalSafe(clean, scratch);
     EXPECT_EQ(out.data(), clean.data()) << clean;
@@ -182,7 +189,22 @@ TEST(JsonString, EscapesLikeTheScriptsExpect) {
       {"<b>&", R"("\u003cb\u003e\u0026")"},
       {"\b\f\n\r\t", R"("\b\f\n\r\t")"},
       {std::string("\x00\x01\x1b\x1f", 4), R"("\u0000\u0001\u001b\u001f")"},
-      {"\x7f", "\"\x7f\""},  // DEL is legal in JSON strings
+      // Legal in JSON strings, but a script may print them raw: the same
+      // escapes as in the text report, decoded to the very same text.
+      {"\x7f", R"("\u007f")"},
+      {"\xc2\x9b"
+       "31m",
+       R"("\u009b31m")"},  // C1 CSI
+      {"abc\xe2\x80\xae"
+       "gpj.exe",
+       R"("abc\u202egpj.exe")"},                            // right-to-left override
+      {"\xe2\x81\xa6x\xe2\x81\xa9", R"("\u2066x\u2069")"},  // isolates
+      {"a\xe2\x80\x8b"
+       "b",
+       R"("a\u200bb")"},                          // zero width space
+      {"\xf3\xa0\x81\x81", R"("\udb40\udc41")"},  // tag A: a surrogate pair
+      // Joiners and variation selectors belong to ordinary names.
+      {"\xe2\x80\x8c\xe2\x80\x8d\xef\xb8\x8f", "\"\xe2\x80\x8c\xe2\x80\x8d\xef\xb8\x8f\""},
       {"Canción 日本 😀", "\"Canción 日本 😀\""},
       {"\xe2\x80\xa8|\xe2\x80\xa9", R"("\u2028|\u2029")"},
       {"a\xff"
@@ -196,6 +218,24 @@ TEST(JsonString, EscapesLikeTheScriptsExpect) {
     std::string out;
     AppendJsonString(out, c.in);
     EXPECT_EQ(out, c.want) << c.in;
+  }
+}
+
+// One rule for the terminal: the text report and JSON escape the very same
+// code points, and each is one that Quote escapes as unprintable too.
+TEST(JsonString, EscapesWhatTheTextReportEscapes) {
+  for (char32_t cp = 0; cp <= 0x10FFFF; ++cp) {
+    if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+    std::string s;
+    AppendRune(s, cp);
+    std::string scratch, json;
+    const bool text = TerminalSafe(s, scratch) != s;
+    AppendJsonString(json, s);
+    const bool jsonRule = cp < 0x20 || cp == '"' || cp == '\\' || cp == '<' || cp == '>' || cp == '&';
+    const bool escaped = json != "\"" + s + "\"";
+    ASSERT_EQ(text, UnsafeRune(cp)) << std::hex << static_cast<unsigned>(cp);
+    ASSERT_EQ(escaped, UnsafeRune(cp) || jsonRule) << std::hex << static_cast<unsigned>(cp);
+    ASSERT_FALSE(UnsafeRune(cp) && IsPrintable(cp)) << std::hex << static_cast<unsigned>(cp);
   }
 }
 

@@ -58,6 +58,19 @@ char shortEscape(char32_t cp) {
   }
 }
 
+// A JSON \u escape of cp; beyond the BMP as a UTF-16 surrogate pair, as
+// JSON writes those.
+void appendJsonEscape(std::string& out, char32_t cp) {
+  if (cp >= 0x10000) {
+    const char32_t v = cp - 0x10000;
+    appendJsonEscape(out, 0xD800 + (v >> 10));
+    appendJsonEscape(out, 0xDC00 + (v & 0x3FF));
+    return;
+  }
+  out += "\\u";
+  appendHex(out, cp, 4);
+}
+
 }  // namespace
 
 void AppendEscape(std::string& out, char32_t cp) {
@@ -83,7 +96,7 @@ void AppendJsonString(std::string& out, std::string_view s) {
   while (i < s.size()) {
     const auto b = static_cast<unsigned char>(s[i]);
     if (b < 0x80) {
-      if (b >= 0x20 && b != '"' && b != '\\' && b != '<' && b != '>' && b != '&') {
+      if (b >= 0x20 && b != 0x7F && b != '"' && b != '\\' && b != '<' && b != '>' && b != '&') {
         ++i;
         continue;
       }
@@ -95,9 +108,8 @@ void AppendJsonString(std::string& out, std::string_view s) {
       } else if (letter != 0 && letter != 'a' && letter != 'v') {  // JSON has no \a or \v
         out.push_back('\\');
         out.push_back(letter);
-      } else {  // the other controls and the HTML-sensitive < > &
-        out += "\\u00";
-        appendHex(out, b, 2);
+      } else {  // the other controls, DEL and the HTML-sensitive < > &
+        appendJsonEscape(out, b);
       }
       start = ++i;
       continue;
@@ -109,9 +121,9 @@ void AppendJsonString(std::string& out, std::string_view s) {
       start = ++i;
       continue;
     }
-    if (r.cp == 0x2028 || r.cp == 0x2029) {
+    if (UnsafeRune(r.cp)) {
       out.append(s.substr(start, i - start));
-      out += r.cp == 0x2028 ? "\\u2028" : "\\u2029";
+      appendJsonEscape(out, r.cp);
       start = i + r.size;
     }
     i += r.size;
@@ -123,10 +135,24 @@ void AppendJsonString(std::string& out, std::string_view s) {
 bool UnsafeRune(char32_t cp) noexcept {
   if (cp < 0x20 || cp == 0x7F) return true;
   if (cp < 0x80) return false;
-  if (cp <= 0x9F) return true;                            // C1 controls, CSI (U+009B) among them
-  return cp == 0x061C || cp == 0x200E || cp == 0x200F ||  // bidi marks
-         (cp >= 0x2028 && cp <= 0x202E) ||                // line/paragraph separators, embeddings, overrides
-         (cp >= 0x2066 && cp <= 0x2069);                  // bidi isolates
+  if (cp <= 0x9F) return true;  // C1 controls, CSI (U+009B) among them
+  if (cp < 0x00AD) return false;
+  switch (cp) {
+    case 0x00AD:                // soft hyphen
+    case 0x061C:                // Arabic letter mark
+    case 0x180E:                // Mongolian vowel separator
+    case 0x200B:                // zero width space
+    case 0x200E:                // left-to-right mark
+    case 0x200F:                // right-to-left mark
+    case 0xFEFF:                // zero width no-break space (byte order mark)
+    case 0xE0001: return true;  // language tag
+    default: break;
+  }
+  return (cp >= 0x2028 && cp <= 0x202E) ||  // line/paragraph separators, embeddings, overrides
+         (cp >= 0x2060 && cp <= 0x2064) ||  // word joiner, invisible operators
+         (cp >= 0x2066 && cp <= 0x206F) ||  // isolates, deprecated shaping and swapping controls
+         (cp >= 0xFFF9 && cp <= 0xFFFB) ||  // interlinear annotation: hides the annotation
+         (cp >= 0xE0020 && cp <= 0xE007F);  // tags: an invisible copy of ASCII
 }
 
 std::string_view TerminalSafe(std::string_view s, std::string& scratch) {

@@ -18,6 +18,7 @@
 #include "cli/commands.h"
 #include "cli/options.h"
 #include "cli/output.h"
+#include "cli/outwatch.h"
 #include "launch/launch.h"
 #include "pathutil/pathutil.h"
 #include "platform/console.h"
@@ -299,8 +300,10 @@ int usageError(platform::Stream& err, const base::Error& e) {
 
 // ---- Dispatch ---------------------------------------------------------------
 
-int Run(const std::vector<std::string>& args, platform::Stream& out, platform::Stream& err,
-        const std::string& version) {
+namespace {
+
+int dispatch(const std::vector<std::string>& args, platform::Stream& out, platform::Stream& err,
+             const std::string& version) {
   if (args.empty() && !platform::isInteractive(out)) {
     printUsage(out);
     return 0;
@@ -342,6 +345,24 @@ int Run(const std::vector<std::string>& args, platform::Stream& out, platform::S
   // the wrap-up must not end the process half-way through the report.
   platform::InterruptCapture capture([&interrupt] { interrupt.cancel(); });
   return runSearch(interrupt.token(), *root, out, err, opt, *q);
+}
+
+}  // namespace
+
+int Run(const std::vector<std::string>& args, platform::Stream& out, platform::Stream& err,
+        const std::string& version) {
+  // Whatever a road writes on standard output (a report, the help, the
+  // version, the configuration's path) must arrive: when a write fails (a
+  // full disk, an I/O error) the run fails, whatever it found; the search
+  // stops at once (its own watch, runSearch). A reader that went away
+  // (`| head -1`) is a quiet end with the road's own code.
+  WatchedStream watched(out);
+  const int code = dispatch(args, watched, err, version);
+  if (watched.failed()) {
+    writeLine(err, "error: no se pudo escribir la salida: ", watched.failure().message());
+    return 2;
+  }
+  return code;
 }
 
 // ---- Roads of this file -----------------------------------------------------

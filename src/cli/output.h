@@ -4,8 +4,9 @@
 // line and nothing else (the interface for scripts).
 //
 // Folder names are untrusted: every name or path printed as text goes through
-// base::TerminalSafe, so a hostile name cannot drive the terminal. JSON strings are
-// escaped by the JSON rules instead (base::AppendJsonString).
+// base::TerminalSafe, so a hostile name cannot drive the terminal. JSON
+// strings (base::AppendJsonString) write the same characters as \u escapes,
+// since scripts often print what they read: decoded, the names are exact.
 #pragma once
 
 #include <chrono>
@@ -98,8 +99,9 @@ struct JsonApp {
 std::string encodeJSON(const JsonFolder& f);
 std::string encodeJSON(const JsonApp& a);
 
-// Writes the report lines to a buffer; the caller flushes (flush()). Write
-// errors on the stream are ignored.
+// Writes the report lines to a buffer; the caller flushes (flush()). The
+// printer does not look at what became of its writes: the stream below it
+// watches them (WatchedStream), and a failure ends the run with an error.
 class Printer {
  public:
   // Writes through `out`, which the printer does not own.

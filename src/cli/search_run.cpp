@@ -105,9 +105,10 @@ int runSearch(const base::CancelToken& token, const std::string& root, platform:
               const Options& opt, const query::Query& q) {
   const auto start = std::chrono::steady_clock::now();
 
-  // The walk and the sizer stop on Ctrl+C, and also as soon as the output is
-  // gone (`| head -1`): then no result can be shown, and the code is the one
-  // the results so far give.
+  // The walk and the sizer stop on Ctrl+C, and also as soon as the output
+  // takes nothing more (`| head -1`, a full disk): then no result can be
+  // shown, and the code is the one the results so far give (Run turns a
+  // failed write into an error).
   base::CancelSource stop;
   const base::OnCancel onInterrupt(token, [&stop] { stop.cancel(); });
   WatchedStream watched(out, [&stop] { stop.cancel(); });

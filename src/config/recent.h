@@ -32,8 +32,9 @@ std::vector<std::string> LoadRecent(std::int64_t limit);
 base::Error AddRecent(const std::string& path);
 
 // The file's text for `paths`: a two-space indented JSON array of strings
-// written by base::AppendJsonString ("&", "<", ">", U+2028 and U+2029
-// escaped, each byte that is not UTF-8 as \ufffd), and a final line feed.
+// written by base::AppendJsonString ("&", "<", ">" and the code points that
+// could drive a terminal escaped, each byte that is not UTF-8 as \ufffd), and
+// a final line feed.
 std::string encodeRecent(const std::vector<std::string>& paths);
 
 // The list stored in `text`, empty unless it is a JSON array of strings (in

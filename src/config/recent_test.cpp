@@ -58,6 +58,13 @@ TEST(RecentEncoding, EscapesAndRoundTrips) {
       {"q\"\\\n\t", R"("q\"\\\n\t")", "q\"\\\n\t"},
       {"Canción", "\"Canción\"", "Canción"},
       {"bad\xFFname", R"("bad\ufffdname")", "bad\xEF\xBF\xBDname"},
+      // What could drive a terminal is escaped as in --json; read back the same.
+      {"\xC2\x9B"
+       "1m\xE2\x80\xAEx\x7F",
+       R"("\u009b1m\u202ex\u007f")",
+       "\xC2\x9B"
+       "1m\xE2\x80\xAEx\x7F"},
+      {"tag\xF3\xA0\x81\x81", R"("tag\udb40\udc41")", "tag\xF3\xA0\x81\x81"},
   };
   for (const auto& c : cases) {
     const std::string text = encodeRecent({c.path});

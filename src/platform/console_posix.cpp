@@ -11,25 +11,51 @@
 #include <thread>
 
 #include "platform/console.h"
+#include "platform/files.h"
 
 namespace platform {
 
 namespace {
 
+// The reader of the descriptor's pipe has ended (POLLERR; SIGPIPE is
+// ignored, see main.cpp, so the write fails instead of ending the process),
+// or its terminal or socket has hung up (POLLHUP).
+bool readerGone(int fd) {
+  pollfd p{fd, 0, 0};
+  if (::poll(&p, 1, 0) != 1) return false;
+  return (p.revents & (POLLERR | POLLHUP)) != 0;
+}
+
 class FileStream final : public Stream {
  public:
   FileStream(int fd, StdFile which) : fd_(fd), which_(which) {}
 
-  void Write(std::string_view utf8) override {
-    // Write errors are ignored by every caller; a short write is resumed.
+  void Write(std::string_view utf8) override { (void)WriteChecked(utf8); }
+
+  WriteResult WriteChecked(std::string_view utf8) override {
+    // A short write is resumed.
     while (!utf8.empty()) {
       const ssize_t n = ::write(fd_, utf8.data(), utf8.size());
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return;
+      if (n > 0) {
+        utf8.remove_prefix(static_cast<std::size_t>(n));
+        continue;
       }
-      utf8.remove_prefix(static_cast<std::size_t>(n));
+      const int code = n == 0 ? EIO : errno;
+      if (code == EINTR) continue;
+      if (code == EAGAIN || code == EWOULDBLOCK) {
+        // A descriptor that another program made non-blocking: wait until
+        // the reader takes some, as a blocking write would.
+        pollfd p{fd_, POLLOUT, 0};
+        ::poll(&p, 1, -1);
+        continue;
+      }
+      if (readerGone(fd_)) return {WriteResult::Status::ReaderGone, {}};
+      return WriteFailure(static_cast<unsigned long>(code));
     }
+    // The write went into the pipe's buffer, but its reader may be gone
+    // already: then nothing more needs to be written.
+    if (readerGone(fd_)) return {WriteResult::Status::ReaderGone, {}};
+    return {};
   }
   StdFile file() const override { return which_; }
 
@@ -70,17 +96,24 @@ bool enableANSI(StdFile file) {
   return fd >= 0 && ::isatty(fd) == 1;
 }
 
-// SIGPIPE is ignored (main.cpp), so a write to a pipe without a reader fails
-// instead of ending the process; poll then reports POLLERR on the pipe
-// (POLLHUP on a hung-up terminal or socket, POLLNVAL on a closed
-// descriptor), whatever the stream did with the write's own error.
-bool writeReachesReader(Stream& s, std::string_view text) {
-  s.Write(text);
-  const int fd = fdOf(s.file());
-  if (fd < 0) return true;
-  pollfd p{fd, 0, 0};
-  if (::poll(&p, 1, 0) != 1) return true;
-  return (p.revents & (POLLERR | POLLHUP | POLLNVAL)) == 0;
+WriteResult WriteFailure(unsigned long code) {
+  const char* why = nullptr;
+  switch (code) {
+    case EPIPE: return {WriteResult::Status::ReaderGone, {}};
+    case ENOSPC: why = "no queda espacio en el disco"; break;
+    case EDQUOT: why = "se ha superado la cuota de disco"; break;
+    case EFBIG: why = "el archivo ha alcanzado el tamaño máximo"; break;
+    case EIO: why = "error de entrada/salida"; break;
+    case EBADF: why = "no está abierta para escritura"; break;
+    case EROFS: why = "el sistema de archivos es de solo lectura"; break;
+    case EACCES:
+    case EPERM: why = "permiso denegado"; break;
+    case ENXIO:
+    case ENODEV: why = "el dispositivo no está disponible"; break;
+    default: break;
+  }
+  if (why != nullptr) return {WriteResult::Status::Failed, base::Error(why)};
+  return {WriteResult::Status::Failed, SystemError(code)};
 }
 
 bool supportsColor(const Stream& s) {

@@ -543,6 +543,103 @@ class LinuxDesktop(CliTest):
         self.assertGreater(len(self.result_lines(out)), 0)
 
 
+class OutputThatCannotBeWritten(CliTest):
+    """A report that cannot be written is an error, never a success: a full
+    device or file system ends the run with the reason and code 2; a reader
+    that went away (`| head -1`) stays a quiet end. And names that could
+    drive a terminal reach it escaped, in JSON as in text."""
+
+    NO_SPACE = "error: no se pudo escribir la salida: no queda espacio en el disco\n"
+
+    def run_into(self, stdout, *args, timeout=120):
+        """(code, stderr) of a run whose standard output is the file `stdout`."""
+        proc = subprocess.run(EMULATOR + [BINARY] + list(args), stdin=subprocess.DEVNULL, stdout=stdout,
+                              stderr=subprocess.PIPE, env=self.env, timeout=timeout)
+        return proc.returncode, proc.stderr.decode("utf-8")
+
+    def many(self, n=3000):
+        for i in range(n):
+            os.makedirs(self.tree.path("many/carpeta-%04d" % i))
+        return native(self.tree.path("many"))
+
+    @unittest.skipUnless(os.path.exists("/dev/full"), "no /dev/full on this machine")
+    def test_a_full_device_fails_every_road(self):
+        # Under Wine, /dev/full's ENOSPC arrives as ERROR_DISK_FULL.
+        root = self.many(50)
+        roads = [["carpeta", "-p", root], ["carpeta", "--json", "-p", root], ["carpeta", "-s", "--json", "-p", root],
+                 ["zzz", "-p", root], ["--apps"], ["--help"], ["--version"]]
+        for args in roads:
+            with self.subTest(args=args), open("/dev/full", "wb") as full:
+                self.assertEqual(self.run_into(full, *args), (2, self.NO_SPACE))
+
+    def test_a_full_file_system_cuts_the_report_and_says_so(self):
+        if os.geteuid() != 0:
+            self.skipTest("mounting a small tmpfs needs root")
+        mnt = self.tree.path("mnt")
+        os.makedirs(mnt)
+        mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=16k", "tmpfs", mnt], capture_output=True)
+        if mounted.returncode != 0:
+            self.skipTest("tmpfs could not be mounted: " + mounted.stderr.decode("utf-8", "replace").strip())
+        self.addCleanup(subprocess.run, ["umount", "-l", mnt], capture_output=True)
+        root = self.many()
+        out = os.path.join(mnt, "out.json")
+        with open(out, "wb") as f:
+            self.assertEqual(self.run_into(f, "carpeta", "--json", "-p", root), (2, self.NO_SPACE))
+        text = read(out)
+        self.assertGreater(len(text), 0)
+        self.assertLessEqual(len(text), 16384)
+        # What fit is the report's beginning, whole lines but maybe the last.
+        lines = text.split(b"\n")
+        for line in lines[:-1]:
+            self.assertTrue(json.loads(line)["name"].startswith("carpeta-"))
+
+    def test_a_closed_pipe_is_a_quiet_end(self):
+        # The reader goes after the first result, while the run still writes.
+        proc = subprocess.Popen(EMULATOR + [BINARY, "carpeta", "--json", "-p", self.many()],
+                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                env=self.env)
+        self.assertIn(b"carpeta-", proc.stdout.readline())
+        proc.stdout.close()
+        err = proc.stderr.read()
+        proc.stderr.close()
+        self.assertEqual((proc.wait(timeout=120), err), (0, b""))
+
+        # A reader gone before the first write.
+        for args in (["--version"], ["--help"]):
+            with self.subTest(args=args):
+                r, w = os.pipe()
+                os.close(r)
+                with os.fdopen(w, "wb") as closed:
+                    self.assertEqual(self.run_into(closed, *args), (0, ""))
+
+    def test_terminal_controls_are_escaped_in_json_and_text(self):
+        cases = [  # the name, as JSON writes it, as the text report shows it
+            ("x-\x1b[2J", r'"x-\u001b[2J"', r"x-\x1b[2J"),  # ESC: clears the screen
+            ("x-\x9b31m", r'"x-\u009b31m"', r"x-\u009b31m"),  # C1 CSI, a whole escape in one character
+            ("x-\u202egpj.exe", r'"x-\u202egpj.exe"', r"x-\u202egpj.exe"),  # right-to-left override
+            ("x-\u2066iso\u2069", r'"x-\u2066iso\u2069"', r"x-\u2066iso\u2069"),  # isolates
+            ("x-\u200bzw", r'"x-\u200bzw"', r"x-\u200bzw"),  # zero width space
+            ("x-tag\U000e0041", r'"x-tag\udb40\udc41"', r"x-tag\U000e0041"),  # an invisible tag character
+        ]
+        raw = "\x1b\x9b\u202e\u2066\u2069\u200b\U000e0041"
+        for name, _, _ in cases:
+            self.tree.mkdir("ctl/" + name)
+        root = native(self.tree.path("ctl"))
+
+        code, out, err = self.run_cli("x-", "--json", "-p", root)
+        self.assertEqual((code, err), (0, ""))
+        self.assertEqual([c for c in raw if c in out], [])
+        for _, written, _ in cases:
+            self.assertIn('"name":' + written + "}", out)
+        # Readers decode the very same names.
+        self.assertEqual(sorted(r["name"] for r in self.json_lines(out)), sorted(c[0] for c in cases))
+
+        code, out, err = self.run_cli("x-", "-p", root)
+        self.assertEqual((code, err), (0, ""))
+        self.assertEqual([c for c in raw if c in out], [])
+        for _, _, shown in cases:
+            self.assertIn(shown + "\n", out)
+
 if __name__ == "__main__":
     if WINE:
         e2e_util.warm_up_wine()
