@@ -436,7 +436,7 @@ class Decoder {
 base::Error validate(const Config& cfg, const std::optional<std::string>& undecoded) {
   if (undecoded) return base::Error("clave desconocida " + base::Quote(*undecoded));
   if (!cfg.Terminal.empty() &&
-      std::find(kTerminals.begin(), kTerminals.end(), base::FoldCase(cfg.Terminal)) == kTerminals.end()) {
+      std::find(kTerminals.begin(), kTerminals.end(), base::LowerCase(cfg.Terminal)) == kTerminals.end()) {
     std::string names;
     for (std::string_view t : kTerminals) names += (names.empty() ? "" : ", ") + std::string(t);
     return base::Error("terminal " + base::Quote(cfg.Terminal) + " no válida: usa " + names);
@@ -507,7 +507,7 @@ base::Result<Config> LoadFile(const std::string& path) {
   Decoder dec(root);
   if (base::Error e = dec.decode(root, cfg); !e.empty()) return fail(e);
   if (base::Error e = validate(cfg, dec.firstUndecoded()); !e.empty()) return fail(e);
-  cfg.Terminal = base::FoldCase(cfg.Terminal);
+  cfg.Terminal = base::LowerCase(cfg.Terminal);
   return cfg;
 }
 
