@@ -163,33 +163,40 @@ TEST(CaseRules, LowerCaseAndFoldingPartWhereTheDataSays) {
   struct Case {
     char32_t cp, lower, folded;
   } cases[] = {
-      {U'A', U'a', U'a'},       {0x0131, 0x0131, 0x0131},  // dotless ı: lower case, and only the Turkic rules join it
-                                                           // to I
-      {0x0130, U'i', 0x0130},                              // İ lowers to i but does not fold to it
-      {0x03C2, 0x03C2, 0x03C3},                            // ς
-      {0x017F, 0x017F, U's'},                              // ſ
-      {0x00B5, 0x00B5, 0x03BC},                            // micro sign µ to μ
-      {0x03D0, 0x03D0, 0x03B2},                            // ϐ β
-      {0x03D1, 0x03D1, 0x03B8},                            // ϑ θ
-      {0x03D5, 0x03D5, 0x03C6},                            // ϕ φ
-      {0x03D6, 0x03D6, 0x03C0},                            // ϖ π
-      {0x03F0, 0x03F0, 0x03BA},                            // ϰ κ
-      {0x03F1, 0x03F1, 0x03C1},                            // ϱ ρ
-      {0x03F5, 0x03F5, 0x03B5},                            // ϵ ε
-      {0x1E9B, 0x1E9B, 0x1E61},                            // ẛ ṡ
-      {0x1FBE, 0x1FBE, 0x03B9},                            // ι
-      {0x0345, 0x0345, 0x03B9},                            // combining ypogegrammeni
-      {0x1C80, 0x1C80, 0x0432},                            // the old Cyrillic letter forms: в д о с т т ъ ѣ ꙋ
-      {0x1C81, 0x1C81, 0x0434}, {0x1C82, 0x1C82, 0x043E}, {0x1C83, 0x1C83, 0x0441},
-      {0x1C84, 0x1C84, 0x0442}, {0x1C85, 0x1C85, 0x0442}, {0x1C86, 0x1C86, 0x044A},
-      {0x1C87, 0x1C87, 0x0463}, {0x1C88, 0x1C88, 0xA64B}, {0x03A3, 0x03C3, 0x03C3},  // Σ
-      {0x212A, U'k', U'k'},                                                          // Kelvin sign
-      {0x1E9E, 0x00DF, 0x00DF},                                                      // ẞ
+      {U'A', U'a', U'a'},        // ASCII
+      {0x0131, 0x0131, 0x0131},  // dotless ı: only the Turkic rules join it to I
+      {0x0130, U'i', 0x0130},    // İ lowers to i but does not fold to it
+      {0x03C2, 0x03C2, 0x03C3},  // ς
+      {0x017F, 0x017F, U's'},    // ſ
+      {0x00B5, 0x00B5, 0x03BC},  // micro sign µ to μ
+      {0x03D0, 0x03D0, 0x03B2},  // ϐ β
+      {0x03D1, 0x03D1, 0x03B8},  // ϑ θ
+      {0x03D5, 0x03D5, 0x03C6},  // ϕ φ
+      {0x03D6, 0x03D6, 0x03C0},  // ϖ π
+      {0x03F0, 0x03F0, 0x03BA},  // ϰ κ
+      {0x03F1, 0x03F1, 0x03C1},  // ϱ ρ
+      {0x03F5, 0x03F5, 0x03B5},  // ϵ ε
+      {0x1E9B, 0x1E9B, 0x1E61},  // ẛ ṡ
+      {0x1FBE, 0x1FBE, 0x03B9},  // ι
+      {0x0345, 0x0345, 0x03B9},  // combining ypogegrammeni
+      {0x1C80, 0x1C80, 0x0432},  // the old Cyrillic letter forms: в
+      {0x1C81, 0x1C81, 0x0434},  // д
+      {0x1C82, 0x1C82, 0x043E},  // о
+      {0x1C83, 0x1C83, 0x0441},  // с
+      {0x1C84, 0x1C84, 0x0442},  // т
+      {0x1C85, 0x1C85, 0x0442},  // т
+      {0x1C86, 0x1C86, 0x044A},  // ъ
+      {0x1C87, 0x1C87, 0x0463},  // ѣ
+      {0x1C88, 0x1C88, 0xA64B},  // ꙋ
+      {0x03A3, 0x03C3, 0x03C3},  // Σ
+      {0x212A, U'k', U'k'},      // Kelvin sign
+      {0x1E9E, 0x00DF, 0x00DF},  // ẞ
       {0x00DF, 0x00DF, 0x00DF},  // ß folds fully to ss, simply to itself
       {0x1F88, 0x1F80, 0x1F80},  // ᾈ: simply to ᾀ, not to the two characters of its full folding
       {0x1FB3, 0x1FB3, 0x1FB3},  // ᾳ
       {0x13A0, 0xAB70, 0x13A0},  // Cherokee folds to the capital
-      {0xAB70, 0xAB70, 0x13A0}, {0x023A, 0x2C65, 0x2C65},  // Ⱥ to ⱥ, one byte longer
+      {0xAB70, 0xAB70, 0x13A0},  // and its small letter too
+      {0x023A, 0x2C65, 0x2C65},  // Ⱥ to ⱥ, one byte longer
   };
   for (const Case& c : cases) {
     EXPECT_EQ(LowerRune(c.cp), c.lower) << std::hex << static_cast<unsigned>(c.cp);
