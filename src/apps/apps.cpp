@@ -94,7 +94,7 @@ bool isExe(std::string_view path) {
 }
 
 bool isUninstaller(std::string_view path) {
-  const std::string name = base::FoldCase(path.substr(nameStart(path)));
+  const std::string name = base::LowerCase(path.substr(nameStart(path)));
   return name.starts_with("unins") || name.find("uninstall") != std::string::npos;
 }
 
@@ -255,7 +255,7 @@ std::vector<App> finish(std::vector<App> list, const NameFilter& filter) {
   std::vector<Keyed> kept;
   std::unordered_set<std::string> identities;
   for (auto& app : list) {
-    std::string name = base::FoldCase(app.Name);
+    std::string name = base::LowerCase(app.Name);
     std::string dir = base::path::FolderKey(app.Dir);
     std::string identity = name + "|" + dir;
     if (identities.contains(identity) || !accepts(app, filter)) continue;

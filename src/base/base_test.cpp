@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <utf8proc.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -152,6 +155,104 @@ TEST(EqualFold, FoldsLikeFoldCaseWithoutBuilding) {
     EXPECT_EQ(EqualFold(c.a, c.b), c.equal) << c.a << " | " << c.b;
     EXPECT_EQ(EqualFold(c.a, c.b), FoldCase(c.a) == FoldCase(c.b)) << c.a << " | " << c.b;
   }
+}
+
+std::string utf8(char32_t cp) {
+  std::string s;
+  AppendRune(s, cp);
+  return s;
+}
+
+// The letters where lower case and case folding part: a letter that is
+// lower case already keeps its form when lowered, while folding joins it to
+// its partner; a combining mark is lowered to itself.
+TEST(CaseRules, LowerCaseAndFoldingPartWhereTheDataSays) {
+  struct Case {
+    char32_t cp, lower, folded;
+  } cases[] = {
+      {U'A', U'a', U'a'},        // ASCII
+      {0x0131, 0x0131, 0x0131},  // dotless ı: only the Turkic rules join it to I
+      {0x0130, U'i', 0x0130},    // İ lowers to i but does not fold to it
+      {0x03C2, 0x03C2, 0x03C3},  // ς
+      {0x017F, 0x017F, U's'},    // ſ
+      {0x00B5, 0x00B5, 0x03BC},  // micro sign µ to μ
+      {0x03D0, 0x03D0, 0x03B2},  // ϐ β
+      {0x03D1, 0x03D1, 0x03B8},  // ϑ θ
+      {0x03D5, 0x03D5, 0x03C6},  // ϕ φ
+      {0x03D6, 0x03D6, 0x03C0},  // ϖ π
+      {0x03F0, 0x03F0, 0x03BA},  // ϰ κ
+      {0x03F1, 0x03F1, 0x03C1},  // ϱ ρ
+      {0x03F5, 0x03F5, 0x03B5},  // ϵ ε
+      {0x1E9B, 0x1E9B, 0x1E61},  // ẛ ṡ
+      {0x1FBE, 0x1FBE, 0x03B9},  // ι
+      {0x0345, 0x0345, 0x03B9},  // combining ypogegrammeni
+      {0x1C80, 0x1C80, 0x0432},  // the old Cyrillic letter forms: в
+      {0x1C81, 0x1C81, 0x0434},  // д
+      {0x1C82, 0x1C82, 0x043E},  // о
+      {0x1C83, 0x1C83, 0x0441},  // с
+      {0x1C84, 0x1C84, 0x0442},  // т
+      {0x1C85, 0x1C85, 0x0442},  // т
+      {0x1C86, 0x1C86, 0x044A},  // ъ
+      {0x1C87, 0x1C87, 0x0463},  // ѣ
+      {0x1C88, 0x1C88, 0xA64B},  // ꙋ
+      {0x03A3, 0x03C3, 0x03C3},  // Σ
+      {0x212A, U'k', U'k'},      // Kelvin sign
+      {0x1E9E, 0x00DF, 0x00DF},  // ẞ
+      {0x00DF, 0x00DF, 0x00DF},  // ß folds fully to ss, simply to itself
+      {0x1F88, 0x1F80, 0x1F80},  // ᾈ: simply to ᾀ, not to the two characters of its full folding
+      {0x1FB3, 0x1FB3, 0x1FB3},  // ᾳ
+      {0x13A0, 0xAB70, 0x13A0},  // Cherokee folds to the capital
+      {0xAB70, 0xAB70, 0x13A0},  // and its small letter too
+      {0x023A, 0x2C65, 0x2C65},  // Ⱥ to ⱥ, one byte longer
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(LowerRune(c.cp), c.lower) << std::hex << static_cast<unsigned>(c.cp);
+    EXPECT_EQ(FoldRune(c.cp), c.folded) << std::hex << static_cast<unsigned>(c.cp);
+    const std::string name = "Ab" + utf8(c.cp) + "Z";
+    EXPECT_EQ(LowerCase(name), "ab" + utf8(c.lower) + "z") << name;
+    EXPECT_EQ(FoldCase(name), "ab" + utf8(c.folded) + "z") << name;
+  }
+  EXPECT_FALSE(EqualFold("\xC4\xB1spanak", "ispanak"));                                            // ıspanak
+  EXPECT_FALSE(EqualFold("\xC4\xB0SPANAK", "ispanak"));                                            // İSPANAK
+  EXPECT_TRUE(EqualFold("\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x82", "\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3"));  // οδος, ΟΔΟΣ
+}
+
+// Every code point against the Unicode data of the library: the lower case
+// is the simple lower-case mapping; the folding is the data's one-character
+// folding, and where the full folding has several characters, the character
+// itself or the one partner with the same full folding (ẞ and ß).
+TEST(CaseRules, EveryCodePointFollowsTheUnicodeData) {
+  auto fullFold = [](char32_t cp) {
+    utf8proc_int32_t out[4];
+    int boundclass = 0;
+    const auto n = utf8proc_decompose_char(static_cast<utf8proc_int32_t>(cp), out, 4, UTF8PROC_CASEFOLD, &boundclass);
+    return std::vector<utf8proc_int32_t>(out, out + std::max<utf8proc_ssize_t>(n, 0));
+  };
+  std::vector<std::string> wrong;
+  auto check = [&](bool ok, const char* rule, char32_t cp) {
+    if (ok || wrong.size() >= 20) return;
+    char hex[16];
+    std::snprintf(hex, sizeof hex, " U+%04X", static_cast<unsigned>(cp));
+    wrong.push_back(rule + std::string(hex));
+  };
+  for (char32_t cp = 0; cp <= 0x10FFFF; ++cp) {
+    if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+    const char32_t lower = LowerRune(cp);
+    check(lower == static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(cp))), "lower", cp);
+    const char32_t folded = FoldRune(cp);
+    const auto full = fullFold(cp);
+    if (full.size() == 1) {
+      check(folded == static_cast<char32_t>(full[0]), "fold", cp);
+    } else {
+      check(folded == cp || (FoldRune(folded) == folded && fullFold(folded) == full), "fold", cp);
+    }
+    if (lower != cp || folded != cp) {
+      const std::string s = utf8(cp);
+      check(LowerCase(s) == utf8(lower), "LowerCase", cp);
+      check(FoldCase(s) == utf8(folded), "FoldCase", cp);
+    }
+  }
+  EXPECT_TRUE(wrong.empty()) << ::testing::PrintToString(wrong);
 }
 
 TEST(Utf8, SequenceLengthOfEveryLeadByte) {

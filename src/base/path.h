@@ -44,9 +44,10 @@ std::string_view Parent(std::string_view path) noexcept;
 // empty result is ".".
 std::string Clean(std::string_view volume, std::string_view rest, std::string_view seps, char sep);
 
-// `path` under the platform's rule for letter case: folded (FoldCase) on
-// Windows, where the file systems ignore case; unchanged on Linux. Two paths
-// with the same key are spelt alike for the system.
+// `path` under the platform's rule for letter case: folded by simple case
+// folding (FoldCase) on Windows, where the file systems ignore case;
+// unchanged on Linux. Two paths with the same key are spelt alike for the
+// system.
 std::string CaseKey(std::string_view path);
 
 // The key that names one folder once: CaseKey of `path` without its trailing

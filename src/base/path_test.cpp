@@ -81,6 +81,14 @@ TEST(Path, SameFolderByThePlatformsRule) {
       {"/x/Stra\xC3\x9F"
        "e",
        "/x/strasse", false, false},  // no full folding
+      // Simple case folding: letters that differ only in case are one,
+      // letters that only the Turkic rules join are not.
+      {"D:\\\u039f\u03b4\u03bf\u03c2", "d:\\\u039f\u0394\u039f\u03a3", true, false},  // Οδος, ΟΔΟΣ
+      {"C:\\\u0131spanak", "C:\\ISPANAK", false, false},                              // ıspanak
+      {"C:\\\u0130SPANAK", "C:\\ispanak", false, false},                              // İSPANAK
+      {"/x/\u1e9e", "/x/\u00df", true, false},                                        // ẞ, ß
+      {"/x/\u13a0", "/x/\uab70", true, false},                                        // Cherokee
+      {"/x/x\u0345x", "/x/xx", false, false},  // a combining mark is a character of the name
       {"C:\\", "c:", true, false},
       {"/", "", true, true},
       {"/home/ana", "/home/ana/Docs", false, false},

@@ -148,6 +148,21 @@ TEST_F(Recent, AddingMovesToTheFrontAndKeepsTwenty) {
   EXPECT_EQ(got[19], "/d/18");
 }
 
+// The same folder by simple case folding on Windows: Οδος and ΟΔΟΣ are one
+// folder, ıspanak and ISPANAK two. Every spelling is its own on Linux.
+TEST_F(Recent, SameFolderBySimpleCaseFolding) {
+  for (const char* p :
+       {"C:\\\u0131spanak", "C:\\ISPANAK", "C:\\\u039f\u03b4\u03bf\u03c2", "C:\\\u039f\u0394\u039f\u03a3"}) {
+    ASSERT_TRUE(AddRecent(p).empty()) << p;
+  }
+#ifdef _WIN32
+  EXPECT_EQ(decodeRecent(stored()), (List{"C:\\\u039f\u0394\u039f\u03a3", "C:\\ISPANAK", "C:\\\u0131spanak"}));
+#else
+  EXPECT_EQ(decodeRecent(stored()),
+            (List{"C:\\\u039f\u0394\u039f\u03a3", "C:\\\u039f\u03b4\u03bf\u03c2", "C:\\ISPANAK", "C:\\\u0131spanak"}));
+#endif
+}
+
 // A hand edit in a legacy code page or a lone surrogate escape damages one
 // entry, never the list: the valid folders are offered and kept when the
 // next folder is chosen.

@@ -54,12 +54,12 @@ constexpr std::array<std::string_view, 4> kTerminals = {"wt", "pwsh", "powershel
 }  // namespace
 
 base::Error checkTerminal(const std::string& terminal) {
-  if (std::find(kTerminals.begin(), kTerminals.end(), base::FoldCase(terminal)) != kTerminals.end()) return {};
+  if (std::find(kTerminals.begin(), kTerminals.end(), base::LowerCase(terminal)) != kTerminals.end()) return {};
   std::string names;
   for (std::string_view t : kTerminals) names += (names.empty() ? "" : ", ") + std::string(t);
   return base::Error("terminal " + base::Quote(terminal) + " no válida: usa " + names);
 }
 
-std::string keptTerminal(std::string_view terminal) { return base::FoldCase(terminal); }
+std::string keptTerminal(std::string_view terminal) { return base::LowerCase(terminal); }
 
 }  // namespace config

@@ -77,7 +77,7 @@ std::vector<std::string> pathExts() {
     std::string e = list.substr(from, end - from);
     from = end + 1;
     if (e.empty()) continue;
-    e = base::FoldCase(e);
+    e = base::LowerCase(e);
     if (e[0] != '.') e.insert(e.begin(), '.');
     exts.push_back(std::move(e));
   }

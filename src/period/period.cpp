@@ -76,9 +76,9 @@ std::int64_t toSeconds(base::Time t) { return floorDiv(t.time_since_epoch().coun
 
 base::Time midnightOf(std::int64_t day, Zone zone) { return toTime(midnight(pinDay(day), zone)); }
 
-// Trimmed of surrounding white space and folded (base::FoldCase); bytes that
+// Trimmed of surrounding white space and lowered (base::LowerCase); bytes that
 // are not UTF-8 are kept as they are.
-std::string normalize(std::string_view text) { return base::FoldCase(base::TrimSpace(text)); }
+std::string normalize(std::string_view text) { return base::LowerCase(base::TrimSpace(text)); }
 
 // A decimal integer with an optional sign, within the signed 64-bit range.
 bool parseInt(std::string_view s, std::int64_t& n) {

@@ -54,7 +54,7 @@ std::string SystemMessage(unsigned long code) { return std::generic_category().m
 base::Error SystemError(unsigned long code) {
   // Lower case like the rest of the messages ("no such file or directory").
   std::string m = SystemMessage(code);
-  if (!m.empty()) m = base::FoldCase(m.substr(0, 1)) + m.substr(1);
+  if (!m.empty()) m = base::LowerCase(m.substr(0, 1)) + m.substr(1);
   return base::Error(std::move(m));
 }
 

@@ -19,6 +19,8 @@ constexpr char kFoldTable[32] = {
     0,   'u', 'u', 'u', 'u', 'y', 0,   'y',  // ø ù ú û ü ý þ ÿ
 };
 
+constexpr char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+
 bool isAscii(std::string_view s) {
   for (unsigned char c : s) {
     if (c >= 0x80) return false;
@@ -149,26 +151,31 @@ void foldInto(std::string_view text, std::string& out) {
   out.clear();
   if (isAscii(text)) {
     out.resize(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      const char c = text[i];
-      out[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
-    }
+    for (std::size_t i = 0; i < text.size(); ++i) out[i] = lowerAscii(text[i]);
     return;
   }
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
-    const base::Rune r = base::DecodeRune(text, i);
-    if (!r.valid) {
-      out.push_back(text[i]);  // not UTF-8: kept as it is
-    } else {
-      const char32_t cp = base::FoldRune(r.cp);
-      if (cp >= 0xE0 && cp <= 0xFF && kFoldTable[cp - 0xE0] != 0) {
-        out.push_back(kFoldTable[cp - 0xE0]);
-      } else if (cp < 0x300 || cp > 0x36F) {  // combining diacritical marks are dropped
-        base::AppendRune(out, cp);
-      }
+    const unsigned char b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80) {
+      out.push_back(lowerAscii(text[i++]));
+      continue;
     }
+    const base::Rune r = base::DecodeRune(text, i);
     i += r.size;
+    if (!r.valid) {
+      out.push_back(static_cast<char>(b));  // not UTF-8: kept as it is
+      continue;
+    }
+    // Lower case only: a letter that is lower case already keeps its form
+    // ("ı" is not "i", "ς" is not "σ").
+    const char32_t cp = base::LowerRune(r.cp);
+    if (cp >= 0x300 && cp <= 0x36F) continue;  // combining diacritical marks are dropped
+    if (cp >= 0xE0 && cp <= 0xFF && kFoldTable[cp - 0xE0] != 0) {
+      out.push_back(kFoldTable[cp - 0xE0]);
+    } else {
+      base::AppendRune(out, cp);
+    }
   }
 }
 

@@ -1,11 +1,14 @@
 // Accent- and case-insensitive name matching.
 //
 // `fold` maps a text to the form in which every name comparison happens:
-// the program's case folding (base::FoldCase), combining diacritical marks
-// dropped, and the accented Latin-1 letters replaced by their base letter
-// ("Canción" and "CANCIÓN" both fold to "cancion"). A Matcher holds a folded term: a plain
-// term matches any part of a name, a term with `*`, `?` or `[` is a wildcard
-// pattern that must cover the whole name.
+// lower case (base::LowerCase, the simple lower-case mapping), combining
+// diacritical marks U+0300 to U+036F dropped, and the 27 accented Latin-1
+// letters replaced by their base letter ("Canción" and "CANCIÓN" both fold to
+// "cancion"). Nothing else is mapped: "ø" is not "o", and a letter that is
+// lower case already stays itself ("ı" is not "i", "ς" is not "σ"). A
+// Matcher holds a folded term: a plain term matches any part of a name, a
+// term with `*`, `?` or `[` is a wildcard pattern that must cover the whole
+// name.
 #pragma once
 
 #include <memory>

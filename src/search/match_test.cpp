@@ -1,12 +1,18 @@
 #include "search/match.h"
 
 #include <gtest/gtest.h>
+#include <utf8proc.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <map>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
+
+#include "base/utf8.h"
 
 namespace search {
 namespace {
@@ -40,6 +46,65 @@ TEST(Fold, CaseAndAccents) {
       {"\xed\xa0\x80X", "\xed\xa0\x80x"},  // an encoded surrogate is not UTF-8 either
   };
   for (const Case& c : cases) EXPECT_EQ(fold(c.in), c.want) << c.in;
+}
+
+// Lower case is all that is done to letters: a letter that is lower case
+// already keeps its form, and a combining mark is dropped, never mapped.
+TEST(Fold, LowerCaseOnlyNeverCaseFolding) {
+  struct Case {
+    const char* in;
+    const char* want;
+  } cases[] = {
+      {"\u0131spanak", "\u0131spanak"},                          // ıspanak: the dotless ı is not i
+      {"\u0130SPANAK", "ispanak"},                               // İ lowers to i
+      {"\u03bf\u03b4\u03bf\u03c2", "\u03bf\u03b4\u03bf\u03c2"},  // οδος: the final ς stays
+      {"\u039f\u0394\u039f\u03a3", "\u03bf\u03b4\u03bf\u03c3"},  // ΟΔΟΣ
+      {"\u017f \u00b5 \u03d0\u03d1\u03d5\u03d6\u03f0\u03f1\u03f5 \u1e9b \u1fbe",
+       "\u017f \u00b5 \u03d0\u03d1\u03d5\u03d6\u03f0\u03f1\u03f5 \u1e9b \u1fbe"},  // ſ µ ϐϑϕϖϰϱϵ ẛ ι
+      {"\u1c80\u1c81\u1c82\u1c83\u1c84\u1c85\u1c86\u1c87\u1c88",
+       "\u1c80\u1c81\u1c82\u1c83\u1c84\u1c85\u1c86\u1c87\u1c88"},  // the old Cyrillic letter forms
+      {"x\u0345x", "xx"},    // the combining ypogegrammeni is a combining mark like the others
+      {"\u1e9e", "\u00df"},  // ẞ lowers to ß
+      {"\u1f88", "\u1f80"},  // ᾈ lowers to ᾀ, one character
+      {"\u13a0", "\uab70"},  // Cherokee lowers to its small letter
+      {"\u00c1\u0131", "a\u0131"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(fold(c.in), c.want) << c.in;
+}
+
+// Every code point, alone and after an ASCII letter (the two paths of the
+// fold), against the simple lower-case mapping of the Unicode data followed
+// by the accent table and the dropping of combining marks.
+TEST(Fold, EveryCodePointIsLoweredThenStrippedOfItsAccent) {
+  const struct {
+    char base;
+    std::u32string_view letters;
+  } table[] = {{'a', U"áàâäãå"}, {'e', U"éèêë"}, {'i', U"íìîï"}, {'o', U"óòôöõ"},
+               {'u', U"úùûü"},   {'n', U"ñ"},    {'c', U"ç"},    {'y', U"ýÿ"}};
+  std::map<char32_t, char> accents;
+  for (const auto& row : table) {
+    for (const char32_t l : row.letters) accents[l] = row.base;
+  }
+  ASSERT_EQ(accents.size(), 27u);
+  std::vector<std::string> wrong;
+  for (char32_t cp = 0; cp <= 0x10FFFF; ++cp) {
+    if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+    const auto lower = static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(cp)));
+    std::string want;
+    if (auto a = accents.find(lower); a != accents.end()) {
+      want = a->second;
+    } else if (lower < 0x300 || lower > 0x36F) {
+      base::AppendRune(want, lower);
+    }
+    std::string in;
+    base::AppendRune(in, cp);
+    if ((fold(in) != want || fold("X" + in) != "x" + want) && wrong.size() < 20) {
+      char hex[16];
+      std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(cp));
+      wrong.push_back(hex);
+    }
+  }
+  EXPECT_TRUE(wrong.empty()) << ::testing::PrintToString(wrong);
 }
 
 TEST(Fold, IntoReusesTheBuffer) {
@@ -119,6 +184,41 @@ TEST(Match, PlainTermsAndPatterns) {
       {"[^a]", "\xff", true},
   };
   for (const Case& c : cases) EXPECT_EQ(matches(c.term, c.name), c.want) << c.term << " ~ " << c.name;
+}
+
+// Names that lower case keeps apart stay apart, in plain terms, patterns
+// and the exclusion set alike.
+TEST(Match, LettersLowerCaseAlreadyKeepTheirForm) {
+  struct Case {
+    const char* term;
+    const char* name;
+    bool want;
+  } cases[] = {
+      {"\u0131spanak", "\u0131spanak", true},  // ıspanak
+      {"ispanak", "\u0131spanak", false},
+      {"ISPANAK", "\u0131spanak", false},
+      {"ispanak", "\u0130SPANAK", true},  // İSPANAK
+      {"\u0131spanak", "\u0130SPANAK", false},
+      {"[^a-z]*", "\u0131spanak", true},
+      {"[^a-z]*", "\u0130spanak", false},
+      {"?spanak", "\u0131spanak", true},
+      {"\u03bf\u03b4\u03bf\u03c3", "\u03bf\u03b4\u03bf\u03c2", false},  // οδοσ ~ οδος
+      {"\u03bf\u03b4\u03bf\u03c3", "\u039f\u0394\u039f\u03a3", true},   // οδοσ ~ ΟΔΟΣ
+      {"*\u03c2", "\u03bf\u03b4\u03bf\u03c2", true},
+      {"xx", "x\u0345x", true},
+      {"x?x", "x\u0345x", false},
+      {"s", "\u017f", false},       // ſ
+      {"\u03bc", "\u00b5", false},  // μ ~ µ
+  };
+  for (const Case& c : cases) EXPECT_EQ(matches(c.term, c.name), c.want) << c.term << " ~ " << c.name;
+
+  auto excluded = foldSet({"\u0131spanak", "\u039f\u0394\u039f\u03a3"});
+  ASSERT_NE(excluded, nullptr);
+  EXPECT_TRUE(excluded->contains(fold("\u0131SPANAK")));
+  EXPECT_FALSE(excluded->contains(fold("ispanak")));
+  EXPECT_FALSE(excluded->contains(fold("\u0130spanak")));
+  EXPECT_TRUE(excluded->contains(fold("\u03bf\u03b4\u03bf\u03c3")));
+  EXPECT_FALSE(excluded->contains(fold("\u03bf\u03b4\u03bf\u03c2")));
 }
 
 TEST(Match, KeepsTheFoldedPatternAndKnowsWhenItIsAGlob) {

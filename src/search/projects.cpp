@@ -43,7 +43,7 @@ int markerKind(std::string_view n) {
 std::string detectProject(const Listing& listing, std::string& scratch) {
   std::uint32_t mask = 0;
   for (const DirEntry& e : listing.entries) {
-    base::FoldCaseInto(listing.name(e), scratch);  // accents stay
+    base::LowerCaseInto(listing.name(e), scratch);  // accents stay
     const int kind = markerKind(scratch);
     if (kind >= 0) mask |= 1u << kind;
   }

@@ -10,9 +10,9 @@
 
 namespace search {
 
-// Kind index (0..12) of an entry name folded by base::FoldCase, or -1 for no
-// marker.
-int markerKind(std::string_view foldedName);
+// Kind index (0..12) of an entry name lowered by base::LowerCase, or -1 for
+// no marker.
+int markerKind(std::string_view loweredName);
 
 // The folder's project label, or empty when the listing holds no marker.
 std::string detectProject(const Listing& listing, std::string& scratch);

@@ -29,7 +29,9 @@ TEST(Projects, LabelsFromMarkers) {
       {{"build.gradle.kts", "build.gradle"}, "Java, Kotlin"},
       {{"GEMFILE", "Pipfile", "setup.py"}, "Python, Ruby"},
       {{"ProjectSettings", "composer.json", "pubspec.yaml", "pom.xml"}, "Java, PHP, Flutter, Unity"},
-      {{"ÑANDÚ.SLN"}, ".NET"},  // extensions are compared after Unicode lower-casing
+      {{"ÑANDÚ.SLN"}, ".NET"},             // extensions are compared after Unicode lower-casing
+      {{"CMAKEL\u0130STS.TXT"}, "C/C++"},  // İ lowers to i
+      {{"package.j\u017fon"}, ""},         // ſ is lower case already: not s
       {{"package.json.bak", "x.sln.txt", "sln", "README.md"}, ""},
       {{}, ""},
   };

@@ -72,7 +72,7 @@ Form Form::preset(const SearchRequest& r) const {
     }
   }
   if (!r.Period.empty()) {
-    const std::string wanted = base::FoldCase(r.Period);
+    const std::string wanted = base::LowerCase(r.Period);
     auto it = std::find_if(f.dates.begin(), f.dates.end(), [&](const DateOption& d) { return d.value == wanted; });
     if (it != f.dates.end()) {
       f.dateIndex = static_cast<int>(it - f.dates.begin());

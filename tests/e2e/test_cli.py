@@ -640,6 +640,26 @@ class OutputThatCannotBeWritten(CliTest):
         for _, _, shown in cases:
             self.assertIn(shown + "\n", out)
 
+
+class LowerCaseMatching(CliTest):
+    """Names are lower-cased, never case-folded: the dotless ı of ıspanak is a
+    letter of its own, while İ lowers to i."""
+
+    def setUp(self):
+        super().setUp()
+        self.tree.mkdir("\u0131spanak", "\u0130SPANAK")  # ıspanak, İSPANAK
+
+    def names(self, *args):
+        code, out, err = self.run_cli(*args, "--json", "-p", native(self.tree.root))
+        self.assertEqual(err, "")
+        return code, [r["name"] for r in self.json_lines(out)]
+
+    def test_dotless_i_is_not_i(self):
+        self.assertEqual(self.names("\u0131spanak"), (0, ["\u0131spanak"]))
+        self.assertEqual(self.names("ispanak"), (0, ["\u0130SPANAK"]))
+        self.assertEqual(self.names("[^a-z]spanak"), (0, ["\u0131spanak"]))
+
+
 if __name__ == "__main__":
     if WINE:
         e2e_util.warm_up_wine()
