@@ -7,6 +7,8 @@
 // parser takes it: in the next word or after "=", behind any of an option's
 // spellings (-m, --m, -modified, --modified), except that PowerShell
 // completes no path after "=" and fish nothing after --m= or -modified=.
+// zsh has two scripts: one for its completion system, one for a zsh
+// without it.
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -227,6 +229,83 @@ std::string zsh() {
   return s;
 }
 
+// ---- zsh without its completion system ---------------------------------------
+
+// For zsh without compinit, where Tab runs the older compctl (always loaded):
+// the same completions as _quelvo, for quelvo, qv and qcd alone. Spliced
+// into quelvo.sh, which runs it only when the completion system is off; bash
+// parses it there too, so it keeps to syntax that bash reads.
+std::string zshCompctl() {
+  std::string s;
+  for (std::size_t i = 0; i < kGenerated.size();) {  // indented like the block
+    const std::size_t eol = kGenerated.find('\n', i) + 1;
+    s += "    " + std::string(kGenerated.substr(i, eol - i));
+    i = eol;
+  }
+  s += "    # Options: the word begins with a dash and no -- stands before it.\n"
+       "    _qlv_compctl() {\n"
+       "      emulate -L zsh\n"
+       "      local -a words\n"
+       "      local cword i apps=0 refused=0\n"
+       "      read -Ac words\n"
+       "      read -cn cword\n"
+       "      reply=()\n"
+       "      [[ ${words[cword]} == -* ]] || return 0\n"
+       "      for ((i = 2; i < cword; i++)); do\n"
+       "        case ${words[i]%%=*} in\n"
+       "          --) return 0 ;;\n";
+  std::string appsSpellings, refusedSpellings;
+  for (const OptionDef& o : optionTable()) {
+    if (isApps(o)) appsSpellings += spellings(o, "|");
+    if (!o.refusedWithApps) continue;
+    if (!refusedSpellings.empty()) refusedSpellings += '|';
+    refusedSpellings += spellings(o, "|");
+  }
+  s += "          " + appsSpellings + ") apps=1 ;;\n";
+  s += "          " + refusedSpellings + ") refused=1 ;;\n";
+  s += "        esac\n"
+       "      done\n"
+       "      if ((apps)); then\n"
+       "        reply=(" +
+       offered([](const OptionDef& o) { return !o.refusedWithApps; }) +
+       ")\n"
+       "      elif ((refused)); then\n"
+       "        reply=(" +
+       offered([](const OptionDef& o) { return !isApps(o); }) +
+       ")\n"
+       "      else\n"
+       "        reply=(" +
+       offered([](const OptionDef&) { return true; }) +
+       ")\n"
+       "      fi\n"
+       "    }\n"
+       "    # Values: after the option's word, or after \"=\" in the same word.\n"
+       "    compctl -K _qlv_compctl -x";
+  for (const OptionDef& o : optionTable()) {
+    if (o.arg == Arg::None) continue;
+    std::string after, joined;
+    for (std::string_view n : {o.shortName, o.longName}) {
+      if (n.empty()) continue;
+      for (std::string_view dashes : {"-", "--"}) {
+        (after += "[-1,") += std::string(dashes) + std::string(n) + "]";
+        (joined += "[") += std::string(dashes) + std::string(n) + "=]";
+      }
+    }
+    std::string values;
+    switch (o.arg) {
+      case Arg::None: break;
+      case Arg::Term:
+      case Arg::Names: values = "-k '()'"; break;  // free text
+      case Arg::Folder: values = "-/"; break;
+      case Arg::File: values = "-f"; break;
+      case Arg::Period: values = "-k '(" + periodList(" ") + ")'"; break;
+    }
+    s += " \\\n      'c" + after + ",s" + joined + "' " + values + " -";
+  }
+  s += "- quelvo qv qcd\n";  // the last pattern ends with --
+  return s;
+}
+
 // ---- fish --------------------------------------------------------------------
 
 std::string fishQuote(std::string_view t) {
@@ -429,6 +508,7 @@ std::string powershell() {
 std::string completionScript(std::string_view shell) {
   if (shell == "bash") return bash();
   if (shell == "zsh") return zsh();
+  if (shell == "zsh-compctl") return zshCompctl();
   if (shell == "fish") return fish();
   if (shell == "powershell") return powershell();
   return {};

@@ -258,6 +258,25 @@ class Zsh(Completion, unittest.TestCase):
     # comes after it.
     START_FILES = {".zshrc": "autoload -Uz compinit && compinit -u\n"}
 
+    def test_the_completion_system_serves_them(self):
+        code, _ = self.session.run("(( $+functions[compdef] && ! $+functions[_qlv_compctl] ))")
+        self.assertEqual(code, 0)
+
+
+class ZshWithoutCompletionSystem(Completion, unittest.TestCase):
+    """A new user's zsh: the .zshrc is the installer's, with no compinit
+    (and Ubuntu's global one is switched off as a user would)."""
+    SHELL = "zsh"
+    START_FILES = {".zshenv": "skip_global_compinit=1\n"}
+
+    def test_completion_system_left_off(self):
+        self.assertEqual(read(os.path.join(self.box.home, ".zshrc")).decode().count("\n"), 1)
+        code, _ = self.session.run("(( ! $+functions[compdef] ))")
+        self.assertEqual(code, 0)
+        dumps = [os.path.join(d, f) for d, _, files in os.walk(self.box.root) for f in files
+                 if f.startswith(".zcompdump")]
+        self.assertEqual(dumps, [])
+
 
 class Fish(Completion, unittest.TestCase):
     SHELL = "fish"
