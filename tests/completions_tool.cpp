@@ -2,11 +2,12 @@
 // installation files, or checks that they are current:
 //
 //   quelvo_completions write|check INSTALL_DIR
-//   quelvo_completions print bash|zsh|fish|powershell
+//   quelvo_completions print bash|zsh|zsh-compctl|fish|powershell
 //
 // INSTALL_DIR/completions holds the bash, zsh and fish scripts; the
-// PowerShell one lives in INSTALL_DIR/shell/quelvo.ps1 between the lines
-// "#region completion" and "#endregion completion".
+// PowerShell one lives in INSTALL_DIR/shell/quelvo.ps1 and the one for zsh
+// without its completion system in INSTALL_DIR/shell/quelvo.sh, each between
+// marked lines (Region below).
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -14,13 +15,11 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "cli/options.h"
 
 namespace {
-
-constexpr std::string_view kBegin = "#region completion\n";
-constexpr std::string_view kEnd = "#endregion completion\n";
 
 bool readFile(const std::string& path, std::string& out) {
   std::ifstream f(path, std::ios::binary);
@@ -35,6 +34,45 @@ bool writeFile(const std::string& path, const std::string& text) {
   std::ofstream f(path, std::ios::binary | std::ios::trunc);
   f << text;
   return static_cast<bool>(f);
+}
+
+// A generated block inside a hand-written file, between the lines
+// "#region completion" and "#endregion completion" (quelvo.ps1) or
+// "#region zsh completion" and "#endregion zsh completion" (quelvo.sh).
+struct Region {
+  std::string path;
+  std::string shell;
+};
+
+// The file at r.path with the block replaced by the one the table gives.
+bool splice(const Region& r, std::string& out) {
+  const std::string name = r.shell == "powershell" ? "completion" : "zsh completion";
+  const std::string begin = "#region " + name + "\n", end = "#endregion " + name + "\n";
+  std::string text;
+  if (!readFile(r.path, text)) {
+    std::cerr << "cannot read " << r.path << "\n";
+    return false;
+  }
+  const bool crlf = text.find("\r\n") != std::string::npos;
+  std::erase(text, '\r');
+  const auto b = text.find(begin);
+  const auto e = text.find(end);
+  if (b == std::string::npos || e == std::string::npos || e < b) {
+    std::cerr << r.path << " lacks the lines " << begin.substr(0, begin.size() - 1) << " and "
+              << end.substr(0, end.size() - 1) << "\n";
+    return false;
+  }
+  out = text.substr(0, b + begin.size()) + cli::completionScript(r.shell) + text.substr(e);
+  // Git checks the Windows scripts out with CRLF line ends; the file keeps its own.
+  if (crlf) {
+    std::string withCr;
+    for (char c : out) {
+      if (c == '\n') withCr += '\r';
+      withCr += c;
+    }
+    out = std::move(withCr);
+  }
+  return true;
 }
 
 }  // namespace
@@ -59,35 +97,16 @@ int main(int argc, char** argv) {
     std::string path;
     std::string want;
   };
-  Target targets[] = {
+  std::vector<Target> targets = {
       {dir + "/completions/quelvo.bash", cli::completionScript("bash")},
       {dir + "/completions/_quelvo", cli::completionScript("zsh")},
       {dir + "/completions/quelvo.fish", cli::completionScript("fish")},
-      {dir + "/shell/quelvo.ps1", {}},
   };
-  std::string ps1;
-  if (!readFile(targets[3].path, ps1)) {
-    std::cerr << "cannot read " << targets[3].path << "\n";
-    return 2;
-  }
-  const bool crlf = ps1.find("\r\n") != std::string::npos;
-  std::erase(ps1, '\r');
-  const auto begin = ps1.find(kBegin);
-  const auto end = ps1.find(kEnd);
-  if (begin == std::string::npos || end == std::string::npos || end < begin) {
-    std::cerr << targets[3].path << " lacks the lines " << kBegin.substr(0, kBegin.size() - 1) << " and "
-              << kEnd.substr(0, kEnd.size() - 1) << "\n";
-    return 2;
-  }
-  targets[3].want = ps1.substr(0, begin + kBegin.size()) + cli::completionScript("powershell") + ps1.substr(end);
-  // Git checks the Windows scripts out with CRLF line ends; the file keeps its own.
-  if (crlf) {
-    std::string withCr;
-    for (char c : targets[3].want) {
-      if (c == '\n') withCr += '\r';
-      withCr += c;
-    }
-    targets[3].want = std::move(withCr);
+  for (const Region& r :
+       {Region{dir + "/shell/quelvo.ps1", "powershell"}, Region{dir + "/shell/quelvo.sh", "zsh-compctl"}}) {
+    std::string want;
+    if (!splice(r, want)) return 2;
+    targets.push_back({r.path, std::move(want)});
   }
 
   int stale = 0;

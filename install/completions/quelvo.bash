@@ -4,7 +4,9 @@
 # Needs nothing but bash: bash-completion loads it for quelvo on demand,
 # and quelvo.sh loads it for qv and qcd.
 _quelvo() {
-  local cur prev word i apps=0 refused=0
+  # compgen -W splits its list at IFS, and so does the assignment of its
+  # answer: blanks, whatever IFS the caller has.
+  local IFS=$' \t\n' cur prev word i apps=0 refused=0
   cur=${COMP_WORDS[COMP_CWORD]}
   prev=
   if [ "$COMP_CWORD" -gt 0 ]; then prev=${COMP_WORDS[COMP_CWORD-1]}; fi
@@ -22,7 +24,6 @@ _quelvo() {
       _quelvo_paths -d
       return 0 ;;
     -m|--m|-modified|--modified)
-      local IFS=$'\n'
       COMPREPLY=($(compgen -W 'hoy ayer semana mes año' -- "$cur"))
       return 0 ;;
     -exclude|--exclude)

@@ -66,6 +66,18 @@ Register-ArgumentCompleter -Native -CommandName 'quelvo', 'quelvo.exe', 'qv', 'q
     $before = @($commandAst.CommandElements | Select-Object -Skip 1 |
         Where-Object { $_.Extent.EndOffset -lt $cursorPosition } | ForEach-Object { $_.Extent.Text })
     $prev = if ($before.Count -gt 0) { $before[-1] } else { '' }
+    # A value after "=" in the word itself (--modified=semana): the periods,
+    # each written after the option's name as typed.
+    if ($wordToComplete -match '^(--?[^=]+)=(.*)$') {
+        $name = $Matches[1]
+        $value = $Matches[2]
+        if ($options | Where-Object { $_.Arg -eq 'period' -and $_.Spellings -ccontains $name }) {
+            $periods | Where-Object { $_ -like "$value*" } | ForEach-Object {
+                [System.Management.Automation.CompletionResult]::new("$name=$_", $_, 'ParameterValue', $_)
+            }
+        }
+        return
+    }
     $taking = $options | Where-Object { $_.Arg -ne 'none' -and $_.Spellings -ccontains $prev } |
         Select-Object -First 1
     if ($taking) {

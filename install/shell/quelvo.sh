@@ -31,6 +31,47 @@ if [ -n "${ZSH_VERSION-}" ]; then
       fi
     fi
     unset _qlv_comp'
+  # Without the completion system (no compinit, as in a .zshrc the installer
+  # made), zsh's built-in compctl completes these three commands, and nothing
+  # else changes: no compinit run for the user, no .zcompdump written, no
+  # time at start. A compinit later in .zshrc takes over with _quelvo.
+  if eval '(( ! $+functions[compdef] ))'; then
+#region zsh completion
+    # Generated from quelvo's option table (src/cli/options.cpp); do not edit.
+    # Regenerate: build/linux/tests/quelvo_completions write install
+    # Options: the word begins with a dash and no -- stands before it.
+    _qlv_compctl() {
+      emulate -L zsh
+      local -a words
+      local cword i apps=0 refused=0
+      read -Ac words
+      read -cn cword
+      reply=()
+      [[ ${words[cword]} == -* ]] || return 0
+      for ((i = 2; i < cword; i++)); do
+        case ${words[i]%%=*} in
+          --) return 0 ;;
+          -apps|--apps) apps=1 ;;
+          -p|--p|-path|--path|-m|--m|-modified|--modified|-projects|--projects|-s|--s|-size|--size|-a|--a|-all|--all|-exclude|--exclude) refused=1 ;;
+        esac
+      done
+      if ((apps)); then
+        reply=(-n --name --apps --json --config -o --open -v --version -h --help --cd-file)
+      elif ((refused)); then
+        reply=(-n --name -p --path -m --modified --projects -s --size -a --all --exclude --json --config -o --open -v --version -h --help --cd-file)
+      else
+        reply=(-n --name -p --path -m --modified --projects --apps -s --size -a --all --exclude --json --config -o --open -v --version -h --help --cd-file)
+      fi
+    }
+    # Values: after the option's word, or after "=" in the same word.
+    compctl -K _qlv_compctl -x \
+      'c[-1,-n][-1,--n][-1,-name][-1,--name],s[-n=][--n=][-name=][--name=]' -k '()' - \
+      'c[-1,-p][-1,--p][-1,-path][-1,--path],s[-p=][--p=][-path=][--path=]' -/ - \
+      'c[-1,-m][-1,--m][-1,-modified][-1,--modified],s[-m=][--m=][-modified=][--modified=]' -k '(hoy ayer semana mes año)' - \
+      'c[-1,-exclude][-1,--exclude],s[-exclude=][--exclude=]' -k '()' - \
+      'c[-1,-cd-file][-1,--cd-file],s[-cd-file=][--cd-file=]' -f -- quelvo qv qcd
+#endregion zsh completion
+  fi
 elif [ -n "${BASH_VERSION-}" ] && [ -f "$_qlv_share/bash-completion/completions/quelvo" ]; then
   . "$_qlv_share/bash-completion/completions/quelvo"
 fi

@@ -3,10 +3,16 @@
 // forms, the named periods after -m, folders after -p, files after
 // --cd-file, nothing after -n and --exclude (free text), and no option that
 // checkApps would refuse together with one already given (--apps against
-// --projects, -p, -m, -s, -a and --exclude).
+// --projects, -p, -m, -s, -a and --exclude). A value completes wherever the
+// parser takes it: in the next word or after "=", behind any of an option's
+// spellings (-m, --m, -modified, --modified), except that PowerShell
+// completes no path after "=" and fish nothing after --m= or -modified=.
+// zsh has two scripts: one for its completion system, one for a zsh
+// without it.
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/utf8.h"
 #include "cli/options.h"
@@ -73,7 +79,9 @@ std::string bash() {
   s += "# Needs nothing but bash: bash-completion loads it for quelvo on demand,\n"
        "# and quelvo.sh loads it for qv and qcd.\n"
        "_quelvo() {\n"
-       "  local cur prev word i apps=0 refused=0\n"
+       "  # compgen -W splits its list at IFS, and so does the assignment of its\n"
+       "  # answer: blanks, whatever IFS the caller has.\n"
+       "  local IFS=$' \\t\\n' cur prev word i apps=0 refused=0\n"
        "  cur=${COMP_WORDS[COMP_CWORD]}\n"
        "  prev=\n"
        "  if [ \"$COMP_CWORD\" -gt 0 ]; then prev=${COMP_WORDS[COMP_CWORD-1]}; fi\n"
@@ -91,10 +99,7 @@ std::string bash() {
     switch (o.arg) {
       case Arg::Folder: s += "      _quelvo_paths -d\n"; break;
       case Arg::File: s += "      _quelvo_paths -f\n"; break;
-      case Arg::Period:
-        s += "      local IFS=$'\\n'\n";
-        s += "      COMPREPLY=($(compgen -W '" + periodList(" ") + "' -- \"$cur\"))\n";
-        break;
+      case Arg::Period: s += "      COMPREPLY=($(compgen -W '" + periodList(" ") + "' -- \"$cur\"))\n"; break;
       default: break;  // free text
     }
     s += "      return 0 ;;\n";
@@ -170,6 +175,15 @@ std::string zshEscape(std::string_view t) {
   return out;
 }
 
+// One name, or several in braces, which zsh expands into one entry each.
+std::string zshNames(const std::vector<std::string>& n) {
+  if (n.size() == 1) return n[0];
+  std::string out = "{";
+  for (const std::string& one : n) (out += one) += ',';
+  out.back() = '}';
+  return out;
+}
+
 std::string zsh() {
   std::string s = "#compdef quelvo qv qcd\n# zsh completion for quelvo, qv and qcd.\n";
   s += kGenerated;
@@ -193,18 +207,102 @@ std::string zsh() {
       case Arg::File: action = ":archivo:_files"; break;
       case Arg::Period: action = ":periodo:(" + periodList(" ") + ")"; break;
     }
-    const std::string entry = "[" + zshEscape(o.summary) + "]" + action;
-    s += "  '(" + excl + ")'";
-    if (o.shortName.empty()) {
-      s += dashed(o, true) + (o.arg == Arg::None ? "" : "=") + "'" + entry + "'";
-    } else {
-      s += "{" + dashed(o, false) + "," + dashed(o, true) + (o.arg == Arg::None ? "" : "=") + "}'" + entry + "'";
+    const bool value = o.arg != Arg::None;
+    // Offered: -m and --modified (its value in the next word or after "=").
+    std::vector<std::string> shown, unlisted;
+    if (!o.shortName.empty()) shown.push_back(dashed(o, false));
+    shown.push_back(dashed(o, true) + (value ? "=" : ""));
+    // Not offered but understood, so that their values complete and their
+    // exclusions hold: -m=semana (same word only, or -m would be offered
+    // as -m=), --m and -modified.
+    if (!o.shortName.empty()) {
+      if (value) unlisted.push_back(dashed(o, false) + "=-");
+      unlisted.push_back("-" + dashed(o, false) + (value ? "=" : ""));
     }
-    s += " \\\n";
+    unlisted.push_back(std::string("-") + std::string(o.longName) + (value ? "=" : ""));
+    s += "  '(" + excl + ")'" + zshNames(shown) + "'[" + zshEscape(o.summary) + "]" + action + "' \\\n";
+    s += "  '!(" + excl + ")'" + zshNames(unlisted) + (action.empty() ? "" : "'" + action + "'") + " \\\n";
   }
   // The words of the term: nothing to offer. (A message here would make a
   // unique option look ambiguous: zsh would list it instead of inserting it.)
   s += "  '*:término:_nothing'\n";
+  return s;
+}
+
+// ---- zsh without its completion system ---------------------------------------
+
+// For zsh without compinit, where Tab runs the older compctl (always loaded):
+// the same completions as _quelvo, for quelvo, qv and qcd alone. Spliced
+// into quelvo.sh, which runs it only when the completion system is off; bash
+// parses it there too, so it keeps to syntax that bash reads.
+std::string zshCompctl() {
+  std::string s;
+  for (std::size_t i = 0; i < kGenerated.size();) {  // indented like the block
+    const std::size_t eol = kGenerated.find('\n', i) + 1;
+    s += "    " + std::string(kGenerated.substr(i, eol - i));
+    i = eol;
+  }
+  s += "    # Options: the word begins with a dash and no -- stands before it.\n"
+       "    _qlv_compctl() {\n"
+       "      emulate -L zsh\n"
+       "      local -a words\n"
+       "      local cword i apps=0 refused=0\n"
+       "      read -Ac words\n"
+       "      read -cn cword\n"
+       "      reply=()\n"
+       "      [[ ${words[cword]} == -* ]] || return 0\n"
+       "      for ((i = 2; i < cword; i++)); do\n"
+       "        case ${words[i]%%=*} in\n"
+       "          --) return 0 ;;\n";
+  std::string appsSpellings, refusedSpellings;
+  for (const OptionDef& o : optionTable()) {
+    if (isApps(o)) appsSpellings += spellings(o, "|");
+    if (!o.refusedWithApps) continue;
+    if (!refusedSpellings.empty()) refusedSpellings += '|';
+    refusedSpellings += spellings(o, "|");
+  }
+  s += "          " + appsSpellings + ") apps=1 ;;\n";
+  s += "          " + refusedSpellings + ") refused=1 ;;\n";
+  s += "        esac\n"
+       "      done\n"
+       "      if ((apps)); then\n"
+       "        reply=(" +
+       offered([](const OptionDef& o) { return !o.refusedWithApps; }) +
+       ")\n"
+       "      elif ((refused)); then\n"
+       "        reply=(" +
+       offered([](const OptionDef& o) { return !isApps(o); }) +
+       ")\n"
+       "      else\n"
+       "        reply=(" +
+       offered([](const OptionDef&) { return true; }) +
+       ")\n"
+       "      fi\n"
+       "    }\n"
+       "    # Values: after the option's word, or after \"=\" in the same word.\n"
+       "    compctl -K _qlv_compctl -x";
+  for (const OptionDef& o : optionTable()) {
+    if (o.arg == Arg::None) continue;
+    std::string after, joined;
+    for (std::string_view n : {o.shortName, o.longName}) {
+      if (n.empty()) continue;
+      for (std::string_view dashes : {"-", "--"}) {
+        (after += "[-1,") += std::string(dashes) + std::string(n) + "]";
+        (joined += "[") += std::string(dashes) + std::string(n) + "=]";
+      }
+    }
+    std::string values;
+    switch (o.arg) {
+      case Arg::None: break;
+      case Arg::Term:
+      case Arg::Names: values = "-k '()'"; break;  // free text
+      case Arg::Folder: values = "-/"; break;
+      case Arg::File: values = "-f"; break;
+      case Arg::Period: values = "-k '(" + periodList(" ") + ")'"; break;
+    }
+    s += " \\\n      'c" + after + ",s" + joined + "' " + values + " -";
+  }
+  s += "- quelvo qv qcd\n";  // the last pattern ends with --
   return s;
 }
 
@@ -219,31 +317,64 @@ std::string fishQuote(std::string_view t) {
   return out + "'";
 }
 
+// What completes the value of `o`, or nothing for free text.
+std::string fishValue(const OptionDef& o) {
+  switch (o.arg) {
+    case Arg::None: return {};
+    case Arg::Term:
+    case Arg::Names: return " -x";
+    case Arg::Folder: return " -x -a '(__fish_complete_directories (commandline -ct))'";
+    case Arg::File: return " -r -F";
+    case Arg::Period: return " -x -a " + fishQuote(periodList(" "));
+  }
+  return {};
+}
+
 std::string fish() {
   std::string s = "# fish completion for quelvo (qv and qcd wrap it).\n";
   s += kGenerated;
-  s += "# The words of the term are no file names.\ncomplete -c quelvo -f\n";
+  s += "# quelvo takes -m semana and -m=semana, never -msemana nor -as for -a -s:\n"
+       "# to fish its short names are old-style options (-o), which behave so.\n"
+       "# The words of the term are no file names.\n"
+       "complete -c quelvo -f\n"
+       "\n"
+       "# Whether a word before the one being completed (and before any --) is\n"
+       "# one of these names, alone or with \"=value\".\n"
+       "function __quelvo_given\n"
+       "    set -l words (commandline -opc)\n"
+       "    set -e words[1]\n"
+       "    for word in $words\n"
+       "        test \"x$word\" = x--; and return 1\n"
+       "        contains -- (string replace -r '=.*' '' -- $word) $argv; and return 0\n"
+       "    end\n"
+       "    return 1\n"
+       "end\n"
+       "\n";
   std::string refused;
   for (const OptionDef& o : optionTable()) {
-    if (!o.refusedWithApps) continue;
-    if (!o.shortName.empty()) refused += " -s " + std::string(o.shortName);
-    refused += " " + std::string(o.longName);
+    if (o.refusedWithApps) refused += ' ' + spellings(o, " ");
+  }
+  std::string appsSpellings;
+  for (const OptionDef& o : optionTable()) {
+    if (isApps(o)) appsSpellings += ' ' + spellings(o, " ");
   }
   for (const OptionDef& o : optionTable()) {
     s += "complete -c quelvo";
-    if (!o.shortName.empty()) s += " -s " + std::string(o.shortName);
+    if (!o.shortName.empty()) s += " -o " + std::string(o.shortName);
     s += " -l " + std::string(o.longName);
-    if (isApps(o)) s += " -n " + fishQuote("not __fish_contains_opt" + refused);
-    if (o.refusedWithApps) s += " -n 'not __fish_contains_opt apps'";
-    switch (o.arg) {
-      case Arg::None: break;
-      case Arg::Term:
-      case Arg::Names: s += " -x"; break;
-      case Arg::Folder: s += " -x -a '(__fish_complete_directories (commandline -ct))'"; break;
-      case Arg::File: s += " -r -F"; break;
-      case Arg::Period: s += " -x -a " + fishQuote(periodList(" ")); break;
-    }
-    s += " -d " + fishQuote(o.summary) + "\n";
+    if (isApps(o)) s += " -n " + fishQuote("not __quelvo_given" + refused);
+    if (o.refusedWithApps) s += " -n " + fishQuote("not __quelvo_given" + appsSpellings);
+    s += fishValue(o) + " -d " + fishQuote(o.summary) + "\n";
+  }
+  // The other spellings the parser takes (--m, -modified) are not offered,
+  // but the value after them completes too.
+  for (const OptionDef& o : optionTable()) {
+    if (o.arg == Arg::None || o.arg == Arg::Term || o.arg == Arg::Names) continue;
+    std::string others;
+    if (!o.shortName.empty()) others += " -" + dashed(o, false);
+    others += " -" + std::string(o.longName);
+    s += "complete -c quelvo -n " + fishQuote("contains -- (commandline -opc)[-1]" + others) +
+         (o.arg == Arg::File ? " -F" : fishValue(o)) + "\n";
   }
   return s;
 }
@@ -326,6 +457,18 @@ std::string powershell() {
        "    $before = @($commandAst.CommandElements | Select-Object -Skip 1 |\n"
        "        Where-Object { $_.Extent.EndOffset -lt $cursorPosition } | ForEach-Object { $_.Extent.Text })\n"
        "    $prev = if ($before.Count -gt 0) { $before[-1] } else { '' }\n"
+       "    # A value after \"=\" in the word itself (--modified=semana): the periods,\n"
+       "    # each written after the option's name as typed.\n"
+       "    if ($wordToComplete -match '^(--?[^=]+)=(.*)$') {\n"
+       "        $name = $Matches[1]\n"
+       "        $value = $Matches[2]\n"
+       "        if ($options | Where-Object { $_.Arg -eq 'period' -and $_.Spellings -ccontains $name }) {\n"
+       "            $periods | Where-Object { $_ -like \"$value*\" } | ForEach-Object {\n"
+       "                [System.Management.Automation.CompletionResult]::new(\"$name=$_\", $_, 'ParameterValue', $_)\n"
+       "            }\n"
+       "        }\n"
+       "        return\n"
+       "    }\n"
        "    $taking = $options | Where-Object { $_.Arg -ne 'none' -and $_.Spellings -ccontains $prev } |\n"
        "        Select-Object -First 1\n"
        "    if ($taking) {\n"
@@ -365,6 +508,7 @@ std::string powershell() {
 std::string completionScript(std::string_view shell) {
   if (shell == "bash") return bash();
   if (shell == "zsh") return zsh();
+  if (shell == "zsh-compctl") return zshCompctl();
   if (shell == "fish") return fish();
   if (shell == "powershell") return powershell();
   return {};

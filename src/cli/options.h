@@ -47,8 +47,9 @@ const OptionDef* findOption(std::string_view name);
 // The named periods that -m offers.
 inline constexpr std::string_view periodWords[] = {"hoy", "ayer", "semana", "mes", "año"};
 
-// The shells whose completion script completionScript writes.
-inline constexpr std::string_view completionShells[] = {"bash", "zsh", "fish", "powershell"};
+// The shells whose completion script completionScript writes; "zsh-compctl"
+// is zsh's for a shell without its completion system (compinit).
+inline constexpr std::string_view completionShells[] = {"bash", "zsh", "zsh-compctl", "fish", "powershell"};
 
 // The completion script for `shell` (one of completionShells) for the
 // commands quelvo, qv and qcd; empty for any other name.

@@ -6,6 +6,11 @@ temporary HOME, installed by install.sh.
 
     test_completions.py --binary PATH --tool PATH
 
+Every Tab test checks the command line that Tab leaves: Enter runs it and
+the stand-in program records its arguments. The screen alone would mislead:
+fish shows its suggestion after the cursor, and a wrong completion that
+puts every period on the line shows them all too.
+
 PowerShell cannot run here: its script is checked as text only.
 """
 
@@ -64,9 +69,13 @@ class Scripts(unittest.TestCase):
             # The option lists each shell offers (bash: the full list).
             "bash": set(re.search(r"\n  else\n    opts='([^']*)'", script("completions/quelvo.bash"))
                         .group(1).split()),
-            "zsh": set(re.findall(r"(?:[{,]|\)')(--?[\w-]+)=?(?=[,}'])", script("completions/_quelvo"))),
-            "fish": {("-" if flag == "s" else "--") + name for flag, name in
-                     re.findall(r"-([sl]) ([\w-]+)", script("completions/quelvo.fish"))},
+            # zsh: the entries offered, not those marked "!" (other spellings).
+            "zsh": set(re.findall(r"(?:[{,]|\)')(--?[\w-]+)=?(?=[,}'])", "\n".join(
+                line for line in script("completions/_quelvo").splitlines()
+                if not line.startswith("  '!")))),
+            "fish": {("-" if name == short else "--") + name for short, long_ in
+                     re.findall(r"(?m)^complete -c quelvo (?:-o (\w) )?-l ([\w-]+)",
+                                script("completions/quelvo.fish")) for name in (short, long_) if name},
             "powershell": set(re.findall(r"'(-[^']*)'", " ".join(
                 re.findall(r"Names = @\(([^)]*)\)", powershell_block())))),
         }
@@ -87,8 +96,8 @@ class Scripts(unittest.TestCase):
         self.assertRegex(zsh, r"'\(--projects --apps\)'--projects")
         self.assertRegex(zsh, r"'\(--apps [^)]*--projects[^)]*\)'--apps")
         fish = script("completions/quelvo.fish")
-        self.assertIn("-l modified -n 'not __fish_contains_opt apps' -x -a '%s'" % " ".join(PERIODS), fish)
-        self.assertRegex(fish, r"-l apps -n 'not __fish_contains_opt[^']* projects")
+        self.assertIn("-o m -l modified -n 'not __quelvo_given -apps --apps' -x -a '%s'" % " ".join(PERIODS), fish)
+        self.assertRegex(fish, r"-l apps -n 'not __quelvo_given[^']* --projects")
         self.assertIn("-l cd-file -r -F", fish)
         ps = powershell_block()
         self.assertIn("Register-ArgumentCompleter -Native -CommandName 'quelvo', 'quelvo.exe', 'qv', 'qv.exe', 'qcd'", ps)
@@ -110,6 +119,7 @@ class Completion:
 
     SHELL = None
     START_FILES = {}
+    LIST_TABS = 1  # the Tabs that list the choices without changing the line
 
     @classmethod
     def setUpClass(cls):
@@ -157,19 +167,21 @@ class Completion:
                 self.fail("%s; screen:\n%s" % (what, s))
             time.sleep(0.05)
 
-    def clear_line(self):
-        self.keys("C-c")
-        time.sleep(0.3)
-        self.keys("C-l")
-        time.sleep(0.3)
+    line_left = True  # a line may be left on the prompt (at start, after a failure)
 
-    def tab_then_enter(self, line, tabs=1):
-        """Types LINE, Tab, Enter; returns the arguments the stand-in got."""
-        for ext in (".args",):
-            if os.path.exists(self.box.plan + ext):
-                os.remove(self.box.plan + ext)
+    def type_and_tab(self, line, tabs=1, clear_screen=False):
+        if self.line_left or clear_screen:
+            self.keys("C-c", *(["C-l"] if clear_screen else []))
+            time.sleep(0.3)  # the interrupt flushes what is typed with it
+        self.line_left = True
+        if os.path.exists(self.box.plan + ".args"):
+            os.remove(self.box.plan + ".args")
         self.keys(*(["Tab"] * tabs), literal=line)
-        time.sleep(0.5)
+        time.sleep(0.2)
+
+    def enter(self):
+        """Runs the line as Tab left it; returns the arguments the stand-in
+        got, without qcd's --cd-file and its file."""
         self.keys("Enter")
         deadline = time.monotonic() + 10
         while not os.path.exists(self.box.plan + ".args"):
@@ -177,40 +189,67 @@ class Completion:
                 self.fail("the program never ran; screen:\n" + self.screen())
             time.sleep(0.05)
         time.sleep(0.2)
-        return read(self.box.plan + ".args").split(b"\0")[:-1]
+        self.line_left = False
+        args = [a.decode() for a in read(self.box.plan + ".args").split(b"\0")[:-1]]
+        return args[2:] if args[:1] == ["--cd-file"] else args
+
+    def tab_then_enter(self, line, tabs=1):
+        """Types LINE, Tab, Enter; returns the arguments the program got."""
+        self.type_and_tab(line, tabs)
+        return self.enter()
 
     def test_option_name(self):
         for command in ("quelvo", "qv", "qcd"):
             with self.subTest(command=command):
-                self.clear_line()
-                args = self.tab_then_enter(command + " --pro")
-                self.assertEqual(args[-1], b"--projects")
+                self.assertEqual(self.tab_then_enter(command + " --pro"), ["--projects"])
 
-    def test_periods_after_m(self):
+    def test_period_completed_from_its_start(self):
+        # Every way the parser takes a value: the next word, or after "=",
+        # behind either name with one or two dashes.
+        cases = [("quelvo -m se", ["-m", "semana"]),
+                 ("quelvo --modified=s", ["--modified=semana"]),
+                 ("quelvo -m=h", ["-m=hoy"]),
+                 ("quelvo --modified ay", ["--modified", "ayer"]),
+                 ("quelvo --m me", ["--m", "mes"]),
+                 ("qv -m se", ["-m", "semana"]),
+                 ("qcd --modified=s", ["--modified=semana"])]
+        for typed, want in cases:
+            with self.subTest(typed=typed):
+                self.assertEqual(self.tab_then_enter(typed), want)
+
+    def test_periods_listed_and_the_line_left_alone(self):
         for command in ("quelvo", "qcd"):
             with self.subTest(command=command):
-                self.clear_line()
-                self.keys("Tab", "Tab", literal=command + " -m ")
-                self.wait_screen(lambda s: all(re.search(r"\b%s\b" % p, s) for p in PERIODS),
-                                 "the five periods are not offered")
-                self.clear_line()
+                self.type_and_tab(command + " -m ", self.LIST_TABS, clear_screen=True)
+                # Listed below the line, each a word of its own.
+                self.wait_screen(lambda s: all(
+                    re.search(r"(?m)^(?!.*%s -m).*\b%s\b" % (command, p), s) for p in PERIODS),
+                    "the five periods are not listed")
+                self.assertEqual(self.enter(), ["-m"])
 
     def test_folder_with_a_space_and_an_accent(self):
-        for command in ("qcd", "quelvo"):
-            with self.subTest(command=command):
-                self.clear_line()
-                args = self.tab_then_enter(command + " -p ")
+        for command, typed in (("qcd", "-p "), ("quelvo", "-p "), ("quelvo", "--path=Carp")):
+            with self.subTest(command=command, typed=typed):
+                args = self.tab_then_enter(command + " " + typed)
                 # zsh takes the completion's slash back when the line is accepted.
-                self.assertIn(args[-2:], ([b"-p", (self.folder + "/").encode()], [b"-p", self.folder.encode()]))
+                flag = typed.strip()[:-4] if "=" in typed else ""
+                want = ([typed.strip(), self.folder + "/"], [typed.strip(), self.folder]) if not flag else \
+                    ([flag + self.folder + "/"], [flag + self.folder])
+                self.assertIn(args, want)
+
+    def test_nothing_after_free_text_options_and_in_the_term(self):
+        for typed in ("-n ar", "--exclude ar", "ar"):
+            with self.subTest(typed=typed):
+                self.assertEqual(self.tab_then_enter("quelvo " + typed), typed.split())
 
     def test_apps_and_projects_exclude_each_other(self):
-        self.clear_line()
-        args = self.tab_then_enter("quelvo --projects --ap")
-        self.assertEqual(args, [b"--projects", b"--ap"])
+        self.assertEqual(self.tab_then_enter("quelvo --projects --ap"), ["--projects", "--ap"])
+        self.assertEqual(self.tab_then_enter("quelvo -apps --pro"), ["-apps", "--pro"])
 
 
 class Bash(Completion, unittest.TestCase):
     SHELL = "bash"
+    LIST_TABS = 2
 
 
 class Zsh(Completion, unittest.TestCase):
@@ -218,6 +257,25 @@ class Zsh(Completion, unittest.TestCase):
     # The completion system on, as most zsh set-ups have it; quelvo's line
     # comes after it.
     START_FILES = {".zshrc": "autoload -Uz compinit && compinit -u\n"}
+
+    def test_the_completion_system_serves_them(self):
+        code, _ = self.session.run("(( $+functions[compdef] && ! $+functions[_qlv_compctl] ))")
+        self.assertEqual(code, 0)
+
+
+class ZshWithoutCompletionSystem(Completion, unittest.TestCase):
+    """A new user's zsh: the .zshrc is the installer's, with no compinit
+    (and Ubuntu's global one is switched off as a user would)."""
+    SHELL = "zsh"
+    START_FILES = {".zshenv": "skip_global_compinit=1\n"}
+
+    def test_completion_system_left_off(self):
+        self.assertEqual(read(os.path.join(self.box.home, ".zshrc")).decode().count("\n"), 1)
+        code, _ = self.session.run("(( ! $+functions[compdef] ))")
+        self.assertEqual(code, 0)
+        dumps = [os.path.join(d, f) for d, _, files in os.walk(self.box.root) for f in files
+                 if f.startswith(".zcompdump")]
+        self.assertEqual(dumps, [])
 
 
 class Fish(Completion, unittest.TestCase):
