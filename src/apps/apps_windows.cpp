@@ -441,25 +441,11 @@ std::string installedPath(const std::string& descriptor) {
   return {};
 }
 
-std::string idListPath(std::string_view list) {
-  if (list.empty()) return {};
-  // Folders outside the file system (shell namespaces, Control Panel) have
-  // no path: the call fails for them. Some shell folders need COM on the
-  // calling thread, which may be a background one.
-  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-  wchar_t path[MAX_PATH] = {};
-  const BOOL ok = SHGetPathFromIDListW(reinterpret_cast<PCIDLIST_ABSOLUTE>(list.data()), path);
-  if (SUCCEEDED(com)) CoUninitialize();
-  if (!ok) return {};
-  return base::ToUtf8(std::wstring_view(path));
-}
-
 LinkResolver systemResolver() {
   const unsigned page = systemAnsiCodePage();
   return LinkResolver{
       .ansi = [page](std::string_view bytes) { return decodeAnsi(bytes, page); },
       .installed = installedPath,
-      .idList = idListPath,
   };
 }
 
@@ -471,8 +457,7 @@ std::string shortcutTarget(std::string_view data, const LinkResolver& resolve) {
     if (std::string path = resolve.installed(descriptor); !path.empty()) return path;
   }
   if (const std::string stored = lnkTarget(data, resolve.ansi); !stored.empty()) return pathutil::ExpandEnv(stored);
-  const std::string_view list = targetIDList(data);
-  return list.empty() ? std::string() : resolve.idList(list);
+  return idListTarget(data, resolve.ansi);
 }
 
 base::Result<std::vector<App>> Find(const NameFilter& filter) {

@@ -263,12 +263,14 @@ TEST(AppsShortcuts, SingleByteStringsInTheSystemCodePage) {
   EXPECT_EQ(got[1].target, "C:\\ソフト\\a.exe");
 }
 
-// Advertised shortcuts and shortcuts holding only an item ID list get their
-// target from Windows; the order of the three roads is checked with
-// stand-ins for the system's answers.
+// Advertised shortcuts get their target from Windows Installer, checked
+// here with a stand-in for its answers; shortcuts holding only an item ID
+// list get it from the list's own items. The order of the three roads:
 TEST(AppsShortcuts, AdvertisedAndIDListOnlyShortcuts) {
   const std::string desc = "descriptor>component";
-  const std::string idList = std::string("\x06\0abcd", 6) + std::string(2, '\0');
+  const std::string idList =
+      lb::idList({lb::rootItem(), lb::driveItem(), lb::fileItem({.type = 0x31, .primary = "100%", .version = 0}),
+                  lb::fileItem({.primary = "from-id-list.exe", .version = 0})});
   const std::string stored = lb::linkInfo({.unicodeBase = u"%QLV_LNK_DIR%\\stored.exe"});
   std::vector<std::string> asked;
   LinkResolver fake{
@@ -277,11 +279,6 @@ TEST(AppsShortcuts, AdvertisedAndIDListOnlyShortcuts) {
           [&](const std::string& d) {
             asked.push_back("msi:" + d);
             return d == desc ? std::string("C:\\Office\\winword.exe") : std::string();
-          },
-      .idList =
-          [&](std::string_view l) {
-            asked.push_back("idlist:" + std::to_string(l.size()));
-            return std::string(l) == idList ? std::string("C:\\100%\\from-id-list.exe") : std::string();
           },
   };
   SetEnvironmentVariableW(L"QLV_LNK_DIR", L"D:\\Stored");
@@ -304,11 +301,11 @@ TEST(AppsShortcuts, AdvertisedAndIDListOnlyShortcuts) {
       {"advertised, nothing installed or stored: the ID list",
        lb::file(lb::kIDList | lb::kDarwinID, idList, {}, {}, lb::darwinBlock("", u"other")),
        "C:\\100%\\from-id-list.exe",
-       {"msi:other", "idlist:8"}},
+       {"msi:other"}},
       {"only an ID list: its path, not expanded",
        lb::file(lb::kIDList, idList, {}, {}, {}),
        "C:\\100%\\from-id-list.exe",
-       {"idlist:8"}},
+       {}},
       {"a stored path wins over the ID list",
        lb::file(lb::kIDList | lb::kLinkInfo, idList, stored, {}, {}),
        "D:\\Stored\\stored.exe",
@@ -324,15 +321,17 @@ TEST(AppsShortcuts, AdvertisedAndIDListOnlyShortcuts) {
 }
 
 TEST(AppsShortcuts, IDListOfAFileGivesItsPath) {
-  // The ID list the shell itself makes for a file, stored in a shortcut
-  // without LinkInfo or environment block.
+  // The ID list the shell itself makes for a file (Wine's items carry no
+  // extension block: their primary names are the long ones), stored in a
+  // shortcut without LinkInfo or environment block, and read back without
+  // the shell. Real Windows writes the versioned blocks that lnk_test.cpp
+  // builds byte by byte, its published sample among them.
   testutil::TempDir t;
   const std::string exe = t.write("Apps/Mi Programa/prog.exe", "MZ");
   PIDLIST_ABSOLUTE pidl = ILCreateFromPathW(base::ToUtf16(exe).c_str());
   ASSERT_NE(pidl, nullptr);
   const std::string list(reinterpret_cast<const char*>(pidl), ILGetSize(pidl));
   ILFree(pidl);
-  EXPECT_EQ(idListPath(list), exe);
   t.write("Programs/Prog.lnk", lb::file(lb::kIDList, list, {}, {}, {}));
   const auto got = readShortcuts(t.at("Programs"));
   ASSERT_EQ(got.size(), 1u);

@@ -32,6 +32,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 
 import e2e_util  # noqa: E402
+import tmux_pane  # noqa: E402
 from e2e_util import native  # noqa: E402
 
 BINARY, EMULATOR, UNITTEST_ARGV = e2e_util.options("test_apps_wine.py", extra=("--standin",))
@@ -44,6 +45,10 @@ UNINSTALL32 = r"Software\WOW6432Node\Microsoft\Windows\CurrentVersion\Uninstall"
 APP_PATHS = r"Software\Microsoft\Windows\CurrentVersion\App Paths"
 APP_PATHS32 = r"Software\WOW6432Node\Microsoft\Windows\CurrentVersion\App Paths"
 RULE = "-" * 64
+# A shortcut of the project's fuzz corpus: 64 items of no known type in its
+# item ID list and a LinkInfo past the end of the file. Handed to the shell,
+# that list took time doubling with each item, so --apps never ended.
+HANG_LNK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures", "idlist-hang.lnk")
 
 
 # --- Shell Link files: only the fields the reader looks at carry meaning;
@@ -208,7 +213,15 @@ def shortcuts():
         # Anything in the Windows folder is left out.
         ("user", "Qlv Notas.lnk", shell_link(
             ID_LIST | LINK_INFO | UNICODE, link_info(r"C:\windows\notepad.exe"))),
+        # A malformed shortcut costs nothing but itself, in both folders.
+        ("common", "Qlv Roto.lnk", hang_lnk()),
+        ("user", "QlvJuegos/Qlv Roto.lnk", hang_lnk()),
     ]
+
+
+def hang_lnk():
+    with open(HANG_LNK, "rb") as f:
+        return f.read()
 
 
 # What the term "qlv" lists, in order. Herramienta Beta matches through the
@@ -232,7 +245,7 @@ EXPECTED = [
     # An accented initial sorts after every plain letter.
     {"name": "Ómega Qlv", "dir": r"C:\Qlvómega", "exe": r"C:\Qlvómega\omega.exe"},
 ]
-ABSENT = ["Oculto", "QLV ZETA", "Desinstalar", "Notas", "notepad", "unins000"]
+ABSENT = ["Oculto", "QLV ZETA", "Desinstalar", "Notas", "notepad", "unins000", "Roto"]
 
 
 def sort_key(app):
@@ -327,7 +340,13 @@ class InstalledApps(unittest.TestCase):
         return run_batch(cls.tmp, cls.env, name, lines)
 
     def run_apps(self, *args):
-        return e2e_util.run_program(["--apps"] + list(args), self.env, 120)
+        # A listing takes about a second under Wine; one that hangs is ended
+        # (with whatever Wine still runs for it) and fails.
+        try:
+            return e2e_util.run_program(["--apps"] + list(args), self.env, 30)
+        except subprocess.TimeoutExpired:
+            subprocess.run(["wineserver", "-k"], env=self.env, timeout=60)
+            raise AssertionError("--apps %s did not end within 30 s" % " ".join(args))
 
     def test_fixture_holds_an_unexpanded_value(self):
         self.assertRegex(self.setup_output, r"REG_EXPAND_SZ\s+%ProgramFiles%\\QlvAlfa\\alfa\.exe,0\n")
@@ -359,6 +378,38 @@ class InstalledApps(unittest.TestCase):
             self.assertNotRegex(a["dir"].lower(), r"^[a-z]:\\windows(\\|$)", a)
         for word in ABSENT:
             self.assertNotIn(word, out)
+
+    def test_a_malformed_shortcut_costs_only_itself(self):
+        # It ends (run_apps allows 30 s for a run of about a second) with
+        # everything else listed.
+        self.assertEqual(len(hang_lnk()), 5332)
+        code, out, err = self.run_apps("--json", "qlv")
+        self.assertEqual((code, err), (0, ""))
+        self.assertEqual([json.loads(l) for l in out.splitlines()], EXPECTED)
+
+    def test_full_screen_search_of_apps(self):
+        """The full-screen mode's application search uses the same reader:
+        with the malformed shortcut in the Start menu, it lists the apps."""
+        env = dict(self.env)
+        env.pop("TMUX", None)
+        pane = tmux_pane.Pane(env, self.tmp, wine=True, timeout=60)
+        self.addCleanup(pane.close)
+        pane.run(" ".join(tmux_pane.shell_quote(a) for a in EMULATOR + [BINARY]) + "; echo EXIT=$?")
+        pane.wait_text("► Buscar", 90)
+        pane.type("qlv")
+        pane.wait(lambda s: "qlv" in next((l for l in s.split("\n") if "Buscar" in l), ""), "the typed term", 90)
+        # The kind is the third field; from Carpetas, Left wraps to Apps.
+        pane.keys("Tab", "Tab")
+        pane.wait_text("► Tipo")
+        pane.keys("Left")
+        pane.wait_text("no se aplica a las apps")
+        pane.keys("Enter")
+        screen = pane.wait_text("%d apps encontradas" % len(EXPECTED))
+        for app in EXPECTED:
+            self.assertIn(app["name"], screen)
+        self.assertNotIn("Roto", screen)
+        pane.keys("Escape")
+        pane.wait_text("EXIT=0", 30)
 
     def test_no_match_exits_1(self):
         code, out, err = self.run_apps("qlv-ninguna")
