@@ -4,7 +4,9 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <array>
 #include <cwchar>
+#include <memory>
 
 #include "apps/lnk.h"
 #include "base/text.h"
@@ -12,6 +14,7 @@
 #include "pathutil/pathutil.h"
 #include "platform/env_windows.h"
 #include "platform/files.h"
+#include "platform/files_windows.h"
 
 namespace apps {
 
@@ -151,7 +154,9 @@ void walkShortcuts(const std::string& root, const LinkResolver& resolve, std::ve
 
 bool attributesOf(const std::string& path, DWORD& attributes, DWORD& type) {
   // Opening follows links; FILE_FLAG_BACKUP_SEMANTICS lets folders open too.
-  Handle h(CreateFileW(base::ToUtf16(path).c_str(), FILE_READ_ATTRIBUTES,
+  // In the literal \\?\ form a name such as COM1 or LPT1 is a file's, never
+  // the device's (opening a Bluetooth serial port waits for its far end).
+  Handle h(CreateFileW(platform::SystemPath(path).c_str(), FILE_READ_ATTRIBUTES,
                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                        FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!h.ok()) return false;
@@ -164,19 +169,45 @@ bool attributesOf(const std::string& path, DWORD& attributes, DWORD& type) {
 
 }  // namespace
 
-Probe diskProbe() {
-  return Probe{
-      [](const std::string& p) {
-        DWORD attributes, type;
-        return attributesOf(p, attributes, type) && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-      },
-      [](const std::string& p) {
-        DWORD attributes, type;
-        return attributesOf(p, attributes, type) && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
-               type == FILE_TYPE_DISK;
-      },
+DiskCalls systemDiskCalls() {
+  return DiskCalls{
+      .driveType =
+          [](char letter) {
+            const wchar_t root[] = {static_cast<wchar_t>(letter), L':', L'\\', L'\0'};
+            return static_cast<unsigned>(GetDriveTypeW(root));
+          },
+      .attributes = attributesOf,
   };
 }
+
+Probe diskProbe(DiskCalls calls) {
+  // The types of A: to Z:, asked on first use; -1 until then. Shared by the
+  // probe's two tests, which one list uses from one thread.
+  auto types = std::make_shared<std::array<int, 26>>();
+  types->fill(-1);
+  auto local = [calls, types](const std::string& p) {
+    // Paths come here as usable() let them through: network and device
+    // paths (\\...) are gone, so anything but a drive path is refused.
+    if (p.size() < 3 || p[1] != ':') return false;
+    const char letter = static_cast<char>(p[0] & ~0x20);
+    if (letter < 'A' || letter > 'Z') return false;
+    int& type = (*types)[static_cast<std::size_t>(letter - 'A')];
+    if (type < 0) type = static_cast<int>(calls.driveType(letter));
+    return type != DRIVE_REMOTE && type != DRIVE_NO_ROOT_DIR;
+  };
+  auto kind = [calls, local](const std::string& p, bool folder) {
+    DWORD attributes, type;
+    if (!local(p) || !calls.attributes(p, attributes, type)) return false;
+    if (folder) return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && type == FILE_TYPE_DISK;
+  };
+  return Probe{
+      [kind](const std::string& p) { return kind(p, true); },
+      [kind](const std::string& p) { return kind(p, false); },
+  };
+}
+
+Probe diskProbe() { return diskProbe(systemDiskCalls()); }
 
 const std::vector<Source>& uninstallSources() {
   static const std::vector<Source> sources = {

@@ -80,6 +80,24 @@ std::string shortcutTarget(std::string_view data, const LinkResolver& resolve);
 // on this machine (msi.dll, loaded on first use).
 std::string installedPath(const std::string& descriptor);
 
+// What the disk probe asks Windows; tests stand in for it.
+struct DiskCalls {
+  // GetDriveTypeW of the root of drive `letter` ('A' to 'Z').
+  std::function<unsigned(char letter)> driveType;
+  // The attributes and file type of `path`, links followed; false when it
+  // cannot be opened.
+  std::function<bool(const std::string& path, DWORD& attributes, DWORD& type)> attributes;
+};
+DiskCalls systemDiskCalls();
+
+// The probe of the application list (diskProbe() is this with the system's
+// calls). A path on a network drive is never looked at: a share that does
+// not answer would hold the whole list for as long as the network waits,
+// and such paths are network paths like the \\server\share ones that the
+// list turns away. Nor is a path on a drive letter that does not exist.
+// Each drive's type is asked once per probe.
+Probe diskProbe(DiskCalls calls);
+
 // The shortcuts of both Start-menu folders, all-users first.
 std::vector<Shortcut> readStartMenu();
 // The shortcuts below `folder`, depth first, each folder in name order.

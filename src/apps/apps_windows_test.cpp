@@ -338,6 +338,54 @@ TEST(AppsShortcuts, IDListOfAFileGivesItsPath) {
   EXPECT_EQ(got[0].target, exe);
 }
 
+// The probe asks each drive's type once, and looks at no path on a network
+// drive or on a drive that does not exist. Wine has no network drive to
+// offer, so the system's calls are stood in for.
+TEST(AppsDiskProbe, NetworkDrivesAreNeverLookedAt) {
+  std::vector<std::string> asked;
+  DiskCalls calls{
+      .driveType =
+          [&](char letter) {
+            asked.push_back(std::string("type ") + letter);
+            return letter == 'Z' ? DRIVE_REMOTE : letter == 'Q' ? DRIVE_NO_ROOT_DIR : DRIVE_FIXED;
+          },
+      .attributes =
+          [&](const std::string& p, DWORD& attributes, DWORD& type) {
+            asked.push_back(p);
+            attributes = p.ends_with(".exe") ? FILE_ATTRIBUTE_ARCHIVE : FILE_ATTRIBUTE_DIRECTORY;
+            type = FILE_TYPE_DISK;
+            return true;
+          },
+  };
+  const Probe probe = diskProbe(calls);
+  EXPECT_FALSE(probe.isFile("Z:\\Apps\\red.exe"));
+  EXPECT_FALSE(probe.isDir("z:\\Apps"));
+  EXPECT_FALSE(probe.isFile("Q:\\nada.exe"));
+  EXPECT_TRUE(probe.isFile("C:\\Apps\\local.exe"));
+  EXPECT_TRUE(probe.isDir("c:\\Apps"));
+  EXPECT_FALSE(probe.isDir("\\\\server\\share"));
+  const std::vector<std::string> want = {"type Z", "type Q", "type C", "C:\\Apps\\local.exe", "c:\\Apps"};
+  EXPECT_EQ(asked, want);
+}
+
+TEST(AppsDiskProbe, DeviceNamesAreFileNames) {
+  // A shortcut naming ...\COM1.exe makes the probe look at a file of that
+  // name, never open the serial port (a Bluetooth one waits for its far end).
+  testutil::TempDir t;
+  const std::string dir = t.mkdir("Dispositivos");
+  const std::wstring file = L"\\\\?\\" + base::ToUtf16(dir) + L"\\COM1.exe";
+  const HANDLE made = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(made, INVALID_HANDLE_VALUE);
+  CloseHandle(made);
+  const Probe probe = diskProbe();
+  EXPECT_TRUE(probe.isFile(dir + "\\COM1.exe"));
+  EXPECT_FALSE(probe.isFile(dir + "\\LPT1.exe"));
+  EXPECT_FALSE(probe.isDir(dir + "\\NUL"));
+  EXPECT_TRUE(probe.isDir(dir));
+  // Only the literal form removes a file of such a name.
+  EXPECT_TRUE(DeleteFileW(file.c_str()));
+}
+
 TEST(AppsShortcuts, InstallerDescriptorsOfNoInstalledProduct) {
   // No installed product's component can be made here (that takes a real
   // installation), so msi.dll is only asked about descriptors that name

@@ -418,6 +418,72 @@ class InstalledApps(unittest.TestCase):
                          r"\nResultados : sin coincidencias\nTiempo     : [\d,]+ ms\n$")
 
 
+WINE_DRIVES = r"HKLM\Software\Wine\Drives"
+
+
+def restart_wine(env):
+    """Wine's drive types are read when its server starts."""
+    subprocess.run(["wineserver", "-k"], env=env, timeout=60)
+    subprocess.run(["wineserver", "-w"], env=env, timeout=60)
+    e2e_util.warm_up_wine()
+
+
+@unittest.skipUnless(WINE, "drive types: Windows build under Wine only")
+class NetworkDrive(unittest.TestCase):
+    """A path on a network drive is never looked at: a share that does not
+    answer would hold the whole list. Wine makes a drive letter a network
+    drive by its registry; the same program reached through C: is the
+    control."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.drive_c = os.path.join(PREFIX, "drive_c")
+        cls.env = dict(os.environ, LC_ALL="C.UTF-8", WINEDEBUG="-all")
+        cls.tmp = tempfile.mkdtemp(prefix="quelvo-netdrive-e2e-")
+        cls.addClassCleanup(shutil.rmtree, cls.tmp, ignore_errors=True)
+        cls.env["QLV_CONFIG"] = native(os.path.join(cls.tmp, "config.toml"))
+        dosdevices = os.path.join(PREFIX, "dosdevices")
+        cls.letter = next((l for l in "yxwv" if not os.path.lexists(os.path.join(dosdevices, l + ":"))), None)
+        if cls.letter is None:
+            raise unittest.SkipTest("no free drive letter among Y: to V: in the test prefix")
+        share = os.path.join(cls.tmp, "share")
+        os.makedirs(os.path.join(share, "QlvRed"))
+        with open(os.path.join(share, "QlvRed", "red.exe"), "wb") as f:
+            f.write(b"MZ" + bytes(62))
+        device = os.path.join(dosdevices, cls.letter + ":")
+        local = os.path.join(cls.drive_c, "QlvRedLocal")
+        _, user = programs_folders(cls.drive_c)
+        links = [os.path.join(user, name) for name in ("Qlv Red.lnk", "Qlv Red Local.lnk")]
+        cls.addClassCleanup(restart_wine, cls.env)
+        cls.addClassCleanup(run_batch, cls.tmp, cls.env, "cleanup",
+                            ['reg delete "%s" /v %s: /f >nul 2>&1' % (WINE_DRIVES, cls.letter)])
+        for path in [device, local] + links:
+            cls.addClassCleanup(lambda p=path: os.path.lexists(p) and os.remove(p))
+        os.symlink(share, device)
+        os.symlink(os.path.join(share, "QlvRed"), local)
+        for path, drive in zip(links, (cls.letter.upper(), "C")):
+            folder = r"%s:\Qlv%s" % (drive, "Red" if drive != "C" else "RedLocal")
+            with open(path, "wb") as f:
+                f.write(shell_link(LINK_INFO | UNICODE, link_info(folder + r"\red.exe")))
+        code, out = run_batch(cls.tmp, cls.env, "setup",
+                              ['reg add "%s" /v %s: /t REG_SZ /d network /f >nul' % (WINE_DRIVES, cls.letter),
+                               "if errorlevel 1 exit /b 1"])
+        if code != 0:
+            raise AssertionError("marking the network drive failed (%d):\n%s" % (code, out))
+        restart_wine(cls.env)
+
+    def test_a_program_on_a_network_drive_is_not_listed(self):
+        # The file is there for Wine on both drives.
+        code, out = run_batch(self.tmp, self.env, "check",
+                              [r"if exist %s:\QlvRed\red.exe echo EN-LA-RED" % self.letter,
+                               r"if exist C:\QlvRedLocal\red.exe echo EN-C"])
+        self.assertEqual((code, out.split()), (0, ["EN-LA-RED", "EN-C"]))
+        code, out, err = e2e_util.run_program(["--apps", "--json", "qlv red"], self.env, 30)
+        self.assertEqual((code, err), (0, ""))
+        self.assertEqual([json.loads(l) for l in out.splitlines()],
+                         [{"name": "Qlv Red Local", "dir": r"C:\QlvRedLocal", "exe": r"C:\QlvRedLocal\red.exe"}])
+
+
 # Editors that only the App Paths keys name (as installers register them),
 # in folders that are not on the PATH: (root, key name, value type, data, the
 # stand-in's path below drive_c).
