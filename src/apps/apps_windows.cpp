@@ -76,7 +76,7 @@ bool hasLnkExtension(std::string_view name) {
 
 // The whole file when it holds at most kMaxLnkSize bytes.
 bool readLnkFile(const std::string& path, std::string& out) {
-  Handle f(CreateFileW(base::ToUtf16(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+  Handle f(CreateFileW(platform::SystemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!f.ok()) return false;
   out.assign(kMaxLnkSize + 1, '\0');  // one more: a file that grew since the listing is refused
@@ -95,6 +95,7 @@ bool readLnkFile(const std::string& path, std::string& out) {
 struct Listed {
   std::string name;
   DWORD attributes;
+  DWORD reparseTag;  // when attributes hold FILE_ATTRIBUTE_REPARSE_POINT
   std::uint64_t size;
 };
 
@@ -102,19 +103,31 @@ struct Listed {
 std::vector<Listed> listFolder(const std::string& folder) {
   std::vector<Listed> items;
   WIN32_FIND_DATAW fd;
-  const std::wstring pattern = base::ToUtf16(folder + "\\*");
+  const std::wstring pattern = platform::SystemPath(folder) + L"\\*";
   HANDLE h = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr,
                               FIND_FIRST_EX_LARGE_FETCH);
   if (h == INVALID_HANDLE_VALUE) return items;
   do {
     const std::wstring_view name = fd.cFileName;
     if (name == L"." || name == L"..") continue;
-    items.push_back({base::ToUtf8(name), fd.dwFileAttributes,
+    items.push_back({base::ToUtf8(name), fd.dwFileAttributes, fd.dwReserved0,
                      (static_cast<std::uint64_t>(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow});
   } while (FindNextFileW(h, &fd));
   FindClose(h);
   std::sort(items.begin(), items.end(), [](const Listed& a, const Listed& b) { return a.name < b.name; });
   return items;
+}
+
+// A shortcut whose bytes lie elsewhere: a link to a file that may be on a
+// share that does not answer, or a file that must be fetched before it can
+// be read (cloud and offline storage). Either can wait on the network for as
+// long as the network does; no shortcut is worth that.
+bool elsewhere(const Listed& it) {
+  // FILE_ATTRIBUTE_RECALL_ON_OPEN and _ON_DATA_ACCESS, which MinGW's headers lack.
+  constexpr DWORD kRecallOnOpen = 0x00040000, kRecallOnDataAccess = 0x00400000;
+  constexpr DWORD kFetched = FILE_ATTRIBUTE_OFFLINE | kRecallOnOpen | kRecallOnDataAccess;
+  if ((it.attributes & kFetched) != 0) return true;
+  return (it.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && it.reparseTag == IO_REPARSE_TAG_SYMLINK;
 }
 
 // Depth first with an explicit stack: a deep tree costs heap, not the
@@ -144,7 +157,7 @@ void walkShortcuts(const std::string& root, const LinkResolver& resolve, std::ve
       }
       continue;
     }
-    if (!hasLnkExtension(it.name) || it.size > kMaxLnkSize) continue;
+    if (!hasLnkExtension(it.name) || it.size > kMaxLnkSize || elsewhere(it)) continue;
     if (!readLnkFile(path, data)) continue;
     std::string target = shortcutTarget(data, resolve);
     if (target.empty()) continue;

@@ -221,6 +221,20 @@ TEST(AppsShortcuts, WalksTheTreeAndReadsTargets) {
   EXPECT_TRUE(readShortcuts(t.at("missing")).empty());
 }
 
+TEST(AppsShortcuts, LinksToShortcutsAreNotFollowed) {
+  // A link may lead to a share that does not answer; a shortcut of the
+  // Start menu is a file of its own.
+  testutil::TempDir t;
+  const std::string lnk = lb::file(lb::kLinkInfo, {}, lb::linkInfo({.unicodeBase = u"C:\\Tools\\tool.exe"}), {}, {});
+  t.write("Elsewhere/real.lnk", lnk);
+  t.write("Programs/own.lnk", lnk);
+  if (!testutil::MakeFileLink(t.at("Elsewhere/real.lnk"), t.at("Programs/link.lnk")))
+    GTEST_SKIP() << "this system cannot create file symlinks (Wine cannot)";
+  const auto got = readShortcuts(t.at("Programs"));
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].name, "own");
+}
+
 TEST(AppsShortcuts, StartMenuDoesNotFail) {
   // Wine provides both Programs folders; whatever they hold must read.
   for (const auto& s : readStartMenu()) EXPECT_FALSE(s.target.empty());
