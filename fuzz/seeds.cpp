@@ -1,7 +1,10 @@
 // Writes a few well-formed shortcut files, one per reading road, as the
-// fuzzer's starting corpus: seeds <folder>.
+// fuzzer's starting corpus, and beside them the shortcuts that found faults
+// before (tests/fixtures): seeds <folder>.
+#include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <string>
 
 #include "apps/lnk_builder_test.h"
@@ -25,12 +28,32 @@ int main(int argc, char** argv) {
       // An advertised shortcut: an ID list to an icon and an installer descriptor.
       lb::file(lb::kIDList | lb::kIconLocation | lb::kUnicode | lb::kDarwinID, std::string("\x06\0abcd\0\0", 8), {},
                lb::stringData(true, {"icon.exe"}), lb::darwinBlock("", u"w_1^VX!!!!!!!!!MKKSkApp>M5KDYSUnf(HA*L[xeX)")),
+      // Only an item ID list: This PC, a drive, entries of two layouts.
+      lb::file(lb::kIDList,
+               lb::idList({lb::rootItem(), lb::driveItem(),
+                           lb::fileItem({.type = 0x31, .primary = "PROGRA~1", .longName = u"Program Files"}),
+                           lb::fileItem({.type = 0x31, .primary = "App", .version = 3}),
+                           lb::fileItem({.primary = "APP.EXE", .longName = u"app.exe", .version = 7})}),
+               {}, {}, {}),
   };
   int n = 0;
   for (const auto& s : seeds) {
     std::ofstream out(std::string(argv[1]) + "/seed" + std::to_string(n++) + ".lnk", std::ios::binary);
     out << s;
     if (!out) return 1;
+  }
+  // Found by fuzzing: an item ID list that the shell took forever to resolve.
+  // The fixtures are found from this file's own place in the tree.
+  const std::filesystem::path fixtures = std::filesystem::path(__FILE__).parent_path().parent_path() / "tests/fixtures";
+  for (const char* name : {"idlist-hang.lnk"}) {
+    std::ifstream in(fixtures / name, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ofstream out(std::string(argv[1]) + "/" + name, std::ios::binary);
+    out << bytes;
+    if (!in || bytes.empty() || !out) {
+      std::cerr << "seeds: no se pudo copiar " << (fixtures / name).string() << "\n";
+      return 1;
+    }
   }
   return 0;
 }

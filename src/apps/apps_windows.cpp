@@ -4,7 +4,9 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <array>
 #include <cwchar>
+#include <memory>
 
 #include "apps/lnk.h"
 #include "base/text.h"
@@ -12,6 +14,7 @@
 #include "pathutil/pathutil.h"
 #include "platform/env_windows.h"
 #include "platform/files.h"
+#include "platform/files_windows.h"
 
 namespace apps {
 
@@ -73,7 +76,7 @@ bool hasLnkExtension(std::string_view name) {
 
 // The whole file when it holds at most kMaxLnkSize bytes.
 bool readLnkFile(const std::string& path, std::string& out) {
-  Handle f(CreateFileW(base::ToUtf16(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+  Handle f(CreateFileW(platform::SystemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!f.ok()) return false;
   out.assign(kMaxLnkSize + 1, '\0');  // one more: a file that grew since the listing is refused
@@ -92,6 +95,7 @@ bool readLnkFile(const std::string& path, std::string& out) {
 struct Listed {
   std::string name;
   DWORD attributes;
+  DWORD reparseTag;  // when attributes hold FILE_ATTRIBUTE_REPARSE_POINT
   std::uint64_t size;
 };
 
@@ -99,19 +103,31 @@ struct Listed {
 std::vector<Listed> listFolder(const std::string& folder) {
   std::vector<Listed> items;
   WIN32_FIND_DATAW fd;
-  const std::wstring pattern = base::ToUtf16(folder + "\\*");
+  const std::wstring pattern = platform::SystemPath(folder) + L"\\*";
   HANDLE h = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr,
                               FIND_FIRST_EX_LARGE_FETCH);
   if (h == INVALID_HANDLE_VALUE) return items;
   do {
     const std::wstring_view name = fd.cFileName;
     if (name == L"." || name == L"..") continue;
-    items.push_back({base::ToUtf8(name), fd.dwFileAttributes,
+    items.push_back({base::ToUtf8(name), fd.dwFileAttributes, fd.dwReserved0,
                      (static_cast<std::uint64_t>(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow});
   } while (FindNextFileW(h, &fd));
   FindClose(h);
   std::sort(items.begin(), items.end(), [](const Listed& a, const Listed& b) { return a.name < b.name; });
   return items;
+}
+
+// A shortcut whose bytes lie elsewhere: a link to a file that may be on a
+// share that does not answer, or a file that must be fetched before it can
+// be read (cloud and offline storage). Either can wait on the network for as
+// long as the network does; no shortcut is worth that.
+bool elsewhere(const Listed& it) {
+  // FILE_ATTRIBUTE_RECALL_ON_OPEN and _ON_DATA_ACCESS, which MinGW's headers lack.
+  constexpr DWORD kRecallOnOpen = 0x00040000, kRecallOnDataAccess = 0x00400000;
+  constexpr DWORD kFetched = FILE_ATTRIBUTE_OFFLINE | kRecallOnOpen | kRecallOnDataAccess;
+  if ((it.attributes & kFetched) != 0) return true;
+  return (it.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && it.reparseTag == IO_REPARSE_TAG_SYMLINK;
 }
 
 // Depth first with an explicit stack: a deep tree costs heap, not the
@@ -141,7 +157,7 @@ void walkShortcuts(const std::string& root, const LinkResolver& resolve, std::ve
       }
       continue;
     }
-    if (!hasLnkExtension(it.name) || it.size > kMaxLnkSize) continue;
+    if (!hasLnkExtension(it.name) || it.size > kMaxLnkSize || elsewhere(it)) continue;
     if (!readLnkFile(path, data)) continue;
     std::string target = shortcutTarget(data, resolve);
     if (target.empty()) continue;
@@ -151,7 +167,9 @@ void walkShortcuts(const std::string& root, const LinkResolver& resolve, std::ve
 
 bool attributesOf(const std::string& path, DWORD& attributes, DWORD& type) {
   // Opening follows links; FILE_FLAG_BACKUP_SEMANTICS lets folders open too.
-  Handle h(CreateFileW(base::ToUtf16(path).c_str(), FILE_READ_ATTRIBUTES,
+  // In the literal \\?\ form a name such as COM1 or LPT1 is a file's, never
+  // the device's (opening a Bluetooth serial port waits for its far end).
+  Handle h(CreateFileW(platform::SystemPath(path).c_str(), FILE_READ_ATTRIBUTES,
                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                        FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!h.ok()) return false;
@@ -164,19 +182,45 @@ bool attributesOf(const std::string& path, DWORD& attributes, DWORD& type) {
 
 }  // namespace
 
-Probe diskProbe() {
-  return Probe{
-      [](const std::string& p) {
-        DWORD attributes, type;
-        return attributesOf(p, attributes, type) && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-      },
-      [](const std::string& p) {
-        DWORD attributes, type;
-        return attributesOf(p, attributes, type) && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
-               type == FILE_TYPE_DISK;
-      },
+DiskCalls systemDiskCalls() {
+  return DiskCalls{
+      .driveType =
+          [](char letter) {
+            const wchar_t root[] = {static_cast<wchar_t>(letter), L':', L'\\', L'\0'};
+            return static_cast<unsigned>(GetDriveTypeW(root));
+          },
+      .attributes = attributesOf,
   };
 }
+
+Probe diskProbe(DiskCalls calls) {
+  // The types of A: to Z:, asked on first use; -1 until then. Shared by the
+  // probe's two tests, which one list uses from one thread.
+  auto types = std::make_shared<std::array<int, 26>>();
+  types->fill(-1);
+  auto local = [calls, types](const std::string& p) {
+    // Paths come here as usable() let them through: network and device
+    // paths (\\...) are gone, so anything but a drive path is refused.
+    if (p.size() < 3 || p[1] != ':') return false;
+    const char letter = static_cast<char>(p[0] & ~0x20);
+    if (letter < 'A' || letter > 'Z') return false;
+    int& type = (*types)[static_cast<std::size_t>(letter - 'A')];
+    if (type < 0) type = static_cast<int>(calls.driveType(letter));
+    return type != DRIVE_REMOTE && type != DRIVE_NO_ROOT_DIR;
+  };
+  auto kind = [calls, local](const std::string& p, bool folder) {
+    DWORD attributes, type;
+    if (!local(p) || !calls.attributes(p, attributes, type)) return false;
+    if (folder) return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && type == FILE_TYPE_DISK;
+  };
+  return Probe{
+      [kind](const std::string& p) { return kind(p, true); },
+      [kind](const std::string& p) { return kind(p, false); },
+  };
+}
+
+Probe diskProbe() { return diskProbe(systemDiskCalls()); }
 
 const std::vector<Source>& uninstallSources() {
   static const std::vector<Source> sources = {
@@ -441,25 +485,11 @@ std::string installedPath(const std::string& descriptor) {
   return {};
 }
 
-std::string idListPath(std::string_view list) {
-  if (list.empty()) return {};
-  // Folders outside the file system (shell namespaces, Control Panel) have
-  // no path: the call fails for them. Some shell folders need COM on the
-  // calling thread, which may be a background one.
-  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-  wchar_t path[MAX_PATH] = {};
-  const BOOL ok = SHGetPathFromIDListW(reinterpret_cast<PCIDLIST_ABSOLUTE>(list.data()), path);
-  if (SUCCEEDED(com)) CoUninitialize();
-  if (!ok) return {};
-  return base::ToUtf8(std::wstring_view(path));
-}
-
 LinkResolver systemResolver() {
   const unsigned page = systemAnsiCodePage();
   return LinkResolver{
       .ansi = [page](std::string_view bytes) { return decodeAnsi(bytes, page); },
       .installed = installedPath,
-      .idList = idListPath,
   };
 }
 
@@ -471,8 +501,7 @@ std::string shortcutTarget(std::string_view data, const LinkResolver& resolve) {
     if (std::string path = resolve.installed(descriptor); !path.empty()) return path;
   }
   if (const std::string stored = lnkTarget(data, resolve.ansi); !stored.empty()) return pathutil::ExpandEnv(stored);
-  const std::string_view list = targetIDList(data);
-  return list.empty() ? std::string() : resolve.idList(list);
+  return idListTarget(data, resolve.ansi);
 }
 
 base::Result<std::vector<App>> Find(const NameFilter& filter) {

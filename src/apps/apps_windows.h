@@ -61,30 +61,42 @@ unsigned systemAnsiCodePage();
 // cannot convert it).
 std::string decodeAnsi(std::string_view bytes, unsigned codePage);
 
-// What Windows alone can tell about a shortcut. Each function gives a path
-// or empty text; tests stand in for them.
+// What Windows alone can tell about a shortcut; tests stand in for it.
 struct LinkResolver {
   AnsiDecoder ansi;
   // The installed file behind an advertised shortcut's Windows Installer
-  // descriptor (installedPath).
+  // descriptor (installedPath), or empty text.
   std::function<std::string(const std::string& descriptor)> installed;
-  // The file-system path of an item ID list (idListPath).
-  std::function<std::string(std::string_view idList)> idList;
 };
 LinkResolver systemResolver();
 
 // The target of a shortcut's bytes: for an advertised shortcut the file its
 // installer put in place; else the stored path (lnkTarget) with environment
 // references expanded; else, for a shortcut that holds only an item ID
-// list, the path that list names.
+// list, the path that list names (idListTarget, read without the shell).
 std::string shortcutTarget(std::string_view data, const LinkResolver& resolve);
 
 // The path of the component an installer descriptor names, when installed
 // on this machine (msi.dll, loaded on first use).
 std::string installedPath(const std::string& descriptor);
-// The file-system path of an absolute item ID list (the list's bytes, its
-// terminator included).
-std::string idListPath(std::string_view list);
+
+// What the disk probe asks Windows; tests stand in for it.
+struct DiskCalls {
+  // GetDriveTypeW of the root of drive `letter` ('A' to 'Z').
+  std::function<unsigned(char letter)> driveType;
+  // The attributes and file type of `path`, links followed; false when it
+  // cannot be opened.
+  std::function<bool(const std::string& path, DWORD& attributes, DWORD& type)> attributes;
+};
+DiskCalls systemDiskCalls();
+
+// The probe of the application list (diskProbe() is this with the system's
+// calls). A path on a network drive is never looked at: a share that does
+// not answer would hold the whole list for as long as the network waits,
+// and such paths are network paths like the \\server\share ones that the
+// list turns away. Nor is a path on a drive letter that does not exist.
+// Each drive's type is asked once per probe.
+Probe diskProbe(DiskCalls calls);
 
 // The shortcuts of both Start-menu folders, all-users first.
 std::vector<Shortcut> readStartMenu();

@@ -221,6 +221,20 @@ TEST(AppsShortcuts, WalksTheTreeAndReadsTargets) {
   EXPECT_TRUE(readShortcuts(t.at("missing")).empty());
 }
 
+TEST(AppsShortcuts, LinksToShortcutsAreNotFollowed) {
+  // A link may lead to a share that does not answer; a shortcut of the
+  // Start menu is a file of its own.
+  testutil::TempDir t;
+  const std::string lnk = lb::file(lb::kLinkInfo, {}, lb::linkInfo({.unicodeBase = u"C:\\Tools\\tool.exe"}), {}, {});
+  t.write("Elsewhere/real.lnk", lnk);
+  t.write("Programs/own.lnk", lnk);
+  if (!testutil::MakeFileLink(t.at("Elsewhere/real.lnk"), t.at("Programs/link.lnk")))
+    GTEST_SKIP() << "this system cannot create file symlinks (Wine cannot)";
+  const auto got = readShortcuts(t.at("Programs"));
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].name, "own");
+}
+
 TEST(AppsShortcuts, StartMenuDoesNotFail) {
   // Wine provides both Programs folders; whatever they hold must read.
   for (const auto& s : readStartMenu()) EXPECT_FALSE(s.target.empty());
@@ -263,12 +277,14 @@ TEST(AppsShortcuts, SingleByteStringsInTheSystemCodePage) {
   EXPECT_EQ(got[1].target, "C:\\ソフト\\a.exe");
 }
 
-// Advertised shortcuts and shortcuts holding only an item ID list get their
-// target from Windows; the order of the three roads is checked with
-// stand-ins for the system's answers.
+// Advertised shortcuts get their target from Windows Installer, checked
+// here with a stand-in for its answers; shortcuts holding only an item ID
+// list get it from the list's own items. The order of the three roads:
 TEST(AppsShortcuts, AdvertisedAndIDListOnlyShortcuts) {
   const std::string desc = "descriptor>component";
-  const std::string idList = std::string("\x06\0abcd", 6) + std::string(2, '\0');
+  const std::string idList =
+      lb::idList({lb::rootItem(), lb::driveItem(), lb::fileItem({.type = 0x31, .primary = "100%", .version = 0}),
+                  lb::fileItem({.primary = "from-id-list.exe", .version = 0})});
   const std::string stored = lb::linkInfo({.unicodeBase = u"%QLV_LNK_DIR%\\stored.exe"});
   std::vector<std::string> asked;
   LinkResolver fake{
@@ -277,11 +293,6 @@ TEST(AppsShortcuts, AdvertisedAndIDListOnlyShortcuts) {
           [&](const std::string& d) {
             asked.push_back("msi:" + d);
             return d == desc ? std::string("C:\\Office\\winword.exe") : std::string();
-          },
-      .idList =
-          [&](std::string_view l) {
-            asked.push_back("idlist:" + std::to_string(l.size()));
-            return std::string(l) == idList ? std::string("C:\\100%\\from-id-list.exe") : std::string();
           },
   };
   SetEnvironmentVariableW(L"QLV_LNK_DIR", L"D:\\Stored");
@@ -304,11 +315,11 @@ TEST(AppsShortcuts, AdvertisedAndIDListOnlyShortcuts) {
       {"advertised, nothing installed or stored: the ID list",
        lb::file(lb::kIDList | lb::kDarwinID, idList, {}, {}, lb::darwinBlock("", u"other")),
        "C:\\100%\\from-id-list.exe",
-       {"msi:other", "idlist:8"}},
+       {"msi:other"}},
       {"only an ID list: its path, not expanded",
        lb::file(lb::kIDList, idList, {}, {}, {}),
        "C:\\100%\\from-id-list.exe",
-       {"idlist:8"}},
+       {}},
       {"a stored path wins over the ID list",
        lb::file(lb::kIDList | lb::kLinkInfo, idList, stored, {}, {}),
        "D:\\Stored\\stored.exe",
@@ -324,19 +335,69 @@ TEST(AppsShortcuts, AdvertisedAndIDListOnlyShortcuts) {
 }
 
 TEST(AppsShortcuts, IDListOfAFileGivesItsPath) {
-  // The ID list the shell itself makes for a file, stored in a shortcut
-  // without LinkInfo or environment block.
+  // The ID list the shell itself makes for a file (Wine's items carry no
+  // extension block: their primary names are the long ones), stored in a
+  // shortcut without LinkInfo or environment block, and read back without
+  // the shell. Real Windows writes the versioned blocks that lnk_test.cpp
+  // builds byte by byte, its published sample among them.
   testutil::TempDir t;
   const std::string exe = t.write("Apps/Mi Programa/prog.exe", "MZ");
   PIDLIST_ABSOLUTE pidl = ILCreateFromPathW(base::ToUtf16(exe).c_str());
   ASSERT_NE(pidl, nullptr);
   const std::string list(reinterpret_cast<const char*>(pidl), ILGetSize(pidl));
   ILFree(pidl);
-  EXPECT_EQ(idListPath(list), exe);
   t.write("Programs/Prog.lnk", lb::file(lb::kIDList, list, {}, {}, {}));
   const auto got = readShortcuts(t.at("Programs"));
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].target, exe);
+}
+
+// The probe asks each drive's type once, and looks at no path on a network
+// drive or on a drive that does not exist. Wine has no network drive to
+// offer, so the system's calls are stood in for.
+TEST(AppsDiskProbe, NetworkDrivesAreNeverLookedAt) {
+  std::vector<std::string> asked;
+  DiskCalls calls{
+      .driveType =
+          [&](char letter) {
+            asked.push_back(std::string("type ") + letter);
+            return letter == 'Z' ? DRIVE_REMOTE : letter == 'Q' ? DRIVE_NO_ROOT_DIR : DRIVE_FIXED;
+          },
+      .attributes =
+          [&](const std::string& p, DWORD& attributes, DWORD& type) {
+            asked.push_back(p);
+            attributes = p.ends_with(".exe") ? FILE_ATTRIBUTE_ARCHIVE : FILE_ATTRIBUTE_DIRECTORY;
+            type = FILE_TYPE_DISK;
+            return true;
+          },
+  };
+  const Probe probe = diskProbe(calls);
+  EXPECT_FALSE(probe.isFile("Z:\\Apps\\red.exe"));
+  EXPECT_FALSE(probe.isDir("z:\\Apps"));
+  EXPECT_FALSE(probe.isFile("Q:\\nada.exe"));
+  EXPECT_TRUE(probe.isFile("C:\\Apps\\local.exe"));
+  EXPECT_TRUE(probe.isDir("c:\\Apps"));
+  EXPECT_FALSE(probe.isDir("\\\\server\\share"));
+  const std::vector<std::string> want = {"type Z", "type Q", "type C", "C:\\Apps\\local.exe", "c:\\Apps"};
+  EXPECT_EQ(asked, want);
+}
+
+TEST(AppsDiskProbe, DeviceNamesAreFileNames) {
+  // A shortcut naming ...\COM1.exe makes the probe look at a file of that
+  // name, never open the serial port (a Bluetooth one waits for its far end).
+  testutil::TempDir t;
+  const std::string dir = t.mkdir("Dispositivos");
+  const std::wstring file = L"\\\\?\\" + base::ToUtf16(dir) + L"\\COM1.exe";
+  const HANDLE made = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(made, INVALID_HANDLE_VALUE);
+  CloseHandle(made);
+  const Probe probe = diskProbe();
+  EXPECT_TRUE(probe.isFile(dir + "\\COM1.exe"));
+  EXPECT_FALSE(probe.isFile(dir + "\\LPT1.exe"));
+  EXPECT_FALSE(probe.isDir(dir + "\\NUL"));
+  EXPECT_TRUE(probe.isDir(dir));
+  // Only the literal form removes a file of such a name.
+  EXPECT_TRUE(DeleteFileW(file.c_str()));
 }
 
 TEST(AppsShortcuts, InstallerDescriptorsOfNoInstalledProduct) {

@@ -181,21 +181,125 @@ std::string darwinDescriptor(std::string_view data, const AnsiDecoder& ansi) {
   return block ? blockString(*block, ansi) : std::string();
 }
 
-std::string_view targetIDList(std::string_view data) {
+std::vector<std::string_view> idListItems(std::string_view data) {
   if (data.size() < kHeaderSize || u32(data, 0) != kHeaderSize) return {};
   if ((u32(data, 20) & kHasLinkTargetIDList) == 0) return {};
   const std::uint64_t size = u16(data, kHeaderSize);
   if (!inside(data, kHeaderSize + 2, size)) return {};
   const std::string_view list = data.substr(kHeaderSize + 2, static_cast<std::size_t>(size));
-  // Items of at least 2 bytes (their own size) each, then a zero size.
-  std::uint64_t pos = 0;
-  while (inside(list, pos, 2)) {
+  std::vector<std::string_view> items;
+  for (std::uint64_t pos = 0; inside(list, pos, 2);) {
     const std::uint16_t item = u16(list, pos);
-    if (item == 0) return pos == 0 ? std::string_view() : list.substr(0, static_cast<std::size_t>(pos + 2));
-    if (item < 2) return {};
+    if (item == 0) {
+      if (pos + 2 != list.size()) return {};  // the terminator ends the list
+      return items;
+    }
+    if (item < 2 || !inside(list, pos, item) || items.size() == kMaxIDListItems) return {};
+    items.push_back(list.substr(static_cast<std::size_t>(pos), item));
     pos += item;
   }
+  return {};  // no terminator
+}
+
+namespace {
+
+// Shell item types (the byte after an item's size).
+constexpr std::uint8_t kRootFolderItem = 0x1F;
+constexpr std::uint8_t kShellExtensionItem = 0x2E;  // in the volume range, but a CLSID, no drive
+// File entries: 0x30 to 0x3F; bit 0x04 marks a UTF-16 primary name.
+constexpr std::uint8_t kUnicodePrimaryName = 0x04;
+constexpr std::uint64_t kPrimaryName = 14;  // after size, type, 1 byte, file size, time, attributes
+// CLSID_MyComputer, {20D04FE0-3AEA-1069-A2D8-08002B30309D}, as stored.
+constexpr std::string_view kMyComputer("\xE0\x4F\xD0\x20\xEA\x3A\x69\x10\xA2\xD8\x08\x00\x2B\x30\x30\x9D", 16);
+constexpr std::uint32_t kFileEntryExtension = 0xBEEF0004;
+
+std::uint8_t itemType(std::string_view item) { return item.size() > 2 ? byteAt(item, 2) : 0; }
+
+bool isMyComputer(std::string_view item) {
+  return item.size() >= 20 && itemType(item) == kRootFolderItem && item.substr(4, 16) == kMyComputer;
+}
+
+// "X:\" from a volume item, else empty.
+std::string driveRoot(std::string_view item) {
+  const std::uint8_t type = itemType(item);
+  if ((type & 0xF0) != 0x20 || type == kShellExtensionItem || item.size() < 7) return {};
+  const char letter = static_cast<char>(item[3] | 0x20);
+  if (letter < 'a' || letter > 'z' || item[4] != ':' || item[5] != '\\' || item[6] != '\0') return {};
+  return std::string(item.substr(3, 3));
+}
+
+// The UTF-16 text at `offset` when a zero unit ends it inside `data`; empty
+// otherwise (a name cut short names another file).
+std::string terminatedUtf16(std::string_view data, std::uint64_t offset) {
+  for (std::uint64_t i = offset; inside(data, i, 2); i += 2) {
+    if (u16(data, i) == 0) return utf16z(data.substr(0, static_cast<std::size_t>(i)), offset);
+  }
   return {};
+}
+
+// Where the long name lies in a file entry extension block of `version`
+// (0: the block has none): after the two times and, from version 7 on, the
+// file reference; versions 8 and 9 each add 4 bytes more.
+std::uint64_t longNameOffset(std::uint16_t version) {
+  if (version >= 9) return 46;
+  if (version == 8) return 42;
+  if (version == 7) return 38;
+  if (version >= 3) return 20;
+  return 0;
+}
+
+// The long name from the file entry extension block, which the item's last
+// 2 bytes locate.
+std::string longName(std::string_view item) {
+  const std::uint64_t at = u16(item, item.size() - 2);
+  if (at < kPrimaryName || !inside(item, at, 8) || u32(item, at + 4) != kFileEntryExtension) return {};
+  const std::uint16_t size = u16(item, at);
+  if (size < 8 || !inside(item, at, size)) return {};
+  const std::uint64_t offset = longNameOffset(u16(item, at + 2));
+  if (offset == 0) return {};
+  return terminatedUtf16(item.substr(static_cast<std::size_t>(at), size), offset);
+}
+
+// Whether `name` can be one name of a path: not empty, not "." or "..", and
+// without separators, a drive's colon, wildcards or control characters.
+bool isFileName(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  for (const char c : name) {
+    if (static_cast<unsigned char>(c) < 0x20 || std::string_view("<>:\"/\\|?*").find(c) != std::string_view::npos)
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string fileEntryName(std::string_view item, const AnsiDecoder& ansi) {
+  const std::uint8_t type = itemType(item);
+  if ((type & 0xF0) != 0x30 || item.size() <= kPrimaryName) return {};
+  std::string name = longName(item);
+  if (name.empty()) {
+    if ((type & kUnicodePrimaryName) != 0) {
+      name = terminatedUtf16(item, kPrimaryName);
+    } else if (const auto nul = item.find('\0', kPrimaryName); nul != std::string_view::npos) {
+      name = ansiz(item, kPrimaryName, nul, ansi);
+    }
+  }
+  return isFileName(name) ? name : std::string();
+}
+
+std::string idListTarget(std::string_view data, const AnsiDecoder& ansi) {
+  if (!layoutOf(data)) return {};
+  const std::vector<std::string_view> items = idListItems(data);
+  if (items.size() < 2 || !isMyComputer(items[0])) return {};
+  std::string path = driveRoot(items[1]);
+  if (path.empty()) return {};
+  for (std::size_t i = 2; i < items.size(); ++i) {
+    const std::string name = fileEntryName(items[i], ansi);
+    if (name.empty()) return {};
+    if (i > 2) path += '\\';
+    path += name;
+  }
+  return path;
 }
 
 }  // namespace apps

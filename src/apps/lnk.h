@@ -3,14 +3,16 @@
 // file is hostile input: no offset or length read from it is trusted, and
 // every read outside the data yields 0 or empty text. Pure and portable: the
 // code page of single-byte strings is the caller's (AnsiDecoder), and the
-// parts only Windows can resolve (an installer's descriptor, an item ID
-// list) are handed out as they are stored.
+// one part only Windows can resolve (an installer's descriptor) is handed
+// out as it is stored.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace apps {
 
@@ -38,10 +40,33 @@ std::string envBlockTarget(std::string_view data, std::uint64_t pos, const AnsiD
 // set and a DarwinDataBlock present), or empty text.
 std::string darwinDescriptor(std::string_view data, const AnsiDecoder& ansi = latin1);
 
-// The bytes of the LinkTargetIDList: its items and the terminating zero,
-// when HasLinkTargetIDList is set and the list holds at least one item, lies
-// inside its IDListSize and ends there; empty otherwise.
-std::string_view targetIDList(std::string_view data);
+// The most items an item ID list may hold to be read: a root, a drive and
+// more folders than any program's path has.
+inline constexpr std::size_t kMaxIDListItems = 128;
+
+// The items of the LinkTargetIDList, each with its own 2-byte size, when the
+// whole chain is well formed: HasLinkTargetIDList set, the IDListSize bytes
+// inside the file, every item at least 2 bytes long and inside the list, at
+// most kMaxIDListItems of them, and the terminating zero size in the list's
+// last 2 bytes. Empty for any other list, and for one of no items.
+std::vector<std::string_view> idListItems(std::string_view data);
+
+// The file-system path that the item ID list names, read from the items
+// themselves and never handed to the shell, which would bind each item to
+// its folder: that can load the shell extension an item names, wait on a
+// network place, and, for items no folder knows, take time that doubles with
+// each item (Wine). Read here: the root of This PC, a drive ("C:\"), then one folder or file
+// entry per name, each named by its long name (else its primary name). Empty
+// for a malformed chain, for a list of any other kind (shell folders, network
+// places, libraries, Control Panel), for an entry whose name could not be a
+// file's, and for a shortcut without a target at all (a LinkInfo too small or
+// past the end).
+std::string idListTarget(std::string_view data, const AnsiDecoder& ansi = latin1);
+
+// The name of one folder or file entry item (its bytes, size included): its
+// long name from the file entry extension block, else its primary name.
+// Empty for any other item and for a name that no file can have.
+std::string fileEntryName(std::string_view item, const AnsiDecoder& ansi = latin1);
 
 // The NUL-terminated UTF-16LE text at `offset`; empty when offset is 0 or outside.
 std::string utf16z(std::string_view data, std::uint64_t offset);

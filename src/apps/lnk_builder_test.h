@@ -116,6 +116,77 @@ inline std::string otherBlock(std::uint32_t size, std::uint32_t signature = 0xA0
   return out;
 }
 
+// One shell item: its 2-byte size, then `body`.
+inline std::string item(std::string_view body) {
+  std::string out;
+  put16(out, static_cast<std::uint32_t>(body.size() + 2));
+  return out + std::string(body);
+}
+
+// The items in a row and the terminating zero size: an item ID list.
+inline std::string idList(const std::vector<std::string>& items) {
+  std::string out;
+  for (const auto& i : items) out += i;
+  put16(out, 0);
+  return out;
+}
+
+// CLSID_MyComputer and CLSID_NetworkPlaces as shell items store them.
+inline constexpr std::string_view kMyComputer{"\xE0\x4F\xD0\x20\xEA\x3A\x69\x10\xA2\xD8\x08\x00\x2B\x30\x30\x9D", 16};
+inline constexpr std::string_view kNetworkPlaces{"\x60\x2C\x8D\x20\xEA\x3A\x69\x10\xA2\xD7\x08\x00\x2B\x30\x30\x9D",
+                                                 16};
+
+// A root folder item (type 0x1F) for the folder `clsid`.
+inline std::string rootItem(std::string_view clsid = kMyComputer) {
+  return item(std::string("\x1F\x50", 2) + std::string(clsid));
+}
+
+// A volume item as the shell writes one for a drive: type, "C:\\", zeros to 25 bytes.
+inline std::string driveItem(std::string_view root = "C:\\", char type = 0x2F) {
+  std::string body = std::string(1, type) + std::string(root);
+  body.resize(23, '\0');
+  return item(body);
+}
+
+// A folder or file entry item: the 14-byte head, the primary name (single
+// bytes, or UTF-16 when `type` has bit 0x04), and, when `version` is not 0,
+// the file entry extension block with the long name where that version puts
+// it, ended by the block's offset in the item.
+struct FileEntry {
+  std::uint8_t type = 0x32;  // 0x31 a folder, 0x32 a file
+  std::string primary;       // single-byte, or ASCII made UTF-16
+  std::u16string longName;
+  std::uint16_t version = 9;
+};
+
+inline std::string fileItem(const FileEntry& e) {
+  auto setSize = [](std::string& s) {
+    s[0] = static_cast<char>(s.size() & 0xFF);
+    s[1] = static_cast<char>(s.size() >> 8);
+  };
+  std::string out(14, '\0');
+  out[2] = static_cast<char>(e.type);
+  if ((e.type & 0x04) != 0) {
+    for (const char c : e.primary) put16(out, static_cast<unsigned char>(c));
+    put16(out, 0);
+  } else {
+    out += e.primary + '\0';
+    if (out.size() % 2 != 0) out.push_back('\0');
+  }
+  if (e.version != 0) {
+    const std::size_t at = out.size();
+    std::string block(e.version >= 9 ? 46 : e.version == 8 ? 42 : e.version == 7 ? 38 : 20, '\0');
+    block[2] = static_cast<char>(e.version);
+    block.replace(4, 4, "\x04\x00\xEF\xBE", 4);
+    block += utf16le(e.longName) + std::string(2, '\0');
+    put16(block, static_cast<std::uint32_t>(at));
+    setSize(block);
+    out += block;
+  }
+  setSize(out);
+  return out;
+}
+
 // A whole file: header, then the parts in file order, then the terminal block.
 // `idList` is the item ID list's body (its size is written in front when the
 // flag is set).

@@ -192,37 +192,134 @@ TEST(LnkDarwin, DescriptorOfAnAdvertisedShortcut) {
   EXPECT_EQ(lnkTarget(cases[0].data), "");
 }
 
-TEST(LnkIDList, OnlyAWellFormedListIsHandedOut) {
-  auto item = [](std::string_view body) {
-    std::string out;
-    lb::put16(out, static_cast<std::uint32_t>(body.size() + 2));
-    return out + std::string(body);
-  };
-  const std::string two = item("\x1F\x50root") + item(
-                                                     "\x2F"
-                                                     "C:\\\0");
+// The item chain is checked whole before anything reads an item: a chain
+// cut short, overlong or not ending where IDListSize says is no list at all.
+TEST(LnkIDList, OnlyAWholeChainIsRead) {
+  const std::string root = lb::rootItem(), drive = lb::driveItem(), exe = lb::fileItem({.primary = "a.exe"});
+  const std::string good = lb::idList({root, drive, exe});
   const std::string end(2, '\0');
+  auto listOf = [](std::string_view body) { return lb::file(lb::kIDList, body, {}, {}, {}); };
+  std::string twoByteItems;  // items of just their size
+  for (std::size_t i = 0; i < kMaxIDListItems; ++i) twoByteItems += std::string("\x02\0", 2);
   struct Case {
     const char* what;
     std::string data;
-    std::string want;
+    std::size_t items;
   };
   const Case cases[] = {
-      {"two items and the terminator", lb::file(lb::kIDList, two + end, {}, {}, {}), two + end},
-      {"bytes after the terminator are not the list's", lb::file(lb::kIDList, two + end + "xx", {}, {}, {}), two + end},
-      {"flag clear", lb::file(0, two + end, {}, {}, {}), ""},
-      {"only the terminator", lb::file(lb::kIDList, end, {}, {}, {}), ""},
-      {"no terminator inside IDListSize", lb::file(lb::kIDList, two, {}, {}, {}), ""},
-      {"an item of size 1", lb::file(lb::kIDList, std::string("\x01\0", 2) + end, {}, {}, {}), ""},
-      {"an item past IDListSize", lb::file(lb::kIDList, item("abc").substr(0, 3), {}, {}, {}), ""},
+      {"root, drive and file", listOf(good), 3},
+      {"as many items as may be", listOf(twoByteItems + end), kMaxIDListItems},
+      {"one item more", listOf(twoByteItems + std::string("\x02\0", 2) + end), 0},
+      {"flag clear", lb::file(0, good, {}, {}, {}), 0},
+      {"only the terminator", listOf(end), 0},
+      {"zero size before the end: bytes after the terminator", listOf(root + end + drive + end), 0},
+      {"an item of size 1", listOf(root + std::string("\x01\0", 2) + end), 0},
+      {"an item past the end of the list", listOf(root + exe.substr(0, 10)), 0},
+      {"no terminator", listOf(root + drive + exe), 0},
+      {"terminator cut in two", listOf(root + drive + std::string(1, '\0')), 0},
+      {"not a shell link", good, 0},
   };
-  for (const auto& c : cases) EXPECT_EQ(targetIDList(c.data), c.want) << c.what;
-  // IDListSize past the end of the file.
-  std::string data = lb::file(lb::kIDList, two + end, {}, {}, {});
+  for (const auto& c : cases) {
+    const auto items = idListItems(c.data);
+    EXPECT_EQ(items.size(), c.items) << c.what;
+    // What is handed out lies inside the file.
+    for (const auto i : items)
+      EXPECT_TRUE(i.data() >= c.data.data() && i.data() + i.size() <= c.data.data() + c.data.size());
+  }
+  EXPECT_EQ(idListItems(listOf(good))[2], exe);
+  // IDListSize past the end of the file, and a file cut inside it.
+  std::string data = listOf(good);
   data[76] = '\xFF';
   data[77] = '\x7F';
-  EXPECT_EQ(targetIDList(data), "");
-  EXPECT_EQ(targetIDList(data.substr(0, 77)), "");
+  EXPECT_TRUE(idListItems(data).empty());
+  EXPECT_TRUE(idListItems(data.substr(0, 77)).empty());
+}
+
+// The path comes from the items: This PC, a drive, then each entry's long
+// name (else its primary name), in the layouts of the Windows versions.
+TEST(LnkIDList, PathFromTheItems) {
+  auto path = [](const std::vector<std::string>& items, const std::string& info = {}) {
+    return lb::file(lb::kIDList | (info.empty() ? 0 : lb::kLinkInfo), lb::idList(items), info, {}, {});
+  };
+  const std::string root = lb::rootItem(), drive = lb::driveItem();
+  auto folder = [](std::string primary, std::u16string longName, std::uint16_t version = 9) {
+    return lb::fileItem(
+        {.type = 0x31, .primary = std::move(primary), .longName = std::move(longName), .version = version});
+  };
+  const std::string app = lb::fileItem({.primary = "APP~1.EXE", .longName = u"app de prueba.exe"});
+  // The sample of the published format: a shortcut to C:\test\a.txt that
+  // Windows wrote, version 7 blocks (its item ID list, terminator included).
+  const std::string sample = lb::file(
+      lb::kIDList,
+      "\x14\x00\x1F\x50\xE0\x4F\xD0\x20\xEA\x3A\x69\x10\xA2\xD8\x08\x00\x2B\x30\x30\x9D\x19\x00\x2F\x43\x3A\x5C\x00\x00"
+      "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x46\x00\x31\x00\x00\x00\x00\x00\x2C\x39\x69"
+      "\xA3\x10\x00\x74\x65\x73\x74\x00\x00\x32\x00\x07\x00\x04\x00\xEF\xBE\x2C\x39\x65\xA3\x2C\x39\x69\xA3\x26\x00\x00"
+      "\x00\x03\x1E\x00\x00\x00\x00\xF5\x1E\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x74\x00\x65\x00\x73\x00\x74\x00\x00"
+      "\x00\x14\x00\x48\x00\x32\x00\x00\x00\x00\x00\x2C\x39\x69\xA3\x20\x00\x61\x2E\x74\x78\x74\x00\x34\x00\x07\x00\x04"
+      "\x00\xEF\xBE\x2C\x39\x69\xA3\x2C\x39\x69\xA3\x26\x00\x00\x00\x2D\x6E\x00\x00\x00\x00\x96\x01\x00\x00\x00\x00\x00"
+      "\x00\x00\x00\x00\x00\x61\x00\x2E\x00\x74\x00\x78\x00\x74\x00\x00\x00\x14\x00\x00\x00"sv,
+      {}, {}, {});
+  // A folder entry with one byte changed: the block's signature, the
+  // block's offset (the item's last 2 bytes), the long name's terminator.
+  const std::string datos = folder("DATOS", u"Datos viejos");
+  const std::size_t block = u16(datos, datos.size() - 2);
+  std::string badSignature = datos, pastTheItem = datos, cutName = datos;
+  badSignature[block + 4] = 'x';
+  pastTheItem[datos.size() - 2] = '\x7F';
+  cutName[datos.size() - 4] = 'x';
+  std::string tiny(20, '\0');
+  lb::set32(tiny, 0, 20);
+
+  const LnkCase cases[] = {
+      {"the published sample", sample, "C:\\test\\a.txt"},
+      {"long names, version 9",
+       path({root, drive, folder("PROGRA~1", u"Program Files"), folder("AO~1", u"Año 2024"), app}),
+       "C:\\Program Files\\Año 2024\\app de prueba.exe"},
+      {"versions 3, 7 and 8",
+       path({root, drive, folder("XP", u"Versión 3", 3), folder("V7", u"Versión 7", 7), folder("V8", u"Versión 8", 8)}),
+       "C:\\Versión 3\\Versión 7\\Versión 8"},
+      {"no block: the primary name, 0xF3 is ó", path({root, drive, folder("Canci\xF3n", u"", 0)}), "C:\\Canción"},
+      {"UTF-16 primary name", path({root, drive, lb::fileItem({.type = 0x36, .primary = "u.exe", .version = 0})}),
+       "C:\\u.exe"},
+      {"a block that is not one: the primary name", path({root, drive, badSignature}), "C:\\DATOS"},
+      {"a block past the item: the primary name", path({root, drive, pastTheItem}), "C:\\DATOS"},
+      {"a long name without its end: the primary name", path({root, drive, cutName}), "C:\\DATOS"},
+      {"an older block without a long name", path({root, drive, folder("VIEJO", u"Nuevo", 2)}), "C:\\VIEJO"},
+      {"the drive itself", path({root, lb::driveItem("d:\\", 0x23)}), "d:\\"},
+      {"beside a LinkInfo", path({root, drive, app}, lb::linkInfo({.unicodeBase = u"C:\\info.exe"})),
+       "C:\\app de prueba.exe"},
+      // Lists the shell alone could resolve, or that name no file.
+      {"network places", path({lb::rootItem(lb::kNetworkPlaces), drive, app}), ""},
+      {"a drive without This PC", path({drive, app}), ""},
+      {"This PC alone", path({root}), ""},
+      {"a shell extension in the volume range", path({root, lb::driveItem("C:\\", 0x2E), app}), ""},
+      {"a volume item without a drive", path({root, lb::driveItem("C:", 0x2F), app}), ""},
+      {"an item of no folder", path({root, drive, lb::item(std::string(60, '\0')), app}), ""},
+      {"a control panel item", path({root, drive, lb::item("\x71" + std::string(30, 'c'))}), ""},
+      {"a name with a separator", path({root, drive, folder("X", u"..\\..\\Windows"), app}), ""},
+      {"a name that climbs", path({root, drive, folder("X", u".."), app}), ""},
+      {"a name with a colon", path({root, drive, folder("X", u"a:b"), app}), ""},
+      {"a name with a control character", path({root, drive, folder("X", u"a\tb"), app}), ""},
+      {"an empty name", path({root, drive, folder("", u"", 0), app}), ""},
+      {"a LinkInfo too small: no target at all", path({root, drive, app}, tiny), ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(idListTarget(c.data), c.want) << c.what;
+}
+
+// Every truncation of a shortcut holding only an item ID list gives the
+// full path or nothing, never a part of it.
+TEST(LnkIDList, EveryTruncationIsSafe) {
+  const std::string data = lb::file(
+      lb::kIDList,
+      lb::idList({lb::rootItem(), lb::driveItem(), lb::fileItem({.type = 0x31, .primary = "D", .longName = u"Datos"}),
+                  lb::fileItem({.primary = "A.EXE", .longName = u"a.exe"})}),
+      {}, {}, {});
+  const std::string full = idListTarget(data);
+  ASSERT_EQ(full, "C:\\Datos\\a.exe");
+  for (std::size_t n = 0; n < data.size(); ++n) {
+    const std::string got = idListTarget(std::string_view(data).substr(0, n));
+    EXPECT_TRUE(got.empty() || got == full) << n;
+  }
 }
 
 TEST(LnkReaders, IntegersAndStringsOutsideTheData) {

@@ -32,6 +32,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 
 import e2e_util  # noqa: E402
+import tmux_pane  # noqa: E402
 from e2e_util import native  # noqa: E402
 
 BINARY, EMULATOR, UNITTEST_ARGV = e2e_util.options("test_apps_wine.py", extra=("--standin",))
@@ -44,6 +45,10 @@ UNINSTALL32 = r"Software\WOW6432Node\Microsoft\Windows\CurrentVersion\Uninstall"
 APP_PATHS = r"Software\Microsoft\Windows\CurrentVersion\App Paths"
 APP_PATHS32 = r"Software\WOW6432Node\Microsoft\Windows\CurrentVersion\App Paths"
 RULE = "-" * 64
+# A shortcut of the project's fuzz corpus: 64 items of no known type in its
+# item ID list and a LinkInfo past the end of the file. Handed to the shell,
+# that list took time doubling with each item, so --apps never ended.
+HANG_LNK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures", "idlist-hang.lnk")
 
 
 # --- Shell Link files: only the fields the reader looks at carry meaning;
@@ -208,7 +213,15 @@ def shortcuts():
         # Anything in the Windows folder is left out.
         ("user", "Qlv Notas.lnk", shell_link(
             ID_LIST | LINK_INFO | UNICODE, link_info(r"C:\windows\notepad.exe"))),
+        # A malformed shortcut costs nothing but itself, in both folders.
+        ("common", "Qlv Roto.lnk", hang_lnk()),
+        ("user", "QlvJuegos/Qlv Roto.lnk", hang_lnk()),
     ]
+
+
+def hang_lnk():
+    with open(HANG_LNK, "rb") as f:
+        return f.read()
 
 
 # What the term "qlv" lists, in order. Herramienta Beta matches through the
@@ -232,7 +245,7 @@ EXPECTED = [
     # An accented initial sorts after every plain letter.
     {"name": "Ómega Qlv", "dir": r"C:\Qlvómega", "exe": r"C:\Qlvómega\omega.exe"},
 ]
-ABSENT = ["Oculto", "QLV ZETA", "Desinstalar", "Notas", "notepad", "unins000"]
+ABSENT = ["Oculto", "QLV ZETA", "Desinstalar", "Notas", "notepad", "unins000", "Roto"]
 
 
 def sort_key(app):
@@ -327,7 +340,13 @@ class InstalledApps(unittest.TestCase):
         return run_batch(cls.tmp, cls.env, name, lines)
 
     def run_apps(self, *args):
-        return e2e_util.run_program(["--apps"] + list(args), self.env, 120)
+        # A listing takes about a second under Wine; one that hangs is ended
+        # (with whatever Wine still runs for it) and fails.
+        try:
+            return e2e_util.run_program(["--apps"] + list(args), self.env, 30)
+        except subprocess.TimeoutExpired:
+            subprocess.run(["wineserver", "-k"], env=self.env, timeout=60)
+            raise AssertionError("--apps %s did not end within 30 s" % " ".join(args))
 
     def test_fixture_holds_an_unexpanded_value(self):
         self.assertRegex(self.setup_output, r"REG_EXPAND_SZ\s+%ProgramFiles%\\QlvAlfa\\alfa\.exe,0\n")
@@ -360,11 +379,109 @@ class InstalledApps(unittest.TestCase):
         for word in ABSENT:
             self.assertNotIn(word, out)
 
+    def test_a_malformed_shortcut_costs_only_itself(self):
+        # It ends (run_apps allows 30 s for a run of about a second) with
+        # everything else listed.
+        self.assertEqual(len(hang_lnk()), 5332)
+        code, out, err = self.run_apps("--json", "qlv")
+        self.assertEqual((code, err), (0, ""))
+        self.assertEqual([json.loads(l) for l in out.splitlines()], EXPECTED)
+
+    def test_full_screen_search_of_apps(self):
+        """The full-screen mode's application search uses the same reader:
+        with the malformed shortcut in the Start menu, it lists the apps."""
+        env = dict(self.env)
+        env.pop("TMUX", None)
+        pane = tmux_pane.Pane(env, self.tmp, wine=True, timeout=60)
+        self.addCleanup(pane.close)
+        pane.run(" ".join(tmux_pane.shell_quote(a) for a in EMULATOR + [BINARY]) + "; echo EXIT=$?")
+        pane.wait_text("► Buscar", 90)
+        pane.type("qlv")
+        pane.wait(lambda s: "qlv" in next((l for l in s.split("\n") if "Buscar" in l), ""), "the typed term", 90)
+        # The kind is the third field; from Carpetas, Left wraps to Apps.
+        pane.keys("Tab", "Tab")
+        pane.wait_text("► Tipo")
+        pane.keys("Left")
+        pane.wait_text("no se aplica a las apps")
+        pane.keys("Enter")
+        screen = pane.wait_text("%d apps encontradas" % len(EXPECTED))
+        for app in EXPECTED:
+            self.assertIn(app["name"], screen)
+        self.assertNotIn("Roto", screen)
+        pane.keys("Escape")
+        pane.wait_text("EXIT=0", 30)
+
     def test_no_match_exits_1(self):
         code, out, err = self.run_apps("qlv-ninguna")
         self.assertEqual((code, err), (1, ""))
         self.assertRegex(out, '^Buscando apps "qlv-ninguna" entre los programas instalados\n\n' + RULE +
                          r"\nResultados : sin coincidencias\nTiempo     : [\d,]+ ms\n$")
+
+
+WINE_DRIVES = r"HKLM\Software\Wine\Drives"
+
+
+def restart_wine(env):
+    """Wine's drive types are read when its server starts."""
+    subprocess.run(["wineserver", "-k"], env=env, timeout=60)
+    subprocess.run(["wineserver", "-w"], env=env, timeout=60)
+    e2e_util.warm_up_wine()
+
+
+@unittest.skipUnless(WINE, "drive types: Windows build under Wine only")
+class NetworkDrive(unittest.TestCase):
+    """A path on a network drive is never looked at: a share that does not
+    answer would hold the whole list. Wine makes a drive letter a network
+    drive by its registry; the same program reached through C: is the
+    control."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.drive_c = os.path.join(PREFIX, "drive_c")
+        cls.env = dict(os.environ, LC_ALL="C.UTF-8", WINEDEBUG="-all")
+        cls.tmp = tempfile.mkdtemp(prefix="quelvo-netdrive-e2e-")
+        cls.addClassCleanup(shutil.rmtree, cls.tmp, ignore_errors=True)
+        cls.env["QLV_CONFIG"] = native(os.path.join(cls.tmp, "config.toml"))
+        dosdevices = os.path.join(PREFIX, "dosdevices")
+        cls.letter = next((l for l in "yxwv" if not os.path.lexists(os.path.join(dosdevices, l + ":"))), None)
+        if cls.letter is None:
+            raise unittest.SkipTest("no free drive letter among Y: to V: in the test prefix")
+        share = os.path.join(cls.tmp, "share")
+        os.makedirs(os.path.join(share, "QlvRed"))
+        with open(os.path.join(share, "QlvRed", "red.exe"), "wb") as f:
+            f.write(b"MZ" + bytes(62))
+        device = os.path.join(dosdevices, cls.letter + ":")
+        local = os.path.join(cls.drive_c, "QlvRedLocal")
+        _, user = programs_folders(cls.drive_c)
+        links = [os.path.join(user, name) for name in ("Qlv Red.lnk", "Qlv Red Local.lnk")]
+        cls.addClassCleanup(restart_wine, cls.env)
+        cls.addClassCleanup(run_batch, cls.tmp, cls.env, "cleanup",
+                            ['reg delete "%s" /v %s: /f >nul 2>&1' % (WINE_DRIVES, cls.letter)])
+        for path in [device, local] + links:
+            cls.addClassCleanup(lambda p=path: os.path.lexists(p) and os.remove(p))
+        os.symlink(share, device)
+        os.symlink(os.path.join(share, "QlvRed"), local)
+        for path, drive in zip(links, (cls.letter.upper(), "C")):
+            folder = r"%s:\Qlv%s" % (drive, "Red" if drive != "C" else "RedLocal")
+            with open(path, "wb") as f:
+                f.write(shell_link(LINK_INFO | UNICODE, link_info(folder + r"\red.exe")))
+        code, out = run_batch(cls.tmp, cls.env, "setup",
+                              ['reg add "%s" /v %s: /t REG_SZ /d network /f >nul' % (WINE_DRIVES, cls.letter),
+                               "if errorlevel 1 exit /b 1"])
+        if code != 0:
+            raise AssertionError("marking the network drive failed (%d):\n%s" % (code, out))
+        restart_wine(cls.env)
+
+    def test_a_program_on_a_network_drive_is_not_listed(self):
+        # The file is there for Wine on both drives.
+        code, out = run_batch(self.tmp, self.env, "check",
+                              [r"if exist %s:\QlvRed\red.exe echo EN-LA-RED" % self.letter,
+                               r"if exist C:\QlvRedLocal\red.exe echo EN-C"])
+        self.assertEqual((code, out.split()), (0, ["EN-LA-RED", "EN-C"]))
+        code, out, err = e2e_util.run_program(["--apps", "--json", "qlv red"], self.env, 30)
+        self.assertEqual((code, err), (0, ""))
+        self.assertEqual([json.loads(l) for l in out.splitlines()],
+                         [{"name": "Qlv Red Local", "dir": r"C:\QlvRedLocal", "exe": r"C:\QlvRedLocal\red.exe"}])
 
 
 # Editors that only the App Paths keys name (as installers register them),
