@@ -10,7 +10,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <optional>
 #include <thread>
@@ -180,20 +182,28 @@ class PosixTerminal final : public Terminal {
 
  private:
   void readLoop(const std::function<void(Msg)>& post) {
+    using Clock = std::chrono::steady_clock;
     KeyDecoder dec;
     auto postKeys = [&post](std::vector<KeyMsg> keys) {
       for (auto& k : keys) post(std::move(k));
     };
+    // The decoder's waits (for the rest of a key, for the end of a paste)
+    // count from the last byte read: other wake-ups do not stretch them.
+    Clock::time_point lastByte = Clock::now();
     for (;;) {
+      int timeout = -1;
+      if (const auto wait = dec.Timeout()) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(lastByte + *wait - Clock::now());
+        timeout = static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+      }
       struct pollfd fds[2] = {{gState.in, POLLIN, 0}, {pipe_[0], POLLIN, 0}};
-      const int timeout = dec.Pending() ? static_cast<int>(kEscTimeout.count()) : -1;
       const int r = ::poll(fds, 2, timeout);
       if (r < 0) {
         if (errno == EINTR) continue;
         post(TerminalLostMsg{base::Error(std::string("no se pudo leer la terminal: ") + std::strerror(errno))});
         return;
       }
-      if (r == 0) {
+      if (const auto wait = dec.Timeout(); wait && Clock::now() >= lastByte + *wait) {
         postKeys(dec.Flush());
         continue;
       }
@@ -214,6 +224,7 @@ class PosixTerminal final : public Terminal {
           post(TerminalLostMsg{base::Error("la terminal se ha cerrado")});
           return;
         }
+        lastByte = Clock::now();
         postKeys(dec.Feed(std::string_view(buf, static_cast<std::size_t>(n))));
       }
     }

@@ -211,6 +211,25 @@ class DemoTest(unittest.TestCase):
         p.wait("final: [uno dostres]")
         self.assertRestored("EXIT=0")
 
+    @unittest.skipIf(WINE, "Wine's console takes no bracketed paste")
+    def test_a_paste_without_its_end_lets_keys_through(self):
+        # A paste start and text, and then its end never comes (a broken
+        # link): once the input falls silent the text is a paste, and keys
+        # are keys again.
+        p = self.pane
+        self.start()
+        p.wait("> escribe algo")
+        p.tmux("send-keys", "-t", "t", "-H", *["%02x" % b for b in b"\x1b[200~pegado"])
+        p.wait("> pegado", timeout=3)
+        p.wait("tecla: paste")
+        p.keys("C-c")
+        p.wait("tecla: ctrl+c")
+        p.type("q")
+        p.wait("> pegadoq")
+        p.keys("Escape")
+        p.wait("final: [pegadoq]")
+        self.assertRestored("EXIT=0")
+
     @unittest.skipIf(WINE, "a Unix signal to Wine is no console event of the program's")
     def test_sigterm_restores_the_terminal(self):
         self.start()
