@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The terminal UI runtime end to end: a small demo program in a real terminal
 (a private tmux server), keys in, screen out, and the terminal put back
-afterwards (no raw mode, the normal screen, a working prompt).
+afterwards (no raw mode, the normal screen, a working prompt): after a normal
+end, a crash on any thread, a signal, and a stop from outside.
 
     test_termui.py --demo PATH [--emulator wine]
 
