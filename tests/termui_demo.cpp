@@ -4,8 +4,10 @@
 //
 //   termui_demo [--pid-file FILE] [--crash-key]
 //
-// With --crash-key, the key "X" aborts the process (to test that a crash
-// puts the terminal back).
+// With --crash-key, keys crash the process, to test that a crash on any
+// thread puts the terminal back: "X" aborts on the event loop, and the stack
+// overflows on the event loop with "S", in a background command with "C"
+// and on a thread with the 1 MiB stack of a walk's workers with "W".
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "base/thread.h"
 #include "platform/console.h"
 #include "termui/spinner.h"
 #include "termui/style.h"
@@ -36,6 +39,17 @@ struct workDoneMsg {
 
 bool gCrashKey = false;
 
+volatile bool gDeeper = true;  // never false: the recursion does not end
+volatile char gSink;
+
+// Uses up the stack, a page a call, until it overflows.
+[[gnu::noinline]] void overflowStack(int depth) {
+  volatile char frame[4096];
+  frame[depth % sizeof frame] = static_cast<char>(depth);
+  if (gDeeper) overflowStack(depth + 1);
+  gSink = frame[0];  // after the call: it is no tail call
+}
+
 struct demo {
   termui::TextInput input;
   termui::Spinner spinner{{"|", "/", "-", "\\"}, 100ms, termui::Style().Bold().Foreground(6)};
@@ -52,6 +66,13 @@ struct demo {
       if (k->type == termui::KeyType::Paste) m.lastKey = "paste";
       if (k->type == termui::KeyType::Esc) return {m, termui::Quit()};
       if (gCrashKey && k->text == "X") std::abort();
+      if (gCrashKey && k->text == "S") overflowStack(0);
+      if (gCrashKey && k->text == "C")
+        return {m, termui::Cmd([] {
+                  overflowStack(0);
+                  return termui::Msg();
+                })};
+      if (gCrashKey && k->text == "W") new base::Thread([] { overflowStack(0); }, 1u << 20);
       if (k->text == "!") {
         const int next = done + 1;
         return {m, termui::Cmd([next] {

@@ -17,6 +17,7 @@ struct Thread::State {
   bool joinable = false;
 
   static void* run(void* arg) {
+    ReserveCrashStack();
     static_cast<State*>(arg)->body();
     return nullptr;
   }
@@ -26,7 +27,7 @@ Thread::Thread(std::function<void()> body, std::size_t stack_bytes) : state_(std
   state_->body = std::move(body);
   pthread_attr_t attr;
   pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, stack_bytes);
+  if (stack_bytes > 0) pthread_attr_setstacksize(&attr, stack_bytes);
   const int rc = pthread_create(&state_->handle, &attr, &State::run, state_.get());
   pthread_attr_destroy(&attr);
   // Without threads a walk cannot run at all; there is nothing sensible to
@@ -34,6 +35,10 @@ Thread::Thread(std::function<void()> body, std::size_t stack_bytes) : state_(std
   if (rc != 0) std::abort();
   state_->joinable = true;
 }
+
+Thread::Thread() = default;
+
+Thread::Thread(std::function<void()> body) : Thread(std::move(body), 0) {}
 
 Thread::Thread(Thread&&) noexcept = default;
 

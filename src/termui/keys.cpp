@@ -15,6 +15,9 @@ KeyMsg key(KeyType t, std::string text = {}) { return KeyMsg{t, std::move(text)}
 
 // Key parameters are small numbers; a longer one is no key of any terminal.
 constexpr int kMaxParamDigits = 5;
+// Nor is a sequence with this many parameter bytes: it is dropped there, so
+// that bytes that never end a sequence are not held without bound.
+constexpr std::size_t kMaxParamBytes = 32;
 
 // Reads the number at params[i] into `value` (0 when there is none) and moves
 // past it; false when it has too many digits.
@@ -100,6 +103,21 @@ KeyMsg controlKey(unsigned char c) {
   return key(KeyType::Other);
 }
 
+// A pasted line break is "\n", whatever the terminal sent ("\r\n" or "\r").
+std::string pasteText(std::string_view bytes) {
+  std::string text;
+  text.reserve(bytes.size());
+  for (std::size_t j = 0; j < bytes.size(); ++j) {
+    if (bytes[j] == '\r') {
+      text += '\n';
+      if (j + 1 < bytes.size() && bytes[j + 1] == '\n') ++j;
+    } else {
+      text += bytes[j];
+    }
+  }
+  return text;
+}
+
 // Bytes a UTF-8 sequence starting with `lead` needs in all; a byte that
 // starts none stands alone.
 std::size_t utf8Length(unsigned char lead) { return std::max<std::size_t>(base::SequenceLength(lead), 1); }
@@ -111,28 +129,50 @@ std::vector<KeyMsg> KeyDecoder::Feed(std::string_view bytes) {
   return parse(false);
 }
 
+std::optional<std::chrono::milliseconds> KeyDecoder::Timeout() const {
+  if (inPaste_) return kPasteTimeout;
+  if (!buf_.empty()) return kEscTimeout;
+  return std::nullopt;
+}
+
 std::vector<KeyMsg> KeyDecoder::Flush() { return parse(true); }
+
+// Where a piece of a paste ends, near `at`: never inside a character (back
+// to its first byte; a well-formed one has at most three after it) nor
+// between the CR and LF of one line break.
+std::size_t KeyDecoder::pasteCut(std::size_t from, std::size_t at) const {
+  auto continuation = [this](std::size_t k) { return (static_cast<unsigned char>(buf_[k]) & 0xC0) == 0x80; };
+  std::size_t c = at;
+  for (int k = 0; k < 3 && c > from + 1 && continuation(c); ++k) --c;
+  if (continuation(c)) c = at;  // no character there to keep whole
+  if (buf_[c - 1] == '\r' && buf_[c] == '\n') ++c;
+  return c;
+}
 
 std::vector<KeyMsg> KeyDecoder::parse(bool final) {
   std::vector<KeyMsg> out;
+  auto paste = [this, &out](std::size_t from, std::size_t to) {
+    std::string text = pasteText(std::string_view(buf_).substr(from, to - from));
+    if (!text.empty()) out.push_back(KeyMsg{KeyType::Paste, std::move(text)});
+  };
   std::size_t i = 0;
   const std::size_t n = buf_.size();
-  while (i < n) {
+  while (i < n || (final && inPaste_)) {
     if (inPaste_) {
       const std::size_t end = buf_.find(kPasteEnd, i);
-      if (end == std::string::npos) break;  // the rest of the paste is still coming
-      std::string text;
-      for (std::size_t j = i; j < end; ++j) {
-        if (buf_[j] == '\r') {
-          text += '\n';
-          if (j + 1 < end && buf_[j + 1] == '\n') ++j;
-        } else {
-          text += buf_[j];
-        }
+      const std::size_t stop = end == std::string::npos ? n : end;
+      // A long paste goes in pieces. While its end is not in sight, a piece
+      // is cut only once the bytes after it could hold a whole end marker
+      // begun inside it: the pieces are the same however the bytes came.
+      while (stop - i > pastePiece_ && (end != std::string::npos || final || n - i >= pastePiece_ + kPasteEnd.size())) {
+        const std::size_t cut = pasteCut(i, i + pastePiece_);
+        paste(i, cut);
+        i = cut;
       }
-      if (!text.empty()) out.push_back(KeyMsg{KeyType::Paste, std::move(text)});
+      if (end == std::string::npos && !final) break;  // the rest of the paste is still coming
+      paste(i, stop);
       inPaste_ = false;
-      i = end + kPasteEnd.size();
+      i = end == std::string::npos ? n : end + kPasteEnd.size();
       continue;
     }
 
@@ -147,7 +187,13 @@ std::vector<KeyMsg> KeyDecoder::parse(bool final) {
       const char next = buf_[i + 1];
       if (next == '[') {
         std::size_t j = i + 2;
-        while (j < n && static_cast<unsigned char>(buf_[j]) >= 0x20 && static_cast<unsigned char>(buf_[j]) <= 0x3F) ++j;
+        while (j < n && j - i - 2 < kMaxParamBytes && static_cast<unsigned char>(buf_[j]) >= 0x20 &&
+               static_cast<unsigned char>(buf_[j]) <= 0x3F)
+          ++j;
+        if (j - i - 2 >= kMaxParamBytes) {
+          i = j;
+          continue;
+        }
         if (j >= n) {
           if (!final) break;
           out.push_back(key(KeyType::Esc));  // half a sequence that never ended

@@ -64,7 +64,7 @@ TEST(TermuiKeys, DecodesCompleteInput) {
   for (const auto& c : cases) {
     KeyDecoder d;
     EXPECT_EQ(names(d.Feed(c.bytes)), c.keys) << testing::PrintToString(c.bytes);
-    EXPECT_FALSE(d.Pending()) << testing::PrintToString(c.bytes);
+    EXPECT_FALSE(d.Timeout()) << testing::PrintToString(c.bytes);
   }
 }
 
@@ -72,7 +72,7 @@ TEST(TermuiKeys, WaitsForSplitInputAndTimesOutALoneEsc) {
   KeyDecoder d;
   // A sequence and a character split across reads.
   EXPECT_EQ(names(d.Feed("\x1b")), "");
-  EXPECT_TRUE(d.Pending());
+  EXPECT_EQ(d.Timeout(), kEscTimeout);
   EXPECT_EQ(names(d.Feed("[")), "");
   EXPECT_EQ(names(d.Feed("1;5")), "");
   EXPECT_EQ(names(d.Feed("C\xC3")), "ctrl+right");
@@ -80,17 +80,92 @@ TEST(TermuiKeys, WaitsForSplitInputAndTimesOutALoneEsc) {
   // The Esc key: nothing follows in time.
   EXPECT_EQ(names(d.Feed("\x1b")), "");
   EXPECT_EQ(names(d.Flush()), "esc");
-  EXPECT_FALSE(d.Pending());
+  EXPECT_FALSE(d.Timeout());
   // Half a sequence that never ends does not swallow later keys.
   d.Feed("\x1b[1;");
   EXPECT_EQ(names(d.Flush()), "esc");
   EXPECT_EQ(names(d.Feed("x")), "'x'");
   // A paste split across reads, its end marker too.
   EXPECT_EQ(names(d.Feed("\x1b[200~hola ")), "");
-  EXPECT_FALSE(d.Pending());  // a paste waits without a timeout
-  EXPECT_EQ(names(d.Flush()), "");
+  EXPECT_EQ(d.Timeout(), kPasteTimeout);  // far longer than a key's
   EXPECT_EQ(names(d.Feed("mundo\x1b[20")), "");
   EXPECT_EQ(names(d.Feed("1~")), "'hola mundo'(paste)");
+  EXPECT_FALSE(d.Timeout());
+}
+
+// A paste whose end never comes is taken as it stands once the input falls
+// silent, and the keys after it are keys: Ctrl+C, q and Esc work again.
+TEST(TermuiKeys, APasteWithoutItsEndEndsInSilence) {
+  KeyDecoder d;
+  EXPECT_EQ(names(d.Feed("\x1b[200~C:\\Users\r\nAna\x03q")), "");
+  EXPECT_EQ(d.Timeout(), kPasteTimeout);
+  EXPECT_EQ(names(d.Flush()), "'C:\\Users\nAna\x03q'(paste)");
+  EXPECT_FALSE(d.Timeout());
+  EXPECT_EQ(names(d.Feed("\x03q\x1b")), "ctrl+c,'q'");
+  EXPECT_EQ(names(d.Flush()), "esc");
+  // An end marker cut short by the silence is text, and what follows is keys.
+  d.Feed("\x1b[200~ab\x1b[20");
+  EXPECT_EQ(names(d.Flush()), "'ab\x1b[20'(paste)");
+  EXPECT_EQ(names(d.Feed("x")), "'x'");
+  // A paste with nothing in it, silent: nothing, and keys again.
+  d.Feed("\x1b[200~");
+  EXPECT_EQ(names(d.Flush()), "");
+  EXPECT_EQ(names(d.Feed("\r")), "enter");
+}
+
+// A long paste reaches the program in pieces as it arrives, so the decoder
+// holds at most a piece, whether or not the paste ever ends. Pieces keep
+// characters and line breaks whole, and are the same however the bytes
+// came; the end of the paste still ends it.
+TEST(TermuiKeys, LongPastesComeInPieces) {
+  struct Case {
+    std::string text;    // pasted, between the markers
+    std::string pieces;  // with pieces of 8 bytes
+  } cases[] = {
+      {"0123456789abcdefXYZ", "'01234567'(paste),'89abcdef'(paste),'XYZ'(paste)"},
+      {"01234567", "'01234567'(paste)"},
+      {"abcdefg\r\nhij", "'abcdefg\n'(paste),'hij'(paste)"},        // not between CR and LF
+      {"abcdefg\xC3\xB1x", "'abcdefg'(paste),'\xC3\xB1x'(paste)"},  // nor inside ñ
+      {"abcdef\xF0\x9F\x98\x80xyz", "'abcdef'(paste),'\xF0\x9F\x98\x80xyz'(paste)"},
+  };
+  for (const Case& c : cases) {
+    const std::string bytes = "\x1b[200~" + c.text + "\x1b[201~" + "q";
+    KeyDecoder whole(8), bytewise(8);
+    EXPECT_EQ(names(whole.Feed(bytes)), c.pieces + ",'q'") << testing::PrintToString(c.text);
+    std::vector<KeyMsg> keys;
+    for (char b : bytes) {
+      for (KeyMsg& k : bytewise.Feed(std::string(1, b))) keys.push_back(std::move(k));
+      EXPECT_LE(bytewise.Held(), 8u + 6u);
+    }
+    EXPECT_EQ(names(keys), c.pieces + ",'q'") << testing::PrintToString(c.text);
+  }
+
+  // A paste that never ends, arriving without pause: pieces as it comes.
+  KeyDecoder d(8);
+  EXPECT_EQ(names(d.Feed("\x1b[200~" + std::string(30, 'a'))), "'aaaaaaaa'(paste),'aaaaaaaa'(paste),'aaaaaaaa'(paste)");
+  EXPECT_LE(d.Held(), 14u);
+  EXPECT_EQ(names(d.Flush()), "'aaaaaa'(paste)");
+
+  // The real piece: a 1 MB paste is held 64 KB at a time.
+  KeyDecoder big;
+  std::size_t pasted = 0;
+  for (KeyMsg& k : big.Feed("\x1b[200~" + std::string(1 << 20, 'x'))) pasted += k.text.size();
+  EXPECT_LE(big.Held(), kPastePiece + 6);
+  for (KeyMsg& k : big.Flush()) pasted += k.text.size();
+  EXPECT_EQ(pasted, 1u << 20);
+}
+
+// Nor does a sequence whose parameters never end hold its bytes: past any
+// key's length it is no key, and the input goes on.
+TEST(TermuiKeys, ASequenceThatNeverEndsIsDropped) {
+  KeyDecoder d;
+  d.Feed("\x1b[" + std::string(31, ';'));
+  EXPECT_EQ(d.Held(), 33u);  // a sequence still, waiting for its end
+  const std::vector<KeyMsg> keys = d.Feed(std::string(1000, ';') + "x");
+  EXPECT_LE(d.Held(), 40u);
+  ASSERT_FALSE(keys.empty());
+  EXPECT_EQ(keys.back().text, "x");
+  EXPECT_EQ(names(d.Feed("\x1b[A")), "up");
 }
 
 }  // namespace

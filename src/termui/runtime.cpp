@@ -8,6 +8,7 @@
 #include <queue>
 #include <thread>
 
+#include "base/thread.h"
 #include "termui/cmd_internal.h"
 #include "termui/render.h"
 #include "termui/terminal.h"
@@ -168,7 +169,7 @@ class Loop {
 }  // namespace
 
 struct Workers::Worker {
-  std::thread thread;
+  base::Thread thread;
   std::atomic<bool> done{false};
 };
 
@@ -180,7 +181,7 @@ void Workers::Start(std::function<void()> fn) {
     return true;
   });
   auto w = std::make_shared<Worker>();
-  w->thread = std::thread([fn = std::move(fn), done = w.get()]() mutable {
+  w->thread = base::Thread([fn = std::move(fn), done = w.get()]() mutable {
     fn();
     fn = nullptr;  // the command's captures go before the thread counts as done
     done->done.store(true, std::memory_order_release);

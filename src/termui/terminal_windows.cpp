@@ -15,9 +15,9 @@
 #include <atomic>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "base/thread.h"
 #include "base/utf16.h"
 #include "termui/cells_windows.h"
 #include "termui/keys_windows.h"
@@ -79,6 +79,10 @@ BOOL WINAPI onControl(DWORD event) {
   return FALSE;
 }
 
+// An exception no one handles, on any thread, a stack overflow included
+// (the threads keep room for this, see base::ReserveCrashStack). The
+// console goes back first; then the exception takes its course (the
+// previous filter, then the system's report), which ends the process.
 LONG WINAPI onCrash(EXCEPTION_POINTERS* info) {
   restoreConsole();
   return gState.previousFilter ? gState.previousFilter(info) : EXCEPTION_CONTINUE_SEARCH;
@@ -119,6 +123,9 @@ class WindowsTerminal final : public Terminal {
     stop_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 
     gState.active.store(true);
+    // The loop runs on this thread: like every thread of the program it
+    // keeps room for the crash filter after a stack overflow.
+    base::ReserveCrashStack();
     SetConsoleCtrlHandler(onControl, TRUE);
     gState.previousFilter = SetUnhandledExceptionFilter(onCrash);
     previousAbort_ = signal(SIGABRT, onAbort);
@@ -156,7 +163,7 @@ class WindowsTerminal final : public Terminal {
     post_ = std::move(post);
     last_ = Size();
     gState.post.store(&post_);
-    reader_ = std::thread([this] { readLoop(); });
+    reader_ = base::Thread([this] { readLoop(); });
   }
 
   void Draw(const Grid& grid, const View& view) override {
@@ -297,7 +304,7 @@ class WindowsTerminal final : public Terminal {
   bool wine_ = false;
   WORD defaultAttr_ = FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_BLUE;
   HANDLE stop_ = nullptr;
-  std::thread reader_;
+  base::Thread reader_;
   std::function<void(Msg)> post_;
   WindowSizeMsg last_;
   bool handlersSet_ = false;

@@ -19,7 +19,7 @@ void Reaper::Take(std::shared_ptr<void> work) {
     std::lock_guard lock(mu_);
     if (!closed_) {
       queue_.push_back(std::move(work));
-      if (!thread_.joinable()) thread_ = std::thread([this] { loop(); });
+      if (!thread_.joinable()) thread_ = base::Thread([this] { loop(); });
       cv_.notify_one();
       return;
     }

@@ -9,7 +9,8 @@
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <thread>
+
+#include "base/thread.h"
 
 namespace tui {
 
@@ -40,7 +41,7 @@ class Reaper {
   std::deque<std::shared_ptr<void>> queue_;
   bool busy_ = false;
   bool closed_ = false;
-  std::thread thread_;
+  base::Thread thread_;
 };
 
 }  // namespace tui

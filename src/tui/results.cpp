@@ -27,6 +27,17 @@ void Results::moveCursor(int step) {
   else if (cursor >= offset + h) offset = cursor - h + 1;
 }
 
+void Results::resize(int newWidth, int newHeight) {
+  width = newWidth;
+  height = newHeight;
+  // A taller list area shows rows from further up rather than blank lines;
+  // a shorter one may leave the selection below it, and scrolls as a step of
+  // nothing does, the selection on the last row shown.
+  const int n = static_cast<int>(rows.size());
+  offset = std::clamp(offset, 0, std::max(n - listHeight(), 0));
+  moveCursor(0);
+}
+
 const search::Result& Results::selected() const { return rows[static_cast<std::size_t>(cursor)]; }
 
 Intent Results::intent(Intent::Act act) const {

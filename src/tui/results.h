@@ -77,6 +77,9 @@ struct Results {
   void showDetails(const std::string& path, const search::SizeInfo& info, base::Time mod, const base::Error& err);
   void showStatus(std::string text, bool failed);
 
+  // A new window size; the selection stays in view.
+  void resize(int newWidth, int newHeight);
+
   int listHeight() const;
   void moveCursor(int step);
   const search::Result& selected() const;

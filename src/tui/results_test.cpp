@@ -113,6 +113,37 @@ TEST(Results, ScrollingKeepsTheSelectionVisibleAndNoFurther) {
   EXPECT_EQ(m.results.offset, 83);
 }
 
+// After every window size the selected row is on the screen, and a taller
+// window fills its list from further up rather than with blank lines.
+TEST(Results, AResizeKeepsTheSelectionInView) {
+  struct Case {
+    int rows, cursor, offset;  // before, in a 30-row window (23 rows shown)
+    int height;                // the new window height
+    int wantOffset;
+  } cases[] = {
+      {30, 29, 7, 10, 27},    // the last row, 3 rows shown: it ends the list
+      {30, 5, 0, 10, 3},      // below the shorter list: scrolled to its last row
+      {30, 1, 0, 10, 0},      // still shown: nothing moves
+      {30, 29, 27, 30, 7},    // back to the taller window: the list fills it
+      {30, 12, 5, 30, 5},     // nothing to fill: the view stays
+      {30, 20, 15, 3, 20},    // a single row shown: the selection
+      {100, 50, 40, 40, 40},  // taller, the list still longer: the view stays
+      {0, 0, 0, 5, 0},        // no rows
+  };
+  for (const Case& c : cases) {
+    Model m = withRows(c.rows, {}, 30);
+    m.results.cursor = c.cursor;
+    m.results.offset = c.offset;
+    m = m.Update(termui::WindowSizeMsg{40, c.height}).first;
+    const Results& r = m.results;
+    EXPECT_EQ(r.cursor, c.cursor) << c.cursor << " to " << c.height;
+    EXPECT_EQ(r.offset, c.wantOffset) << c.cursor << " to " << c.height;
+    if (c.rows > 0) {
+      EXPECT_NE(m.View().text.find(" ► "), std::string::npos) << c.cursor << " to " << c.height;
+    }
+  }
+}
+
 TEST(Results, AnEmptyListIgnoresEveryKeyButTheWaysOut) {
   auto c = std::make_shared<Calls>();
   const Model m = withRows(0, fakeActions(c));

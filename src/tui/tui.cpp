@@ -106,8 +106,7 @@ std::pair<Model, Cmd> Model::Update(const termui::Msg& msg) const {
   if (const auto* w = std::any_cast<termui::WindowSizeMsg>(&msg)) {
     Model m = *this;
     m.form.resize(w->width);
-    m.results.width = w->width;
-    m.results.height = w->height;
+    m.results.resize(w->width, w->height);
     return {std::move(m), {}};
   }
   if (std::any_cast<termui::SpinnerTickMsg>(&msg)) return onResults(results.Update(msg));

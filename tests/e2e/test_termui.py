@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The terminal UI runtime end to end: a small demo program in a real terminal
 (a private tmux server), keys in, screen out, and the terminal put back
-afterwards (no raw mode, the normal screen, a working prompt).
+afterwards (no raw mode, the normal screen, a working prompt): after a normal
+end, a crash on any thread, a signal, and a stop from outside.
 
     test_termui.py --demo PATH [--emulator wine]
 
@@ -26,6 +27,9 @@ import e2e_util
 DEMO, EMULATOR, UNITTEST_ARGV = e2e_util.options("test_termui.py", "--demo")
 WINE = e2e_util.WINE
 TIMEOUT = 60 if WINE else 10
+# Under AddressSanitizer its report of a fault ends the process, with code 1.
+with open(DEMO, "rb") as f:
+    SANITIZED = b"__asan_init" in f.read()
 
 
 class Pane:
@@ -33,7 +37,7 @@ class Pane:
 
     count = 0
 
-    def __init__(self, width=80, height=24):
+    def __init__(self, width=80, height=24, shell="bash --norc --noprofile"):
         Pane.count += 1
         self.server = "qlvtermui%d-%d" % (os.getpid(), Pane.count)
         self.dir = tempfile.mkdtemp(prefix="qlv-termui-")
@@ -41,7 +45,7 @@ class Pane:
         env.pop("TMUX", None)
         subprocess.run(["tmux", "-L", self.server, "-f", "/dev/null", "new-session", "-d", "-s", "t",
                         "-x", str(width), "-y", str(height), "-c", self.dir,
-                        "bash --norc --noprofile"], check=True, env=env)
+                        shell], check=True, env=env)
 
     def tmux(self, *args):
         return subprocess.run(["tmux", "-L", self.server, *args], check=True,
@@ -71,8 +75,26 @@ class Pane:
                 raise AssertionError("%r never appeared; screen:\n%s" % (what, "\n".join(lines)))
             time.sleep(0.05)
 
+    def flag(self, name):
+        return self.tmux("display", "-p", "-t", "t", "#{%s}" % name).strip()
+
     def alternate_on(self):
-        return self.tmux("display", "-p", "-t", "t", "#{alternate_on}").strip() == "1"
+        return self.flag("alternate_on") == "1"
+
+    def cursor_shown(self):
+        return self.flag("cursor_flag") == "1"
+
+    def modes(self):
+        """The terminal's modes as `stty -g` prints them, read from outside."""
+        return subprocess.run(["stty", "-g", "-F", self.flag("pane_tty")], check=True,
+                              capture_output=True, text=True).stdout
+
+    def raw(self):
+        """Whether the terminal is in the program's raw mode (no line
+        editing, no echo, no signals from keys)."""
+        modes = subprocess.run(["stty", "-a", "-F", self.flag("pane_tty")], check=True,
+                               capture_output=True, text=True).stdout.split()
+        return all(m in modes for m in ("-icanon", "-echo", "-isig"))
 
     def close(self):
         subprocess.run(["tmux", "-L", self.server, "kill-server"], capture_output=True)
@@ -94,6 +116,8 @@ class DemoTest(unittest.TestCase):
     def start(self, *args):
         p = self.pane
         pid = os.path.join(p.dir, "pid")
+        if not WINE:
+            self.addCleanup(self.end_leftover, pid)
         # The terminal's settings before and after, for comparison; the exit
         # line comes last, so the settings after are written once it shows.
         p.type("stty -g > before; %s --pid-file %s %s; code=$?; stty -g > after; echo EXIT=$code"
@@ -211,18 +235,145 @@ class DemoTest(unittest.TestCase):
         p.wait("final: [uno dostres]")
         self.assertRestored("EXIT=0")
 
+    @unittest.skipIf(WINE, "Wine's console takes no bracketed paste")
+    def test_a_paste_without_its_end_lets_keys_through(self):
+        # A paste start and text, and then its end never comes (a broken
+        # link): once the input falls silent the text is a paste, and keys
+        # are keys again.
+        p = self.pane
+        self.start()
+        p.wait("> escribe algo")
+        p.tmux("send-keys", "-t", "t", "-H", *["%02x" % b for b in b"\x1b[200~pegado"])
+        p.wait("> pegado", timeout=3)
+        p.wait("tecla: paste")
+        p.keys("C-c")
+        p.wait("tecla: ctrl+c")
+        p.type("q")
+        p.wait("> pegadoq")
+        p.keys("Escape")
+        p.wait("final: [pegadoq]")
+        self.assertRestored("EXIT=0")
+
+    def use_sh(self):
+        """The pane runs sh instead: unlike bash, it leaves the terminal's
+        modes as a program that ended left them, whatever ended it."""
+        self.pane.close()
+        self.pane = Pane(shell="sh")
+        self.addCleanup(self.pane.close)
+
+    def pid(self, path):
+        with open(path) as f:
+            return int(f.read())
+
+    def end_leftover(self, pid_file):
+        """Ends a demo that outlived its test (one that failed): a stopped
+        or blind one would stay behind the closed terminal."""
+        try:
+            pid = self.pid(pid_file)
+            with open("/proc/%d/cmdline" % pid, "rb") as f:
+                if b"termui_demo" in f.read():
+                    os.kill(pid, signal.SIGKILL)
+        except (OSError, ValueError):
+            pass
+
     @unittest.skipIf(WINE, "a Unix signal to Wine is no console event of the program's")
     def test_sigterm_restores_the_terminal(self):
-        self.start()
-        with open(os.path.join(self.pane.dir, "pid")) as f:
-            os.kill(int(f.read()), signal.SIGTERM)
+        self.use_sh()
+        pid = self.start()
+        os.kill(self.pid(pid), signal.SIGTERM)
         self.assertRestored("EXIT=143")
+        self.assertTrue(self.pane.cursor_shown())
 
-    def test_crash_restores_the_terminal(self):
-        self.start("--crash-key")
-        self.pane.type("X")
-        # abort(): SIGABRT on Linux; the C runtime's exit code 3 on Windows.
-        self.assertRestored("EXIT=3" if WINE else "EXIT=134")
+    def test_crash_on_any_thread_restores_the_terminal(self):
+        # An abort on the event loop, and the stack overflowing on the event
+        # loop, in a background command and on a thread with a walk worker's
+        # 1 MiB stack: the handler that puts the terminal back runs on a
+        # stack of its own.
+        if WINE:
+            # The C runtime's code for abort(). A stack overflow is left out:
+            # Wine then starts its debugger, which never lets the process end
+            # in a terminal, and on the main thread it calls no exception
+            # filter at all, so the stack guarantee and the filter that puts
+            # the console back after one stay untested here.
+            codes = {"X": 3}
+        else:
+            codes = {"X": 134, "S": 139, "C": 139, "W": 139}
+            if SANITIZED:
+                codes.update(S=1, C=1, W=1)  # the sanitizer reports the overflow
+        for key, code in codes.items():
+            with self.subTest(key=key):
+                self.use_sh()
+                self.start("--crash-key")
+                if not WINE:
+                    self.assertFalse(self.pane.cursor_shown())
+                self.pane.type(key)
+                self.assertRestored("EXIT=%d" % code)
+                if not WINE:  # Wine's console leaves tmux's cursor hidden after any exit
+                    self.assertTrue(self.pane.cursor_shown(), "the cursor is shown again")
+
+    @unittest.skipIf(WINE, "a Unix signal to Wine is no console event of the program's")
+    def test_signals_ignored_at_the_start_stay_ignored(self):
+        # Under nohup or trap '' the program neither ends nor lets the
+        # terminal go on these signals: it goes on as if they never came.
+        self.use_sh()
+        p = self.pane
+        p.type("trap '' HUP QUIT SEGV")
+        p.keys("Enter")
+        pid = self.pid(self.start())
+        # AddressSanitizer takes SIGSEGV for itself at the start, ignored or not.
+        for sig in (signal.SIGHUP, signal.SIGQUIT) + (() if SANITIZED else (signal.SIGSEGV,)):
+            os.kill(pid, sig)
+        time.sleep(0.3)
+        self.assertTrue(p.alternate_on())
+        self.assertTrue(p.raw(), "still in raw mode")
+        p.type("x")
+        p.wait("> x")
+        p.wait("tecla: x")
+        p.keys("Escape")
+        p.wait("final: [x]")
+        self.assertRestored("EXIT=0")
+
+    @unittest.skipIf(WINE, "a Unix signal to Wine is no console event of the program's")
+    def test_a_stop_from_outside_hands_the_terminal_back(self):
+        # Stopped by kill -TSTP, the program leaves the shell its terminal as
+        # it was; continued by fg, it takes it again and draws a whole frame.
+        self.use_sh()
+        p = self.pane
+        pid = os.path.join(p.dir, "pid")
+        self.addCleanup(self.end_leftover, pid)
+        # The program alone on its line: sh would go on with the rest of a
+        # list once the program stops.
+        p.type("stty -g > before")
+        p.keys("Enter")
+        p.type(command("--pid-file", pid))
+        p.keys("Enter")
+        p.wait("tecla: -")
+        p.type("a")
+        p.wait("> a")
+        with open(os.path.join(p.dir, "before")) as f:
+            before = f.read()
+
+        os.kill(self.pid(pid), signal.SIGTSTP)
+        p.wait(re.compile(r"Stopped"))
+        self.assertFalse(p.alternate_on())
+        self.assertTrue(p.cursor_shown())
+        self.assertEqual(p.modes(), before, "the shell's modes while stopped")
+
+        p.type("fg; code=$?; stty -g > after; echo EXIT=$code")
+        p.keys("Enter")
+        deadline = time.time() + TIMEOUT
+        while not (p.alternate_on() and p.raw()):
+            self.assertLess(time.time(), deadline, "never took the terminal again")
+            time.sleep(0.05)
+        # The whole frame, drawn without a key: the screen was the shell's.
+        p.wait("tecla: a")
+        p.wait("> a")
+        self.assertFalse(p.cursor_shown())
+        p.type("b")
+        p.wait("> ab")
+        p.keys("Escape")
+        p.wait("final: [ab]")
+        self.assertRestored("EXIT=0")
 
 
 if __name__ == "__main__":

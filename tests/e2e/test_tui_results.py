@@ -174,6 +174,28 @@ class ResultsTest(unittest.TestCase):
         self.assertEnded()
         self.assertFalse(os.path.exists(self.cd))
 
+    @unittest.skipIf(WINE, "Wine's console reports no window resize (the console back end's resize is a unit test)")
+    def test_a_resize_keeps_the_selection_in_view(self):
+        p = self.pane
+        self.start("--cd-file", native(self.cd), "alfa")
+        p.wait_text("30 carpetas encontradas")
+        p.keys("End")
+        chosen = selected_name(p.wait_text("· 30/30 ·"))
+        # 3 rows of the list left: the selection, at the bottom of the list, is one of them.
+        p.tmux("resize-window", "-t", "t", "-x", "40", "-y", "10")
+        s = p.wait(lambda s: s.split("\n")[6].startswith(" 30 carpetas encontradas"), "the 10-row frame")
+        self.assertTrue(s.split("\n")[4].startswith(" ► "), s)
+        self.assertEqual(selected_name(s), chosen)
+        # Back to 23 rows: the whole list fits again, the selection on its last row.
+        p.tmux("resize-window", "-t", "t", "-x", "100", "-y", "30")
+        s = p.wait_text("· 30/30 ·")
+        lines = s.split("\n")
+        self.assertTrue(lines[24].startswith(" ► "), s)
+        self.assertEqual(selected_name(s), chosen)
+        self.assertTrue(all(re.match(r"^   alfa \d\d ", l) for l in lines[2:24]), s)
+        p.keys("Escape")
+        self.assertEnded()
+
     def test_empty_result_and_ctrl_c(self):
         p = self.pane
         self.start("--cd-file", native(self.cd), "nadaparecido")
