@@ -76,14 +76,15 @@ extern const base::Error ErrExists;
 // then takes the target's name (with IfExists::Keep only while that name is
 // free, so two writers never replace each other's file). A new file gets
 // `mode` as its permissions where the file system has them (before the
-// umask); a file that is replaced keeps its own: its permission bits (and
-// owner, where the system lets us) on Linux, its hidden and system
-// attributes and an access list of its own on Windows, where a read-only
-// file is refused. On any failure the temporary file is removed and an old
-// file is left as it was; the error names `path` as given, never the
-// temporary file, which the user has never heard of. The folder must exist.
-// On Windows a rename refused for a moment (another program holding either
-// file) is tried again for about a second (files_windows.h).
+// umask); a file that is replaced keeps its own: on Linux its permission
+// bits, never wider than `mode`, and its owner where the system lets us; on
+// Windows its hidden and system attributes and an access list of its own,
+// and a read-only file is refused. On any failure the temporary file is
+// removed and an old file is left as it was; the error names `path` as
+// given, never the temporary file, which the user has never heard of. The
+// folder must exist. On Windows a rename refused for a moment (another
+// program holding either file) is tried again for about a second
+// (files_windows.h).
 base::Error WriteFileAtomic(const std::string& path, std::string_view data, unsigned mode = 0644,
                             IfExists ifExists = IfExists::Replace);
 

@@ -166,9 +166,11 @@ base::Error MakeDirs(const std::string& dir) {
 
 base::Error WriteFileAtomic(const std::string& path, std::string_view data, unsigned mode, IfExists ifExists) {
   if (path.empty() || !PathError(path).empty()) return errorAt(path, EINVAL);
-  // A file that is replaced hands on its permission bits, exactly (not
-  // through the umask): a list the user made private stays private. Set-id
-  // bits are never handed on to new content, as a write clears them too.
+  // A file that is replaced hands on its permission bits (not through the
+  // umask), never wider than those asked for: a list the user made private
+  // stays private, and a file the program keeps private (the chosen folder's
+  // 0600) stays so whatever it replaces. Set-id bits are never handed on to
+  // new content, as a write clears them too.
   struct ::stat old;
   const bool replacing = ifExists == IfExists::Replace && ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
   std::string tmp;
@@ -179,7 +181,7 @@ base::Error WriteFileAtomic(const std::string& path, std::string_view data, unsi
     // user's file); others cannot, and the file is theirs already. A file
     // system without permissions refuses both, and has no mode to lose.
     if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) std::ignore = ::fchown(fd, old.st_uid, old.st_gid);
-    std::ignore = ::fchmod(fd, old.st_mode & 0777);
+    std::ignore = ::fchmod(fd, old.st_mode & mode & 0777);
   }
   if (!writeAll(fd, data) || ::fsync(fd) != 0) {
     const int code = errno;

@@ -88,7 +88,8 @@ TEST(WriteFileAtomic, ErrorsNameTheTargetNotTheTemporaryFile) {
 
 #ifndef _WIN32
 // A new file gets the mode asked for (through the umask); a file that is
-// replaced keeps its own, exactly, so a list made private stays private.
+// replaced keeps its own, never wider than asked: a list made private stays
+// private, and what the program keeps private stays so.
 TEST(WriteFileAtomic, ANewFileGetsTheAskedModeAReplacedOneKeepsItsOwn) {
   TempDir tmp;
   const mode_t umask = ::umask(022);
@@ -105,7 +106,8 @@ TEST(WriteFileAtomic, ANewFileGetsTheAskedModeAReplacedOneKeepsItsOwn) {
     mode_t old;
     unsigned asked;
     mode_t kept;
-  } cases[] = {{0600, 0644, 0600}, {0640, 0600, 0640}, {0444, 0644, 0444}, {0666, 0600, 0666}, {04755, 0644, 0755}};
+  } cases[] = {{0600, 0644, 0600}, {0640, 0644, 0640}, {0444, 0644, 0444},
+               {0666, 0644, 0644}, {0644, 0600, 0600}, {04755, 0644, 0644}};
   for (const auto& c : cases) {
     const std::string path = tmp.write("lista.json", "viejo");
     ASSERT_EQ(::chmod(path.c_str(), c.old), 0);
