@@ -10,16 +10,22 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <unordered_map>
 
+// Built by GCC with NDEBUG, toml++'s assertions and assumptions are no-ops:
+// where a file breaks one (a date-time whose time starts with a letter), the
+// reader goes on and finds the error itself. A compiler that has
+// __builtin_assume would make them undefined behaviour.
 #define TOML_EXCEPTIONS 0
 #include <toml++/toml.h>
 
 #include "base/path.h"
 #include "base/quote.h"
 #include "base/text.h"
+#include "base/utf8.h"
 #include "config/system.h"
 #include "platform/env.h"
 #include "platform/files.h"
@@ -171,6 +177,447 @@ std::size_t tooDeepAt(std::string_view text) {
     }
   }
   return 0;
+}
+
+// What the TOML reader must never be shown. toml++ 3.3 asks of a code point
+// whether it is a blank beyond ASCII, and for U+00A1 to U+0499, U+2C5E to
+// U+3057 (U+3000 aside) and U+FB26 to U+FEFE that test runs into
+// __builtin_unreachable: undefined behaviour, which "ubicación = 1" reaches.
+// It asks it of every code point it meets outside a string; of each one
+// from the start of a bare value up to a blank, a comma, a closing bracket
+// or a "#", quotes included (it scans a number or a date ahead before it
+// judges it); and inside a multi-line basic string, of the one after a
+// backslash, of the one after the blanks that follow a backslash, and of the
+// first one after a line-ending backslash. TOML holds nothing but ASCII
+// outside strings and comments, and an escape is a backslash and an ASCII
+// character, so all of these are refused before the reader sees them, with
+// their own line and column; all but the last, which is valid TOML and goes
+// to the reader as its \u escape, the same text. Bytes that are not UTF-8 are
+// refused here too, where the position can be told exactly.
+struct Refusal {
+  std::size_t line;
+  std::size_t column;
+  std::string why;
+};
+
+// A character that the reader gets as its escape: from `column` on (the
+// reader's count), columns of `line` stand `extra` further right than in
+// the file.
+struct Widening {
+  std::size_t line;
+  std::size_t column;  // the escape's first column in the reader's text
+  std::size_t extra;
+};
+
+struct Screened {
+  std::string text;  // what the reader gets
+  std::vector<Widening> widened;
+  std::optional<Refusal> refusal;
+
+  // The file's column for a column of the reader's text.
+  std::size_t fileColumn(std::size_t line, std::size_t column) const {
+    std::size_t shift = 0;  // of the escapes wholly left of `column`
+    for (const Widening& w : widened) {
+      if (w.line != line || w.column > column) continue;
+      if (column <= w.column + w.extra) return w.column - shift;  // inside the escape: its character
+      shift += w.extra;
+    }
+    return column - shift;
+  }
+};
+
+constexpr std::string_view kNotUtf8 = "el archivo no está en UTF-8";
+constexpr std::string_view kBadEscape =
+    "secuencia de escape no válida: entre comillas dobles cada \\ empieza un escape; escribe las rutas entre "
+    "comillas simples ('C:\\dev') o dobla cada \\";
+constexpr std::string_view kLineEndingBackslash =
+    "tras la \\ que continúa un texto en la línea siguiente solo puede venir el final de la línea";
+
+std::string hexByte(unsigned char b) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  return std::string("0x") + kHex[b >> 4] + kHex[b & 0xF];
+}
+
+// Why a character that is not ASCII cannot stand outside quotes, where a key
+// or a value would.
+std::string outsideQuotes(char32_t cp, std::string_view bytes, bool inKey) {
+  std::string shown = base::Quote(bytes);
+  if (!base::IsPrintable(cp)) {
+    return "carácter invisible " + shown + " fuera de comillas: entre los elementos solo valen espacios y tabuladores";
+  }
+  if (inKey) return "una clave no puede llevar " + shown + ": las claves se escriben sin tildes, como ubicacion";
+  return shown + " fuera de comillas: los textos van entre comillas, como \"cursor\"";
+}
+
+class Screen {
+ public:
+  explicit Screen(std::string_view text) : text_(text) {}
+
+  Screened run() {
+    if (text_.starts_with("\xEF\xBB\xBF")) i_ = 3;  // the byte-order mark, which the reader skips uncounted
+    std::vector<char> open;                         // the arrays and inline tables a value opened
+    bool inHeader = false;
+    bool inKey = true;
+    bool lineStart = true;
+    while (i_ < text_.size() && !out_.refusal) {
+      const char c = text_[i_];
+      if (static_cast<unsigned char>(c) >= 0x80) {
+        const base::Rune r = base::DecodeRune(text_, i_);
+        refuse(r.valid ? outsideQuotes(r.cp, text_.substr(i_, r.size), inKey || inHeader) : notUtf8());
+        break;
+      }
+      if (c == '"' || c == '\'') {
+        string();
+        lineStart = false;
+        continue;
+      }
+      if (c == '#') {
+        comment();
+        continue;
+      }
+      if (!inKey && !inHeader && !structural(c)) {
+        bareValue();
+        lineStart = false;
+        continue;
+      }
+      step(1);
+      switch (c) {
+        case '\n':
+          if (open.empty()) inKey = lineStart = true;
+          break;
+        case ' ':
+        case '\t':
+        case '\r': break;
+        case '[':
+          if (lineStart && open.empty()) {
+            inHeader = true;
+            if (at(0) == '[') step(1);  // [[an array of tables]]
+          } else {
+            open.push_back('[');
+            inKey = false;
+          }
+          break;
+        case '{':
+          open.push_back('{');
+          inKey = true;
+          break;
+        case ']':
+        case '}':
+          if (inHeader && c == ']') {
+            inHeader = false;
+          } else if (!open.empty()) {
+            open.pop_back();
+          }
+          inKey = false;
+          break;
+        case ',':
+          if (!open.empty()) inKey = open.back() == '{';
+          break;
+        case '=': inKey = false; break;
+        default: break;
+      }
+      if (c != ' ' && c != '\t' && c != '\r' && c != '\n') lineStart = false;
+    }
+    out_.text.append(text_.substr(copied_));
+    return std::move(out_);
+  }
+
+ private:
+  char at(std::size_t ahead) const { return i_ + ahead < text_.size() ? text_[i_ + ahead] : '\0'; }
+
+  // What ends a bare value for the reader: a blank, a comma, a closing
+  // bracket or a comment.
+  static bool endsBareValue(char c) {
+    switch (c) {
+      case ' ':
+      case '\t':
+      case '\n':
+      case '\r':
+      case '\v':
+      case '\f':
+      case ',':
+      case ']':
+      case '}':
+      case '#': return true;
+      default: return false;
+    }
+  }
+
+  // What can stand where a value starts without starting a bare one.
+  static bool structural(char c) {
+    return endsBareValue(c) || c == '[' || c == '{' || c == '=' || c == '"' || c == '\'';
+  }
+
+  // A value that starts with no quote nor bracket: a number, a date, a
+  // boolean or a mistake. The reader scans it ahead up to a blank, a comma,
+  // a closing bracket or a "#", over quotes and opening brackets too, before
+  // it judges it, so a character beyond ASCII anywhere up to there is refused
+  // here: at the first quote when one came before it (1"é" is a number with
+  // something glued to it), else where it stands.
+  void bareValue() {
+    std::optional<Refusal> quote;
+    while (i_ < text_.size()) {
+      const char c = text_[i_];
+      if (endsBareValue(c)) return;
+      if (static_cast<unsigned char>(c) >= 0x80) {
+        const base::Rune r = base::DecodeRune(text_, i_);
+        if (!r.valid) {
+          refuse(notUtf8());
+        } else if (quote) {
+          out_.refusal = std::move(quote);
+        } else {
+          refuse(outsideQuotes(r.cp, text_.substr(i_, r.size), false));
+        }
+        return;
+      }
+      if ((c == '"' || c == '\'') && !quote) {
+        quote = Refusal{line_, column_, "sobra " + base::Quote(std::string_view(&text_[i_], 1)) + " después del valor"};
+      }
+      step(1);
+    }
+  }
+
+  // Moves past `bytes` bytes that make one character.
+  void step(std::size_t bytes) {
+    if (text_[i_] == '\n') {
+      ++line_;
+      column_ = 1;
+    } else {
+      ++column_;
+    }
+    i_ += bytes;
+  }
+
+  // Moves past the character at i_, which may be any; false (and refused)
+  // when it is not UTF-8.
+  bool stepChecked() {
+    const base::Rune r = base::DecodeRune(text_, i_);
+    if (!r.valid) {
+      refuse(notUtf8());
+      return false;
+    }
+    step(r.size);
+    return true;
+  }
+
+  std::string notUtf8() const {
+    return std::string(kNotUtf8) + " (byte " + hexByte(static_cast<unsigned char>(text_[i_])) +
+           "): guárdalo con la codificación UTF-8";
+  }
+
+  void refuse(std::string why) { out_.refusal = Refusal{line_, column_, std::move(why)}; }
+
+  void comment() {
+    while (i_ < text_.size() && text_[i_] != '\n') {
+      if (!stepChecked()) return;
+    }
+  }
+
+  // The string that starts at i_, up to its end: its closing quotes, the end
+  // of its line for one that is not multi-line (where the reader stops), or
+  // the end of the file.
+  void string() {
+    const char q = text_[i_];
+    const bool multiLine = at(1) == q && at(2) == q;
+    for (int k = multiLine ? 3 : 1; k > 0; --k) step(1);
+    while (i_ < text_.size()) {
+      const char c = text_[i_];
+      if (c == q) {
+        if (!multiLine) {
+          step(1);
+          return;
+        }
+        if (at(1) == q && at(2) == q) {
+          // Up to two more quotes still belong to the string.
+          for (int k = 0; k < 5 && at(0) == q; ++k) step(1);
+          return;
+        }
+        step(1);
+      } else if (c == '\n' && !multiLine) {
+        return;
+      } else if (c == '\\' && q == '"') {
+        step(1);
+        if (multiLine) {
+          if (!multiLineEscape()) return;
+        } else if (i_ < text_.size() && text_[i_] != '\n' && !stepChecked()) {
+          return;
+        }
+      } else if (!stepChecked()) {
+        return;
+      }
+    }
+  }
+
+  // After a backslash in a multi-line basic string: moves past the escape's
+  // character, or past a line-ending backslash's blanks and line breaks and
+  // the first character after them. False when refused.
+  bool multiLineEscape() {
+    std::size_t blanks = 0;
+    while (at(blanks) == ' ' || at(blanks) == '\t') ++blanks;
+    const char next = at(blanks);
+    if (next == '\n' || (next == '\r' && at(blanks + 1) == '\n')) {
+      while (at(0) == ' ' || at(0) == '\t' || at(0) == '\n' || (at(0) == '\r' && at(1) == '\n')) step(1);
+      if (i_ < text_.size() && static_cast<unsigned char>(text_[i_]) >= 0x80) return widen();
+      return true;
+    }
+    for (std::size_t k = 0; k < blanks; ++k) step(1);
+    if (i_ >= text_.size()) return true;
+    if (static_cast<unsigned char>(text_[i_]) >= 0x80) {
+      if (!base::DecodeRune(text_, i_).valid) {
+        refuse(notUtf8());
+      } else {
+        refuse(std::string(blanks == 0 ? kBadEscape : kLineEndingBackslash));
+      }
+      return false;
+    }
+    // An ASCII escape (or blanks and text, which the reader refuses).
+    if (blanks == 0) step(1);
+    return true;
+  }
+
+  // Hands the character at i_ to the reader as its \u or \U escape.
+  bool widen() {
+    const base::Rune r = base::DecodeRune(text_, i_);
+    if (!r.valid) {
+      refuse(notUtf8());
+      return false;
+    }
+    char escape[16];
+    const int n = r.cp < 0x10000 ? std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(r.cp))
+                                 : std::snprintf(escape, sizeof escape, "\\U%08X", static_cast<unsigned>(r.cp));
+    out_.text.append(text_.substr(copied_, i_ - copied_));
+    out_.text.append(escape, static_cast<std::size_t>(n));
+    out_.widened.push_back(Widening{line_, column_ + shift(), static_cast<std::size_t>(n) - 1});
+    step(r.size);
+    copied_ = i_;
+    return true;
+  }
+
+  // How far right the reader's columns stand on the current line.
+  std::size_t shift() const {
+    std::size_t s = 0;
+    for (const Widening& w : out_.widened) s += w.line == line_ ? w.extra : 0;
+    return s;
+  }
+
+  std::string_view text_;
+  std::size_t i_ = 0;
+  std::size_t line_ = 1;
+  std::size_t column_ = 1;
+  std::size_t copied_ = 0;  // the bytes of text_ already in out_.text
+  Screened out_;
+};
+
+// The reader's messages in Spanish. Its description reads "Error while
+// parsing <scope>: <what>"; each rule matches a scope (or any, when empty)
+// and a piece of <what> (or any), and the first that matches gives the text,
+// in which "{}" stands for what the file holds at the error's position.
+struct Translation {
+  std::string_view scope;
+  std::string_view english;
+  std::string_view spanish;
+};
+
+constexpr std::string_view kEndOfLine = "el final de la línea";
+constexpr std::string_view kUnclosedText = "falta la comilla que cierra el texto";
+
+constexpr Translation kTranslations[] = {
+    {"", "expected '='", "se esperaba \"=\" después de la clave, no {}"},
+    {"", "expected value, saw", "falta el valor después de \"=\""},
+    {"", "could not determine value type",
+     "valor no válido: los textos van entre comillas, como \"cursor\", y los "
+     "booleanos son true o false"},
+    {"", "interpret", "valor no válido: los textos van entre comillas, como \"cursor\""},
+    {"unicode scalar sequence", "hex digit", kBadEscape},
+    {"unicode scalar sequence", "", "la secuencia \\u o \\U no nombra un carácter Unicode"},
+    {"", "escape sequence", kBadEscape},
+    {"", "line-ending backslash", kLineEndingBackslash},
+    {"string", "end-of-file", kUnclosedText},
+    {"literal string", "end-of-file", kUnclosedText},
+    {"array", "end-of-file", "falta el \"]\" que cierra la lista"},
+    {"inline table", "end-of-file", "falta la \"}\" que cierra la tabla"},
+    {"", "end-of-file", "el archivo se acaba antes de terminar el valor"},
+    {"", "brackets must be contiguous", "los corchetes dobles van juntos, como en [[ubicaciones]]"},
+    {"", "blank bare keys", "la sección tiene un nombre vacío"},
+    {"table header", "expected ']'", "se esperaba \"]\" al final del nombre de la sección, no {}"},
+    {"", "expected value or closing ']', saw comma", "sobra una coma en la lista"},
+    {"", "closing ']'", "se esperaba una coma o \"]\" en la lista, no {}"},
+    {"", "dangling comma", "sobra la coma antes de \"}\""},
+    {"", "closing '}', saw comma", "sobra una coma en la tabla"},
+    {"", "closing '}'", "se esperaba una coma o \"}\" en la tabla, no {}"},
+    {"", "expected a comment or whitespace", "sobra {} al final de la línea (un comentario empieza por \"#\")"},
+    {"", "value-terminator", "sobra {} después del valor"},
+    {"", "expected keys, tables, whitespace or comments", "se esperaba una clave, una sección o un comentario, no {}"},
+    {"", "bare key starting character", "se esperaba el nombre de una clave, no {}"},
+    {"", "after '\\r'", "retorno de carro (\\r) sin salto de línea detrás"},
+    {"", "control character", "carácter de control {} no permitido"},
+    {"", "vertical tabs", "carácter de control {} no permitido"},
+    {"", "surrogates", "sustituto UTF-16 (U+D800 a U+DFFF) no permitido"},
+    {"", "expected space or tab", "entre los elementos solo valen espacios y tabuladores, no {}"},
+    {"boolean", "", "un booleano se escribe true o false, en minúsculas"},
+    {"", "not representable in 64 bits", "número demasiado grande"},
+    {"", "leading zeroes", "un número no puede empezar por 0"},
+    {"decimal integer", "", "número no válido"},
+    {"hexadecimal integer", "", "número no válido"},
+    {"octal integer", "", "número no válido"},
+    {"binary integer", "", "número no válido"},
+    {"floating-point", "", "número no válido"},
+    {"hexadecimal floating-point", "", "número no válido"},
+    {"date", "", "fecha no válida"},
+    {"time", "", "hora no válida"},
+    {"date-time", "", "fecha y hora no válidas"},
+    {"date-time offset", "", "zona horaria no válida"},
+    {"", "utf-8", kNotUtf8},
+    {"", "nested value depth", "demasiados niveles anidados"},
+    {"", "length limit", "valor demasiado largo"},
+    {"", "maximum length", "valor demasiado largo"},
+};
+
+// What stands at (line, column) of `text` for a message: the character in
+// double quotes (escaped where it cannot be printed), the end of the line or
+// the end of the file.
+std::string foundAt(std::string_view text, std::size_t line, std::size_t column) {
+  std::size_t i = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+  for (std::size_t l = 1; l < line && i < text.size(); ++i) l += text[i] == '\n';
+  for (std::size_t c = 1; c < column && i < text.size() && text[i] != '\n'; ++c) i += base::DecodeRune(text, i).size;
+  if (i >= text.size()) return "el final del archivo";
+  if (text[i] == '\n' || text.substr(i, 2) == "\r\n") return std::string(kEndOfLine);
+  return base::Quote(text.substr(i, base::DecodeRune(text, i).size));
+}
+
+// The reader's `description` of an error in Spanish; `found` is what stands
+// at its position (foundAt). The reader's own words never reach the user:
+// what no rule knows becomes a general message.
+std::string inSpanish(std::string_view description, const std::string& found) {
+  constexpr std::string_view kLead = "Error while parsing ";
+  std::string_view scope, what = description;
+  if (description.starts_with(kLead)) {
+    const std::size_t colon = description.find(": ", kLead.size());
+    if (colon != std::string_view::npos) {
+      scope = description.substr(kLead.size(), colon - kLead.size());
+      what = description.substr(colon + 2);
+    }
+  }
+  if (what.find("cannot redefine") != std::string_view::npos || what.find("cannot insert") != std::string_view::npos) {
+    // The reader names the key between single quotes, when it names one.
+    const std::size_t open = what.find('\''), close = what.rfind('\'');
+    if (open == std::string_view::npos || close <= open) return "esa clave ya tiene otro valor";
+    const std::string name = base::Quote(what.substr(open + 1, close - open - 1));
+    return scope == "table header" ? "la sección " + name + " ya está definida"
+                                   : "la clave " + name + " ya está definida";
+  }
+  if (found == kEndOfLine && (scope == "string" || scope == "literal string") &&
+      what.find("control character") != std::string_view::npos) {
+    return std::string(kUnclosedText) + " antes del final de la línea";
+  }
+  for (const Translation& t : kTranslations) {
+    if (!t.scope.empty() && t.scope != scope) continue;
+    if (!t.english.empty() && what.find(t.english) == std::string_view::npos) continue;
+    std::string out(t.spanish);
+    if (const std::size_t at = out.find("{}"); at != std::string::npos) out.replace(at, 2, found);
+    return out;
+  }
+  return "sintaxis TOML no válida";
 }
 
 // One key of the file: its name and position, the key that holds it and
@@ -444,22 +891,31 @@ base::Result<Config> Load() {
 }
 
 base::Result<Config> LoadFile(const std::string& path) {
+  if (platform::Stat(path).kind == platform::Kind::Missing) return Config{};
+  base::Result<std::string> content = platform::ReadBounded(path, kMaxFileBytes);
+  if (!content) return base::Fail(base::Error::Wrap(path + ": " + content.error().message(), content.error()));
+  return decodeConfig(*content, path);
+}
+
+base::Result<Config> decodeConfig(std::string_view text, const std::string& path) {
   auto fail = [&path](const base::Error& cause) {
     return base::Fail(base::Error::Wrap(path + ": " + cause.message(), cause));
   };
-  if (platform::Stat(path).kind == platform::Kind::Missing) return Config{};
-  base::Result<std::string> content = platform::ReadBounded(path, kMaxFileBytes);
-  if (!content) return fail(content.error());
-
-  if (const std::size_t line = tooDeepAt(*content); line != 0) {
+  auto at = [](std::size_t line, std::size_t column, std::string_view why) {
+    return base::Error("línea " + std::to_string(line) + ", columna " + std::to_string(column) + ": " +
+                       std::string(why));
+  };
+  const Screened screened = Screen(text).run();
+  if (const auto& r = screened.refusal) return fail(at(r->line, r->column, r->why));
+  if (const std::size_t line = tooDeepAt(text); line != 0) {
     return fail(
         base::Error("línea " + std::to_string(line) + ": más de " + std::to_string(kMaxNesting) + " niveles anidados"));
   }
-  toml::parse_result parsed = toml::parse(*content, path);
+  toml::parse_result parsed = toml::parse(screened.text, path);
   if (!parsed) {
-    const toml::parse_error& err = parsed.error();
-    return fail(base::Error("línea " + std::to_string(err.source().begin.line) + ", columna " +
-                            std::to_string(err.source().begin.column) + ": " + std::string(err.description())));
+    const toml::source_position& pos = parsed.error().source().begin;
+    const std::size_t column = screened.fileColumn(pos.line, pos.column);
+    return fail(at(pos.line, column, inSpanish(parsed.error().description(), foundAt(text, pos.line, column))));
   }
   const toml::table& root = parsed.table();
   Config cfg;

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "base/thread.h"
+#include "base/utf8.h"
 #include "test_util.h"
 
 namespace config {
@@ -28,6 +30,12 @@ class ConfigFile : public ::testing::Test {
     const std::string& m = got.error().message();
     if (m.rfind(prefix, 0) != 0) return "(no path prefix) " + m;
     return m.substr(prefix.size());
+  }
+  // The same for a text that never goes to a file, for sweeps of thousands.
+  static std::string decodeFailure(std::string_view content) {
+    auto got = decodeConfig(content, "c");
+    if (got.has_value()) return "(loaded)";
+    return got.error().message().substr(3);
   }
 
   TempDir tmp;
@@ -230,11 +238,172 @@ TEST_F(ConfigFile, DeeplyNestedFilesAreOnlyAWarning) {
   small.join();
 }
 
-TEST_F(ConfigFile, SyntaxErrorsCarryThePathAndPosition) {
-  for (const char* content : {"ocultas = \n", "editor = 'a'\neditor = 'b'\n", "[[ubicaciones]\n", "\xff = 1\n"}) {
-    std::string m = failure(content);
-    EXPECT_EQ(m.rfind("línea ", 0), 0u) << content << " -> " << m;
+// The reader's own messages are English; the user reads each common one in
+// Spanish, at the reader's line and column.
+TEST_F(ConfigFile, SyntaxErrorsInSpanishWithLineAndColumn) {
+  const std::string escape =
+      "secuencia de escape no válida: entre comillas dobles cada \\ empieza un escape; escribe las rutas entre "
+      "comillas simples ('C:\\dev') o dobla cada \\";
+  struct {
+    std::string content;
+    std::string want;
+  } cases[] = {
+      {"editor = cursor\n",
+       "línea 1, columna 10: valor no válido: los textos van entre comillas, como \"cursor\", y los booleanos son true "
+       "o false"},
+      {"[[ubicaciones]]\nruta = \"D:\\dev\"\n", "línea 2, columna 12: " + escape},
+      {"ruta = \"C:\\Users\\ana\"\n", "línea 1, columna 13: " + escape},
+      {"editor = 'a'\neditor = 'b'\n", "línea 2, columna 10: la clave \"editor\" ya está definida"},
+      {"[a]\n[a]\n", "línea 2, columna 1: la sección \"a\" ya está definida"},
+      {"[[ubicaciones]\n",
+       "línea 1, columna 15: se esperaba \"]\" al final del nombre de la sección, no el final de la línea"},
+      {"ocultas = \n", "línea 1, columna 11: falta el valor después de \"=\""},
+      {"ocultas = True\n", "línea 1, columna 11: un booleano se escribe true o false, en minúsculas"},
+      {"editor = \"abc\n", "línea 1, columna 14: falta la comilla que cierra el texto antes del final de la línea"},
+      {"editor = 'abc", "línea 1, columna 14: falta la comilla que cierra el texto"},
+      {"excluir = [\"a\", \"b\"", "línea 1, columna 20: falta el \"]\" que cierra la lista"},
+      {"excluir = [\"a\" \"b\"]", "línea 1, columna 16: se esperaba una coma o \"]\" en la lista, no \"\\\"\""},
+      {"recientes = 05\n", "línea 1, columna 15: un número no puede empezar por 0"},
+      {"recientes = 99999999999999999999\n", "línea 1, columna 33: número demasiado grande"},
+      {"editor = \"a\" x\n", "línea 1, columna 14: sobra \"x\" al final de la línea (un comentario empieza por \"#\")"},
+      {"a b = 1\n", "línea 1, columna 3: se esperaba \"=\" después de la clave, no \"b\""},
+      {"= 1\n", "línea 1, columna 1: se esperaba una clave, una sección o un comentario, no \"=\""},
+      {"x = 1979-13-01\n", "línea 1, columna 12: fecha no válida"},
+      // A time that starts with a letter breaks an assumption of the reader's,
+      // which (built without assertions) goes on and finds the error itself.
+      {"x = 1979-05-27TfoE7:32:00Z\n", "línea 1, columna 16: hora no válida"},
+      {"editor = \"\\uD800\"\n", "línea 1, columna 17: la secuencia \\u o \\U no nombra un carácter Unicode"},
+      {"ocultas = true\r", "línea 1, columna 16: retorno de carro (\\r) sin salto de línea detrás"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(failure(c.content), c.want) << c.content;
+
+  // Whatever breaks a file, the reader's English never shows: every prefix
+  // of a file that uses each kind of value, and the file without each one
+  // of its bytes.
+  const std::string file =
+      "# Preferencias\nubicacion = '~/dev'\nexcluir = [\"node_modules\", 'x\\y']\neditor = \"\"\"\ncodium \\\n  "
+      "\"\"\"\nocultas = true\nrecientes = +1_0\n[[ubicaciones]]\nnombre = \"Año\"\nruta = '''D:\\a'''\n"
+      "x = { a.b = [1.5e3, 0x1F, 0o7, 0b1, inf, 1979-05-27T07:32:00.5+01:00, 07:32:00, 1979-05-27] }\n";
+  std::vector<std::string> broken;
+  for (std::size_t n = 0; n < file.size(); ++n) {
+    broken.push_back(file.substr(0, n));
+    broken.push_back(file.substr(0, n) + file.substr(n + 1));
   }
+  for (const std::string& content : broken) {
+    const std::string m = decodeFailure(content);
+    // Loaded, or decoded and then refused by the checks of the values.
+    if (m == "(loaded)" || m.starts_with("clave desconocida ") || m.starts_with("la ubicación ")) continue;
+    EXPECT_TRUE(m.starts_with("línea ")) << content << "\n -> " << m;
+    for (const char* english : {"Error", "expected", "saw", "parsing", "sintaxis TOML no válida"}) {
+      EXPECT_EQ(m.find(english), std::string::npos) << content << "\n -> " << m;
+    }
+  }
+}
+
+// Outside strings TOML holds only ASCII, and the reader must never see any
+// other character there: toml++ 3.3 reaches undefined behaviour for the code
+// points U+00A1-U+0499, U+2C5E-U+3057 (U+3000 aside) and U+FB26-U+FEFE
+// wherever it looks for a blank, which is everywhere outside a string and,
+// for a value that starts bare, up to its end over quotes too. Each is
+// refused with its own line and column, in every place; the sanitizer build
+// fails on any that gets through.
+TEST_F(ConfigFile, CharactersBeyondAsciiOutsideStringsAreRefusedWhereTheyStand) {
+  EXPECT_EQ(failure("ubicación = \"/tmp\"\n"),
+            "línea 1, columna 8: una clave no puede llevar \"ó\": las claves se escriben sin tildes, como ubicacion");
+  EXPECT_EQ(failure("ocultas = true\neditor = cursór\n"),
+            "línea 2, columna 14: \"ó\" fuera de comillas: los textos van entre comillas, como \"cursor\"");
+  EXPECT_EQ(failure("ocultas\xC2\xA0= true\n"),
+            "línea 1, columna 8: carácter invisible \"\\u00a0\" fuera de comillas: entre los elementos solo valen "
+            "espacios y tabuladores");
+  EXPECT_EQ(failure("recientes = [1, 2\"ó\"]\n"), "línea 1, columna 18: sobra \"\\\"\" después del valor");
+
+  // "@" marks where the character goes; the refusal is there, or at the
+  // quote glued to a bare value, marked "^".
+  const char* places[] = {
+      "@ = 1",
+      "a@ = 1",
+      "a.@b = 1",
+      "[@]",
+      "[[a@]]",
+      "[a.'b'.@]",
+      "a = @",
+      "a = 1@",
+      "a = tru@",
+      "a = [1, 2@]",
+      "a = { b = 1@ }",
+      "a = { @ = 1 }",
+      "a = 'x' @",
+      "a = 1^\"@\"",
+      "a = [1979-05-2^'@']",
+      "a = 07:32^\"x@\"",
+      "a = \"\"\"\nx\\@\"\"\"",
+      "a = \"\"\"x\\  @\n\"\"\"",
+  };
+  std::vector<char32_t> points = {0x80, 0x9F, 0xE9, 0x1F600};
+  for (const auto& [from, to] : {std::pair{0xA0, 0x49A}, {0x2C5D, 0x3058}, {0xFB25, 0xFEFF}}) {
+    for (int cp = from; cp <= to; ++cp) points.push_back(static_cast<char32_t>(cp));
+  }
+  for (std::string_view place : places) {
+    const std::size_t mark = place.find('^') != std::string_view::npos ? place.find('^') : place.find('@');
+    const std::size_t newline = place.rfind('\n', mark);
+    const std::size_t column = mark - (newline == std::string_view::npos ? 0 : newline + 1) + 1;
+    const std::size_t line = 1 + std::count(place.begin(), place.begin() + mark, '\n');
+    const std::string want = "línea " + std::to_string(line) + ", columna " + std::to_string(column) + ": ";
+    for (char32_t cp : points) {
+      if (cp == 0xFEFF && mark == 0) continue;  // a byte-order mark, and skipped as one
+      std::string content;
+      for (char c : place) {
+        if (c == '@') {
+          base::AppendRune(content, cp);
+        } else if (c != '^') {
+          content += c;
+        }
+      }
+      const std::string m = decodeFailure(content + "\n");
+      ASSERT_TRUE(m.starts_with(want)) << place << " U+" << std::hex << static_cast<unsigned>(cp) << " -> " << m;
+    }
+  }
+}
+
+// What is valid TOML beyond ASCII still loads: in strings and comments, in
+// quoted keys, and after a line-ending backslash, where the reader would trip
+// over it too and gets it as its escape instead. A later error on that line
+// still names the file's column.
+TEST_F(ConfigFile, CharactersBeyondAsciiInStringsAndCommentsLoad) {
+  auto got = load(
+      "# Configuración: ñandú\n"
+      "editor = \"\"\"\nCarpeta \\\n    ópera \\\n\n  😀 \\\n\t、\"\"\"  # ¡sí!\n"
+      "[[ubicaciones]]\nnombre = 'Música'\nruta = '''/home/ana/Música'''\n");
+  ASSERT_TRUE(got.has_value()) << got.error().message();
+  EXPECT_EQ(got->Editor, "Carpeta ópera 😀 、");
+  ASSERT_EQ(got->Locations.size(), 1u);
+  EXPECT_EQ(got->Locations[0].Name, "Música");
+
+  EXPECT_EQ(failure("\"ubicación\" = 1\n"), "clave desconocida \"\\\"ubicación\\\"\"");
+  EXPECT_EQ(failure("editor = \"\"\"a\\\nó\"\"\" x\n"),
+            "línea 2, columna 6: sobra \"x\" al final de la línea (un comentario empieza por \"#\")");
+  EXPECT_EQ(failure("editor = \"\"\"a\\\n😀\\\n  ó\"\"\" 1\nx = 1"),
+            "línea 3, columna 8: sobra \"1\" al final de la línea (un comentario empieza por \"#\")");
+}
+
+// A file in another encoding (Windows' ANSI code page, as an old editor
+// saves it) is named as such, at the first byte that is not UTF-8, wherever
+// it stands.
+TEST_F(ConfigFile, BytesThatAreNotUtf8AreRefusedWhereTheyStand) {
+  const std::string why = "el archivo no está en UTF-8 (byte 0xF3): guárdalo con la codificación UTF-8";
+  struct {
+    std::string content;
+    std::string at;
+  } cases[] = {
+      {"ubicaci\xF3n = 1\n", "línea 1, columna 8"},
+      {"# Configuraci\xF3n\n", "línea 1, columna 14"},
+      {"nombre = 'ni\xC3\xB1o'\nruta = \"Canci\xF3n\"\n", "línea 2, columna 14"},
+      {"ruta = '''\n\xC3\xB3\xF3'''\n", "línea 2, columna 2"},
+      {"editor = \"\"\"a\\\n  \xF3\"\"\"\n", "línea 2, columna 3"},
+      {"x = 1\xF3\n", "línea 1, columna 6"},
+      {"\xEF\xBB\xBF\xF3", "línea 1, columna 1"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(failure(c.content), c.at + ": " + why) << c.content;
 }
 
 TEST_F(ConfigFile, UnreadableFileIsAnError) {

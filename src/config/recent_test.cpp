@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "base/utf8.h"
 #include "test_util.h"
 
@@ -46,6 +50,25 @@ TEST_F(Recent, FirstAdditionCreatesFolderAndFileInTheWrittenLayout) {
   }
   EXPECT_EQ(names, List{"recientes.json"});
 }
+
+#ifndef _WIN32
+// A list made private (chmod 600) stays private when the next choice
+// rewrites it; a new one is created 0644, through the umask.
+TEST_F(Recent, ARewriteKeepsTheListsPermissions) {
+  const mode_t umask = ::umask(022);
+  auto mode = [this] {
+    struct ::stat st;
+    return ::stat(file().c_str(), &st) == 0 ? st.st_mode & 0777 : 0u;
+  };
+  ASSERT_TRUE(AddRecent("/home/ana/uno").empty());
+  EXPECT_EQ(mode(), 0644u);
+  ASSERT_EQ(::chmod(file().c_str(), 0600), 0);
+  ASSERT_TRUE(AddRecent("/home/ana/dos").empty());
+  EXPECT_EQ(mode(), 0600u);
+  EXPECT_EQ(decodeRecent(stored()), (List{"/home/ana/dos", "/home/ana/uno"}));
+  ::umask(umask);
+}
+#endif
 
 TEST(RecentEncoding, EscapesAndRoundTrips) {
   struct {

@@ -69,12 +69,18 @@ extern const base::Error ErrExists;
 
 // Writes exactly `data` (no byte-order mark, no line break added) to the
 // file at `path` so that a reader sees the old content or the new one, never
-// a mixture: the bytes go to a temporary file created beside the target, are
-// flushed to the disk, and the temporary file then takes the target's name
-// (with IfExists::Keep only while that name is free, so two writers never
-// replace each other's file). `mode` is the new file's permission where the
-// file system has them (before the umask). On any failure the temporary file
-// is removed and an old file is left as it was; the error names `path` as
+// a mixture: the bytes go to a temporary file created exclusively beside the
+// target ("<name>.tmp" while that name is free, another of this writer's own
+// when it is taken, a short one in the same folder when the file system
+// refuses so long a name), are flushed to the disk, and the temporary file
+// then takes the target's name (with IfExists::Keep only while that name is
+// free, so two writers never replace each other's file). A new file gets
+// `mode` as its permissions where the file system has them (before the
+// umask); a file that is replaced keeps its own: on Linux its permission
+// bits, never wider than `mode`, and its owner where the system lets us; on
+// Windows its hidden and system attributes and an access list of its own,
+// and a read-only file is refused. On any failure the temporary file is
+// removed and an old file is left as it was; the error names `path` as
 // given, never the temporary file, which the user has never heard of. The
 // folder must exist. On Windows a rename refused for a moment (another
 // program holding either file) is tried again for about a second

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <string>
 #include <system_error>
+#include <tuple>
 
 #include "base/path.h"
 #include "base/text.h"
@@ -45,6 +46,36 @@ int renameNoReplace(const std::string& tmp, const std::string& path) {
   if (::link(tmp.c_str(), path.c_str()) != 0) return errno;
   ::unlink(tmp.c_str());
   return 0;
+}
+
+// Creates the temporary file for `path` beside it, exclusively (O_EXCL), so
+// two writers never share one and a link planted under its name is never
+// followed: "<name>.tmp" while that name is free, else one of this process's
+// own ("<name>.tmp-<pid>-<n>"), and where the file system refuses a name that
+// long, a short one in the same folder (".qlv-<pid>-<n>.tmp"), so that every
+// name the file system takes can be written. The descriptor, with the name in
+// `tmp`, or minus the errno of the failure.
+int createTemporary(const std::string& path, unsigned mode, std::string& tmp) {
+  static std::atomic<unsigned> counter{0};
+  const std::size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  const std::string own = std::to_string(::getpid()) + "-";
+  bool shortName = false;
+  for (int attempt = 0;; ++attempt) {
+    if (shortName) {
+      tmp = dir + ".qlv-" + own + std::to_string(counter++) + ".tmp";
+    } else {
+      tmp = path + (attempt == 0 ? ".tmp" : ".tmp-" + own + std::to_string(counter++));
+    }
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, static_cast<mode_t>(mode));
+    if (fd >= 0) return fd;
+    const int code = errno;
+    if (code == ENAMETOOLONG && !shortName) {
+      shortName = true;
+    } else if (code != EEXIST || attempt > 100) {
+      return -code;
+    }
+  }
 }
 
 }  // namespace
@@ -135,16 +166,22 @@ base::Error MakeDirs(const std::string& dir) {
 
 base::Error WriteFileAtomic(const std::string& path, std::string_view data, unsigned mode, IfExists ifExists) {
   if (path.empty() || !PathError(path).empty()) return errorAt(path, EINVAL);
-  // A name of its own for every writer (O_EXCL): two instances never write
-  // into the same temporary file, and a link planted under the name is never
-  // followed.
-  static std::atomic<unsigned> counter{0};
+  // A file that is replaced hands on its permission bits (not through the
+  // umask), never wider than those asked for: a list the user made private
+  // stays private, and a file the program keeps private (the chosen folder's
+  // 0600) stays so whatever it replaces. Set-id bits are never handed on to
+  // new content, as a write clears them too.
+  struct ::stat old;
+  const bool replacing = ifExists == IfExists::Replace && ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
   std::string tmp;
-  int fd = -1;
-  for (int attempt = 0; fd < 0; ++attempt) {
-    tmp = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, static_cast<mode_t>(mode));
-    if (fd < 0 && (errno != EEXIST || attempt > 100)) return errorAt(path, errno);
+  const int fd = createTemporary(path, mode, tmp);
+  if (fd < 0) return errorAt(path, -fd);
+  if (replacing) {
+    // Its owner too, where the system lets us give it (root writing a
+    // user's file); others cannot, and the file is theirs already. A file
+    // system without permissions refuses both, and has no mode to lose.
+    if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) std::ignore = ::fchown(fd, old.st_uid, old.st_gid);
+    std::ignore = ::fchmod(fd, old.st_mode & mode & 0777);
   }
   if (!writeAll(fd, data) || ::fsync(fd) != 0) {
     const int code = errno;

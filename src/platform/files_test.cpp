@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include <sys/stat.h>
 #endif
 
+#include "base/thread.h"
 #include "platform/files.h"
 #include "test_util.h"
 
@@ -85,16 +87,92 @@ TEST(WriteFileAtomic, ErrorsNameTheTargetNotTheTemporaryFile) {
 }
 
 #ifndef _WIN32
-TEST(WriteFileAtomic, GivesTheAskedPermissions) {
+// A new file gets the mode asked for (through the umask); a file that is
+// replaced keeps its own, never wider than asked: a list made private stays
+// private, and what the program keeps private stays so.
+TEST(WriteFileAtomic, ANewFileGetsTheAskedModeAReplacedOneKeepsItsOwn) {
   TempDir tmp;
-  const std::string path = tmp.write("cd.txt", "viejo");
-  ::chmod(path.c_str(), 0644);
-  ASSERT_TRUE(WriteFileAtomic(path, "/home/ana", 0600).empty());
-  struct ::stat st;
-  ASSERT_EQ(::stat(path.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  const mode_t umask = ::umask(022);
+  auto modeOf = [](const std::string& path) {
+    struct ::stat st;
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0u;
+  };
+  for (unsigned asked : {0600u, 0644u}) {
+    const std::string path = tmp.at("nuevo" + std::to_string(asked));
+    ASSERT_TRUE(WriteFileAtomic(path, "x", asked).empty());
+    EXPECT_EQ(modeOf(path), asked);
+  }
+  struct {
+    mode_t old;
+    unsigned asked;
+    mode_t kept;
+  } cases[] = {{0600, 0644, 0600}, {0640, 0644, 0640}, {0444, 0644, 0444},
+               {0666, 0644, 0644}, {0644, 0600, 0600}, {04755, 0644, 0644}};
+  for (const auto& c : cases) {
+    const std::string path = tmp.write("lista.json", "viejo");
+    ASSERT_EQ(::chmod(path.c_str(), c.old), 0);
+    ASSERT_TRUE(WriteFileAtomic(path, "nuevo", c.asked).empty()) << std::oct << c.old;
+    EXPECT_EQ(modeOf(path), c.kept) << std::oct << c.old;
+    EXPECT_EQ(testutil::ReadAll(path), "nuevo");
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+  }
+  ::umask(umask);
 }
 #endif
+
+// The temporary file takes the target's name and more: where that is longer
+// than the file system takes, a shorter one stands in, so every name it
+// takes can be written; and one left behind by another writer is neither
+// used nor touched.
+TEST(WriteFileAtomic, EveryNameTheFileSystemTakesCanBeWritten) {
+  TempDir tmp;
+  for (std::size_t length : {240u, 250u, 255u}) {
+    const std::string name(length, 'n');
+    const std::string path = tmp.at(name);
+    base::Error err = WriteFileAtomic(path, "/home/ana", 0600);
+    ASSERT_TRUE(err.empty()) << length << ": " << err.message();
+    err = WriteFileAtomic(path, "/home/ana/dev");
+    ASSERT_TRUE(err.empty()) << length << ": " << err.message();
+    EXPECT_EQ(testutil::ReadAll(path), "/home/ana/dev");
+    EXPECT_EQ(names(tmp.path()), std::vector<std::string>{name}) << length;
+    std::filesystem::remove(testutil::U8Path(path));
+  }
+  // One more than any file system takes: the target's own error, and
+  // nothing left behind.
+  const base::Error err = WriteFileAtomic(tmp.at(std::string(256, 'n')), "x");
+  EXPECT_FALSE(err.empty());
+  EXPECT_TRUE(names(tmp.path()).empty());
+
+  const std::string path = tmp.write("recientes.json", "viejo");
+  tmp.write("recientes.json.tmp", "de otro");
+  ASSERT_TRUE(WriteFileAtomic(path, "nuevo").empty());
+  EXPECT_EQ(testutil::ReadAll(path), "nuevo");
+  EXPECT_EQ(testutil::ReadAll(tmp.at("recientes.json.tmp")), "de otro");
+  EXPECT_EQ(names(tmp.path()), (std::vector<std::string>{"recientes.json", "recientes.json.tmp"}));
+}
+
+// Writers at the same moment never share a temporary file, the long name's
+// short stand-in included: each rename puts one whole text in place, and
+// nothing is left beside it.
+TEST(WriteFileAtomic, WritersAtTheSameTimeEachWriteAWholeFile) {
+  TempDir tmp;
+  const std::string path = tmp.at(std::string(250, 'c'));
+  std::vector<std::string> texts;
+  for (int i = 0; i < 8; ++i) texts.push_back(std::string(4096 + i, static_cast<char>('a' + i)));
+  std::vector<base::Thread> writers;
+  std::atomic<int> failed{0};
+  for (const std::string& text : texts) {
+    writers.emplace_back(
+        [&, text] {
+          for (int k = 0; k < 20; ++k) failed += WriteFileAtomic(path, text).empty() ? 0 : 1;
+        },
+        1u << 20);
+  }
+  for (base::Thread& w : writers) w.join();
+  EXPECT_EQ(failed.load(), 0);
+  EXPECT_NE(std::find(texts.begin(), texts.end(), testutil::ReadAll(path)), texts.end());
+  EXPECT_EQ(names(tmp.path()), std::vector<std::string>{std::string(250, 'c')});
+}
 
 // The no-replace mode creates a file only where there is none, and leaves an
 // existing one exactly as it was.

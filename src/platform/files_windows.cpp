@@ -2,9 +2,15 @@
 // (SystemPath), metadata that follows links, FormatMessageW's messages.
 #include "platform/files_windows.h"
 
+#include <aclapi.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/path.h"
 #include "base/utf16.h"
@@ -74,6 +80,146 @@ bool isMissing(DWORD code) { return code == ERROR_FILE_NOT_FOUND || code == ERRO
 StatResult failure(DWORD code) {
   if (isMissing(code)) return {Kind::Missing, {}};
   return {Kind::Failed, SystemError(code)};
+}
+
+// A file's access list (DACL), read from a handle opened with READ_CONTROL.
+class AccessList {
+ public:
+  explicit AccessList(HANDLE h) {
+    if (GetSecurityInfo(h, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl_, nullptr, &sd_) !=
+        ERROR_SUCCESS) {
+      sd_ = nullptr;
+      dacl_ = nullptr;
+      return;
+    }
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    protected_ = GetSecurityDescriptorControl(sd_, &control, &revision) && (control & SE_DACL_PROTECTED);
+  }
+  AccessList(AccessList&& o) noexcept
+      : sd_(std::exchange(o.sd_, nullptr)), dacl_(std::exchange(o.dacl_, nullptr)), protected_(o.protected_) {}
+  AccessList& operator=(AccessList&&) = delete;
+  ~AccessList() {
+    if (sd_ != nullptr) LocalFree(sd_);
+  }
+
+  bool known() const { return dacl_ != nullptr; }
+  bool isProtected() const { return protected_; }
+  PACL dacl() const { return dacl_; }
+
+  // Whether it was set on the file itself: inheritance switched off, or an
+  // entry that the folder did not hand down.
+  bool own() const {
+    if (!known()) return false;
+    if (protected_) return true;
+    for (DWORD i = 0; i < dacl_->AceCount; ++i) {
+      void* ace = nullptr;
+      if (GetAce(dacl_, i, &ace) && !(static_cast<const ACE_HEADER*>(ace)->AceFlags & INHERITED_ACE)) return true;
+    }
+    return false;
+  }
+
+  bool operator==(const AccessList& o) const {
+    if (!known() || !o.known() || protected_ != o.protected_) return false;
+    ACL_SIZE_INFORMATION a{}, b{};
+    return GetAclInformation(dacl_, &a, sizeof a, AclSizeInformation) &&
+           GetAclInformation(o.dacl_, &b, sizeof b, AclSizeInformation) && a.AclBytesInUse == b.AclBytesInUse &&
+           std::memcmp(dacl_, o.dacl_, a.AclBytesInUse) == 0;
+  }
+
+ private:
+  PSECURITY_DESCRIPTOR sd_ = nullptr;  // holds dacl_
+  PACL dacl_ = nullptr;
+  bool protected_ = false;
+};
+
+// What a file that is replaced hands on to the one that replaces it, so that
+// the user's choices about it survive the rename: its attributes (hidden,
+// system, left out of the index) and an access list of its own. An inherited
+// list needs nothing: the new file, created in the same folder, inherits the
+// same. A read-only file is not replaced at all, as on Windows a rename onto
+// one fails (Wine would go ahead).
+struct Kept {
+  bool readOnly = false;
+  DWORD attributes = 0;
+  std::optional<AccessList> access;  // only one of its own
+};
+
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+Kept keptOf(const std::wstring& target) {
+  Kept kept;
+  HANDLE h = CreateFileW(target.c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return kept;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileInformationByHandle(h, &info) && !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    kept.readOnly = info.dwFileAttributes & FILE_ATTRIBUTE_READONLY;
+    kept.attributes = info.dwFileAttributes & kKeptAttributes;
+    // One that cannot be read, or a file system without access lists: none.
+    if (AccessList access(h); access.own()) kept.access.emplace(std::move(access));
+  }
+  CloseHandle(h);
+  return kept;
+}
+
+// Gives the file `name` the access list `kept`: a protected one as it
+// stands; else its own entries, to which the system adds those the folder
+// hands down. ERROR_SUCCESS or the failure's code.
+DWORD applyAccess(std::wstring name, const AccessList& kept) {
+  if (kept.isProtected()) {
+    return SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT,
+                                 DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                 kept.dacl(), nullptr);
+  }
+  std::vector<DWORD> buffer;
+  PACL own = OwnEntries(kept.dacl(), buffer);
+  if (own == nullptr) return GetLastError();
+  return SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT,
+                               DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr, own,
+                               nullptr);
+}
+
+// Whether creating a file may have failed because its name is longer than
+// the file system takes (NTFS: 255 UTF-16 units), which each system tells
+// its own way: NTFS an invalid name, Wine on a Linux file system a name not
+// found. A shorter name is then tried; where the cause was another, it fails
+// the same way.
+bool nameRefused(DWORD code) {
+  return code == ERROR_FILENAME_EXCED_RANGE || code == ERROR_INVALID_NAME || code == ERROR_FILE_NOT_FOUND ||
+         code == ERROR_PATH_NOT_FOUND;
+}
+
+// Creates the temporary file for `path` beside it, exclusively (CREATE_NEW),
+// so two writers never share one: "<name>.tmp" while that name is free, else
+// one of this process's own ("<name>.tmp-<pid>-<n>"), and where the file
+// system refuses a name that long, a short one in the same folder
+// (".qlv-<pid>-<n>.tmp"), so that every name it takes can be written. The
+// handle and the name, or the failure's code.
+DWORD createTemporary(const std::string& path, DWORD attributes, std::wstring& wtmp, HANDLE& h) {
+  static std::atomic<unsigned> counter{0};
+  const std::size_t sep = path.find_last_of("\\/:");  // "C:x" lies in C:'s current folder
+  const std::string dir = sep == std::string::npos ? "" : path.substr(0, sep + 1);
+  const std::string own = std::to_string(GetCurrentProcessId()) + "-";
+  bool shortName = false;
+  for (int attempt = 0;; ++attempt) {
+    std::string tmp;
+    if (shortName) {
+      tmp = dir + ".qlv-" + own + std::to_string(counter++) + ".tmp";
+    } else {
+      tmp = path + (attempt == 0 ? ".tmp" : ".tmp-" + own + std::to_string(counter++));
+    }
+    wtmp = SystemPath(tmp);
+    h = CreateFileW(wtmp.c_str(), GENERIC_WRITE | READ_CONTROL, 0, nullptr, CREATE_NEW,
+                    attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) return ERROR_SUCCESS;
+    const DWORD code = GetLastError();
+    if (nameRefused(code) && !shortName) {
+      shortName = true;
+    } else if ((code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) || attempt > 100) {
+      return code;
+    }
+  }
 }
 
 }  // namespace
@@ -225,20 +371,20 @@ base::Error MakeDirs(const std::string& dir) {
 
 base::Error WriteFileAtomic(const std::string& path, std::string_view data, unsigned /*mode*/, IfExists ifExists) {
   if (path.empty() || !PathError(path).empty()) return errorAt(path, ERROR_INVALID_NAME);
-  // A name of its own for every writer (CREATE_NEW): two instances never
-  // write into the same temporary file.
-  static std::atomic<unsigned> counter{0};
+  const std::wstring target = SystemPath(path);
+  const Kept kept = ifExists == IfExists::Replace ? keptOf(target) : Kept{};
+  if (kept.readOnly) return errorAt(path, ERROR_ACCESS_DENIED);
   std::wstring wtmp;
   HANDLE h = INVALID_HANDLE_VALUE;
-  for (int attempt = 0; h == INVALID_HANDLE_VALUE; ++attempt) {
-    wtmp = SystemPath(path + ".tmp-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(counter++));
-    h = CreateFileW(wtmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-      const DWORD code = GetLastError();
-      if ((code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) || attempt > 100) return errorAt(path, code);
-    }
+  if (const DWORD code = createTemporary(path, kept.attributes, wtmp, h); code != ERROR_SUCCESS) {
+    return errorAt(path, code);
   }
+  // The access list goes on before any content, which is never readable by
+  // more than the user allowed: where it cannot, the write fails and the old
+  // file stays. A list that the new file has anyway (as where a file system
+  // makes each from Unix permissions, Samba's or Wine's) is left alone.
   DWORD code = ERROR_SUCCESS;
+  if (kept.access && !(AccessList(h) == *kept.access)) code = applyAccess(wtmp, *kept.access);
   while (!data.empty() && code == ERROR_SUCCESS) {
     const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(data.size(), 1u << 20));
     DWORD n = 0;
@@ -257,13 +403,29 @@ base::Error WriteFileAtomic(const std::string& path, std::string_view data, unsi
   // Without MOVEFILE_REPLACE_EXISTING the move fails when the name is taken.
   const DWORD flags =
       ifExists == IfExists::Replace ? MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH : MOVEFILE_WRITE_THROUGH;
-  code = MoveFileRetrying(wtmp.c_str(), SystemPath(path).c_str(), flags);
+  code = MoveFileRetrying(wtmp.c_str(), target.c_str(), flags);
   if (code != ERROR_SUCCESS) {
     DeleteFileW(wtmp.c_str());
     if (ifExists == IfExists::Keep && (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS)) return ErrExists;
     return errorAt(path, code);
   }
   return {};
+}
+
+PACL OwnEntries(PACL dacl, std::vector<DWORD>& buffer) {
+  ACL_SIZE_INFORMATION size{};
+  if (!GetAclInformation(dacl, &size, sizeof size, AclSizeInformation)) return nullptr;
+  buffer.assign(size.AclBytesInUse / sizeof(DWORD) + 1, 0);  // DWORD-aligned, as an ACL must be
+  PACL own = reinterpret_cast<PACL>(buffer.data());
+  if (!InitializeAcl(own, static_cast<DWORD>(buffer.size() * sizeof(DWORD)), dacl->AclRevision)) return nullptr;
+  for (DWORD i = 0; i < dacl->AceCount; ++i) {
+    void* ace = nullptr;
+    if (!GetAce(dacl, i, &ace)) return nullptr;
+    const auto* header = static_cast<const ACE_HEADER*>(ace);
+    if (header->AceFlags & INHERITED_ACE) continue;
+    if (!AddAce(own, dacl->AclRevision, MAXDWORD, ace, header->AceSize)) return nullptr;
+  }
+  return own;
 }
 
 MoveFileFn moveFileEx = MoveFileExW;

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -18,6 +19,13 @@ namespace platform {
 // (\\?\, \\.\) is only converted. Every path of the program goes to the file
 // API through this one rule.
 std::wstring SystemPath(std::string_view path);
+
+// The entries of the access list `dacl` that were set on the file itself,
+// not handed down by its folder, in their order, as an access list of their
+// own held by `buffer`; null (GetLastError) when one cannot be read. A
+// replaced file hands them on (files_windows.cpp), which Wine cannot show:
+// it keeps no list set on a file.
+PACL OwnEntries(PACL dacl, std::vector<DWORD>& buffer);
 
 // Real Windows fails a rename now and then while another program holds the
 // source or the target open without delete sharing (an antivirus scanning a

@@ -186,3 +186,126 @@ TEST(WriteFileAtomicWindows, RetriesOnlyWhatAMomentCanMend) {
 
 }  // namespace
 }  // namespace platform
+
+#include <aclapi.h>
+#include <sddl.h>
+
+#include <vector>
+
+namespace platform {
+namespace {
+
+// What "keeps its mode" means on Windows: a replaced file hands on its
+// hidden and system attributes, and its access list where it has one of its
+// own; a read-only one is not replaced at all.
+TEST(WriteFileAtomicWindows, AReplacedFileKeepsItsAttributes) {
+  testutil::TempDir tmp;
+  const std::string path = tmp.write("recientes.json", "viejo");
+  const std::wstring w = SystemPath(path);
+  ASSERT_TRUE(SetFileAttributesW(w.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+  if ((GetFileAttributesW(w.c_str()) & FILE_ATTRIBUTE_HIDDEN) == 0) {
+    GTEST_SKIP() << "this file system keeps no hidden attribute (Wine without extended attributes)";
+  }
+  ASSERT_TRUE(WriteFileAtomic(path, "nuevo").empty());
+  EXPECT_EQ(testutil::ReadAll(path), "nuevo");
+  EXPECT_EQ(GetFileAttributesW(w.c_str()) & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM),
+            static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+
+  ASSERT_TRUE(SetFileAttributesW(w.c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_FALSE(WriteFileAtomic(path, "otro").empty());
+  EXPECT_EQ(testutil::ReadAll(path), "nuevo");
+  EXPECT_EQ(entries(tmp.path()), 1u);
+  SetFileAttributesW(w.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// The access list of a file, in the system's own notation (SDDL).
+std::wstring daclOf(const std::string& path) {
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  std::wstring name = SystemPath(path);
+  if (GetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, nullptr, nullptr,
+                            &sd) != ERROR_SUCCESS) {
+    return L"?";
+  }
+  wchar_t* text = nullptr;
+  std::wstring out = L"?";
+  if (ConvertSecurityDescriptorToStringSecurityDescriptorW(sd, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text,
+                                                           nullptr)) {
+    out = text;
+    LocalFree(text);
+  }
+  LocalFree(sd);
+  return out;
+}
+
+bool setDacl(const std::string& path, const wchar_t* sddl, bool isProtected) {
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &sd, nullptr)) return false;
+  BOOL present = FALSE, defaulted = FALSE;
+  PACL dacl = nullptr;
+  GetSecurityDescriptorDacl(sd, &present, &dacl, &defaulted);
+  std::wstring name = SystemPath(path);
+  const DWORD flags = DACL_SECURITY_INFORMATION |
+                      (isProtected ? PROTECTED_DACL_SECURITY_INFORMATION : UNPROTECTED_DACL_SECURITY_INFORMATION);
+  const bool ok =
+      SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT, flags, nullptr, nullptr, dacl, nullptr) == ERROR_SUCCESS;
+  LocalFree(sd);
+  return ok;
+}
+
+// A list the user made private (inheritance off, only themselves) stays so;
+// an entry added on the file itself survives beside what the folder hands
+// down. A new file in the same folder inherits what the old one did, so a
+// list with nothing of its own is left to that.
+TEST(WriteFileAtomicWindows, AReplacedFileKeepsAnAccessListOfItsOwn) {
+  testutil::TempDir tmp;
+  const std::string fresh = tmp.write("nuevo.txt", "x");
+  const std::string path = tmp.write("recientes.json", "viejo");
+  const wchar_t* own = L"D:P(A;;FA;;;BA)(A;;FR;;;WD)";
+  if (!setDacl(path, own, true) || daclOf(path).find(L"D:P") != 0) {
+    // Wine makes each file's list from its Unix permissions and keeps none
+    // that is set; the copy is then never needed (the lists are the same).
+    GTEST_SKIP() << "this system keeps no access list set on a file (Wine)";
+  }
+  const std::wstring before = daclOf(path);
+  ASSERT_TRUE(WriteFileAtomic(path, "nuevo").empty());
+  EXPECT_EQ(testutil::ReadAll(path), "nuevo");
+  EXPECT_TRUE(daclOf(path) == before) << base::ToUtf8(daclOf(path)) << " != " << base::ToUtf8(before);
+
+  // Inherited again, with one entry of its own (Everyone may read).
+  ASSERT_TRUE(setDacl(path, L"D:(A;;FR;;;WD)", false));
+  const std::wstring mixed = daclOf(path);
+  ASSERT_EQ(mixed.find(L"D:P"), std::wstring::npos) << base::ToUtf8(mixed);
+  ASSERT_TRUE(WriteFileAtomic(path, "otro").empty());
+  const std::wstring after = daclOf(path);
+  EXPECT_EQ(after.find(L"D:P"), std::wstring::npos) << base::ToUtf8(after);
+  EXPECT_NE(after.find(L"(A;;FR;;;WD)"), std::wstring::npos) << base::ToUtf8(after);
+  EXPECT_TRUE(daclOf(fresh) != after);
+  EXPECT_EQ(entries(tmp.path()), 2u);
+}
+
+// Below the system call that Wine ignores: the entries a replaced file hands
+// on are those set on it, in their order, without those its folder handed
+// down (which the folder gives the new file again).
+TEST(WriteFileAtomicWindows, OnlyAnAccessListsOwnEntriesAreHandedOn) {
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(
+      L"D:(A;;FA;;;SY)(A;ID;FR;;;WD)(D;;FW;;;BG)(A;OICIID;FA;;;BA)", SDDL_REVISION_1, &sd, nullptr));
+  BOOL present = FALSE, defaulted = FALSE;
+  PACL dacl = nullptr;
+  ASSERT_TRUE(GetSecurityDescriptorDacl(sd, &present, &dacl, &defaulted));
+  std::vector<DWORD> buffer;
+  PACL own = OwnEntries(dacl, buffer);
+  ASSERT_NE(own, nullptr);
+  SECURITY_DESCRIPTOR out;
+  ASSERT_TRUE(InitializeSecurityDescriptor(&out, SECURITY_DESCRIPTOR_REVISION));
+  ASSERT_TRUE(SetSecurityDescriptorDacl(&out, TRUE, own, FALSE));
+  wchar_t* text = nullptr;
+  ASSERT_TRUE(ConvertSecurityDescriptorToStringSecurityDescriptorW(&out, SDDL_REVISION_1, DACL_SECURITY_INFORMATION,
+                                                                   &text, nullptr));
+  EXPECT_TRUE(std::wstring(text) == L"D:(A;;FA;;;SY)(D;;FW;;;BG)") << base::ToUtf8(text);
+  LocalFree(text);
+  LocalFree(sd);
+}
+
+}  // namespace
+}  // namespace platform
