@@ -77,20 +77,32 @@ struct Listing {
 class Dir {
  public:
   Dir(std::shared_ptr<Dir> parentDir, std::string ownName) : parent(std::move(parentDir)), name(std::move(ownName)) {}
-  ~Dir();
+  ~Dir();  // the handle is closed by the last release, not here
   Dir(const Dir&) = delete;
   Dir& operator=(const Dir&) = delete;
 
   bool acquire();  // takes one more use of the handle if it is still open
   void release();  // gives one use back; the last closes the handle
 
-  const std::shared_ptr<Dir> parent;  // null for the node of a starting folder
-  const std::string name;             // a starting folder's node holds its full path
-  std::intptr_t handle = -1;          // set once, before any subfolder is visible to other threads
+  std::shared_ptr<Dir> parent;  // null for the node of a starting folder; set once
+  const std::string name;       // a starting folder's node holds its full path
+  std::intptr_t handle = -1;    // set once, before any subfolder is visible to other threads
   std::atomic<int> uses{0};
   std::uint64_t device = 0, inode = 0;
   bool treeShaped = false;  // on a file system whose folders form a tree
 };
+
+// The chain of ancestors is let go of one node at a time: released the usual
+// way, each node's destructor would release its parent's from inside, a frame
+// per level, and a chain of some 100,000 folders (a runaway script's, a
+// recursive copy's) would overflow a worker's stack.
+inline Dir::~Dir() {
+  std::shared_ptr<Dir> up = std::move(parent);
+  // Only the last owner takes a node's parent away; nobody else can reach the
+  // node then, and its destructor finds nothing left to release. A node still
+  // shared stays with its other owners, which let go of it the same way.
+  while (up && up.use_count() == 1) up = std::move(up->parent);
+}
 
 // A folder waiting to be listed.
 struct Pending {

@@ -199,8 +199,6 @@ void Dir::release() {
   keptOpen.fetch_sub(1, std::memory_order_relaxed);
 }
 
-Dir::~Dir() = default;  // the last use closed the handle
-
 Folder::~Folder() {
   if (node_ && node_->handle >= 0) {
     node_->release();  // the lister's own use; the pending subfolders hold theirs

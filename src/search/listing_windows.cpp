@@ -116,7 +116,6 @@ void addReply(const std::byte* reply, std::size_t bytes, Listing& out) {
 // entered, so no loop can arise).
 bool Dir::acquire() { return false; }
 void Dir::release() {}
-Dir::~Dir() = default;
 
 Folder::~Folder() {
   if (handle_ != -1) NtClose(reinterpret_cast<HANDLE>(handle_));

@@ -286,6 +286,32 @@ TEST(Walk, OddNamesAreListedAsThemselves) {
 }
 
 #ifdef _WIN32
+// The same chain under Wine, as deep as it can be had there in seconds. Wine
+// takes paths up to 4,096 bytes of host path (about 2,000 levels of
+// one-letter names), but it looks every path up component by component, so
+// its time grows with about the cube of the depth: a walk of 400 levels takes
+// 0.7 s, of 1,000 levels 7.5 s, of 2,000 levels a minute, and making and
+// removing the chain as long again. The Windows walk keeps no chain of
+// ancestors and recurses nowhere, so its stack use does not depend on the
+// depth; the 100,000 levels are proven by the Linux run.
+TEST(Walk, DeepChainAsDeepAsWineAllowsInSeconds) {
+  TempDir t;
+  constexpr int kLevels = 400;
+  testutil::MakeDeepTree(t.path(), kLevels, "d");
+  Options o;
+  o.Matcher = matcher("d");
+  o.Root = t.path();
+  Walk w = Start(base::CancelToken(), std::move(o));
+  int found = 0;
+  while (w.results->recv()) ++found;
+  EXPECT_EQ(found, kLevels);
+  EXPECT_EQ(w.stats->Scanned(), kLevels + 1);
+  EXPECT_EQ(w.stats->Denied(), 0);
+  EXPECT_EQ(Size({}, t.path()), (SizeInfo{0, 0, 0}));
+}
+#endif
+
+#ifdef _WIN32
 // Each folder's handle is closed once it is listed, by the walk with or
 // without a period and by the sizer alike: a search leaves no handle behind.
 TEST(Walk, EveryHandleIsClosed) {
@@ -386,6 +412,65 @@ TEST(Walk, BindMountLoopIsNotEntered) {
   }
   EXPECT_EQ(Size({}, t.at("a")), (SizeInfo{4, 1, 0}));
   EXPECT_EQ(Size({}, t.at("m")), (SizeInfo{4, 1, 0}));
+}
+
+// A chain of 100,000 nested folders, made and removed one level at a time
+// relative to an open folder: no path is ever spelt out whole, and no more
+// than two folders are open at once.
+class DeepChain : public ::testing::Test {
+ public:
+  static constexpr int kLevels = 100000;
+
+  void SetUp() override {
+    int fd = open(t.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    for (int i = 1; i <= kLevels; ++i) {
+      const char* name = i == kLevels ? "fondo" : "d";
+      ASSERT_EQ(mkdirat(fd, name, 0755), 0) << i;
+      const int next = openat(fd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      close(fd);
+      ASSERT_GE(next, 0) << i;
+      fd = next;
+    }
+    close(fd);
+  }
+
+  void TearDown() override {
+    int fd = open(t.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int i = 1; fd >= 0 && i < kLevels; ++i) {
+      const int next = openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      close(fd);
+      fd = next;
+    }
+    // From the bottom up: each folder is removed from its parent.
+    for (int i = kLevels; fd >= 0 && i >= 1; --i) {
+      const int parent = openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      close(fd);
+      fd = parent;
+      if (fd >= 0) unlinkat(fd, i == kLevels ? "fondo" : "d", AT_REMOVEDIR);
+    }
+    if (fd >= 0) close(fd);
+  }
+
+  TempDir t;
+};
+
+// The folders of a walk hold on to their parents; whatever the depth, letting
+// go of them must not take stack room per level (worker threads have 1 MiB),
+// in a walk or in a measurement.
+TEST_F(DeepChain, IsWalkedAndMeasuredToTheBottom) {
+  Options o;
+  o.Matcher = matcher("fondo");
+  o.Root = t.path();
+  Walk w = Start(base::CancelToken(), std::move(o));
+  std::vector<Result> found;
+  while (auto r = w.results->recv()) found.push_back(std::move(*r));
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].Path.size(), t.path().size() + 2 * (kLevels - 1) + 6);
+  EXPECT_TRUE(found[0].Path.ends_with("/d/d/fondo"));
+  EXPECT_EQ(w.stats->Scanned(), kLevels + 1);
+  EXPECT_EQ(w.stats->Denied(), 0);
+  EXPECT_EQ(Size({}, t.path()), (SizeInfo{0, 0, 0}));
 }
 
 TEST(Walk, NamesThatAreNotUtf8AreListedAndMatched) {
