@@ -161,12 +161,17 @@ class Folder {
   Folder(const Folder&) = delete;
   Folder& operator=(const Folder&) = delete;
 
-  enum class Status { Listed, Failed, Loop };
+  enum class Status {
+    Listed,  // every entry was read
+    Failed,  // the folder could not be opened, or nothing could be read
+    Broken,  // reading broke off after some entries: those are in `out`, the rest is unknown
+    Gone,    // the folder no longer exists: it vanished since its parent was listed
+    Loop,    // the same file system object as one of its ancestors (POSIX); nothing is listed
+  };
   // Opens `p` and reads every entry into `out` (cleared first), in the order
-  // the file system returns them. Failed when the folder cannot be opened, or
-  // when reading failed before any entry was obtained; Loop when it is the
-  // same file system object as one of its ancestors (POSIX; then nothing is
-  // listed). With `withSizes` every file entry carries its logical size.
+  // the file system returns them. A starting folder that does not exist is
+  // Failed, never Gone: it was named, not found in a listing. With
+  // `withSizes` every file entry carries its logical size.
   Status list(Pending& p, Listing& out, bool withSizes);
 
   // The pending subfolder `path` of the listed folder `p`, listed as `e`; its

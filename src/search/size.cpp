@@ -61,9 +61,12 @@ class PoolSizer final : public Sizer {
     Listing& listing = w.listing();
     Folder folder;
     switch (folder.list(dir, listing, /*withSizes=*/true)) {
-      case Folder::Status::Failed: c.denied.fetch_add(1, std::memory_order_relaxed); return;
-      case Folder::Status::Loop: return;  // its files are counted once, above
       case Folder::Status::Listed: break;
+      case Folder::Status::Failed: c.denied.fetch_add(1, std::memory_order_relaxed); return;
+      // Denied, as for the walker; what was read still counts.
+      case Folder::Status::Broken: c.denied.fetch_add(1, std::memory_order_relaxed); break;
+      case Folder::Status::Gone: return;  // removed meanwhile: it holds nothing any more
+      case Folder::Status::Loop: return;  // its files are counted once, above
     }
     std::int64_t bytes = 0, files = 0;
     for (const DirEntry& e : listing.entries) {

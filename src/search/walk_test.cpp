@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <map>
 #include <thread>
 #include <tuple>
 
+#include "base/path.h"
+#include "search/listing.h"
 #include "search/search.h"
 #include "search/size.h"
 #include "test_util.h"
@@ -250,6 +254,37 @@ TEST(Walk, DeepTreesBeyondThePathLimit) {
     EXPECT_EQ(r.scanned, depth + 1);
     EXPECT_EQ(r.denied, 0);
   }
+}
+
+// A folder that its parent listed but that is gone when it is opened, as in
+// a tree that changes while it is walked: removed, or replaced by a file.
+// There is nothing to list and nothing to count; a starting folder that is
+// missing was asked for, though, and stays a failure.
+TEST(Listing, FolderGoneSinceItsParentWasListedIsNoFailure) {
+  TempDir t;
+  for (const char* d : {"p/borrada", "p/ahora-archivo", "p/queda"}) t.mkdir(d);
+  Pending root(t.at("p"), true);
+  Folder parent;
+  Listing listing;
+  ASSERT_EQ(parent.list(root, listing, false), Folder::Status::Listed);
+  std::map<std::string, Pending, std::less<>> children;
+  for (const DirEntry& e : listing.entries) {
+    const std::string_view name = listing.name(e);
+    std::string path = base::path::Join(root.path, name);
+    const auto nameAt = static_cast<std::uint32_t>(path.size() - name.size());
+    children.emplace(name, parent.child(root, e, std::move(path), nameAt));
+  }
+  ASSERT_EQ(children.size(), 3u);
+  std::filesystem::remove(testutil::U8Path(t.at("p/borrada")));
+  std::filesystem::remove(testutil::U8Path(t.at("p/ahora-archivo")));
+  t.write("p/ahora-archivo", "x");
+
+  Listing inner;
+  EXPECT_EQ(Folder().list(children["borrada"], inner, false), Folder::Status::Gone);
+  EXPECT_EQ(Folder().list(children["ahora-archivo"], inner, false), Folder::Status::Gone);
+  EXPECT_EQ(Folder().list(children["queda"], inner, false), Folder::Status::Listed);
+  Pending missingRoot(t.at("p/borrada"), true);
+  EXPECT_EQ(Folder().list(missingRoot, inner, false), Folder::Status::Failed);
 }
 
 // Names that path handling could take for something else: a trailing dot or
