@@ -45,7 +45,9 @@ class PoolSizer final : public Sizer {
   }
 
   std::vector<SizeInfo> Wait() override {
-    pool_->Wait();
+    // Once cancelled, what was counted so far is all there will be to say:
+    // no waiting for a listing that the system still holds.
+    pool_->Wait(ctx_);
     std::vector<SizeInfo> out;
     out.reserve(folders_.size());
     for (const auto& c : folders_) out.push_back({c->bytes.load(), c->files.load(), c->denied.load()});
