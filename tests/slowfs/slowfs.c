@@ -12,6 +12,10 @@
 //     --block=NAME       listings of folders named NAME hang...
 //     --block-seconds=S  ...for S seconds; 0 (the default): until the file
 //                        system is unmounted or stopped (SIGTERM, SIGINT)
+//     --block-at=WHERE   where they hang: "open" (the default), when the
+//                        folder is opened, or "read", at its first read
+//                        (Wine opens files in its server, which a hanging
+//                        open would hold up for all its programs)
 //     --break=NAME       listings of folders named NAME fail with EIO after
 //                        their first batch of entries
 //     --vanish=NAME      entries named NAME are listed by their folder, but
@@ -45,6 +49,7 @@ static struct {
   long delay_ms;
   const char *block;
   long block_seconds;
+  int block_at_read;
   const char *broken;
   const char *vanish;
   unsigned threads;
@@ -140,7 +145,7 @@ static int slow_readlink(const char *path, char *buf, size_t size) {
 }
 
 static int slow_opendir(const char *path, struct fuse_file_info *fi) {
-  if (named(path, opt.block)) {
+  if (!opt.block_at_read && named(path, opt.block)) {
     const int res = hang();
     if (res != 0) return res;
   }
@@ -178,6 +183,10 @@ static int slow_readdir(const char *path, void *buf, fuse_fill_dir_t fill, off_t
                         struct fuse_file_info *fi, enum fuse_readdir_flags flags) {
   (void)flags;
   DIR *d = (DIR *)(uintptr_t)fi->fh;
+  if (opt.block_at_read && offset == 0 && named(path, opt.block)) {
+    const int res = hang();
+    if (res != 0) return res;
+  }
   if (named(path, opt.broken)) return broken_readdir(d, buf, fill, offset);
   rewinddir(d);
   errno = 0;
@@ -240,8 +249,8 @@ static const struct fuse_operations slow_ops = {
 
 static int usage(void) {
   fprintf(stderr,
-          "usage: quelvo_slowfs [--delay-ms=N] [--block=NAME [--block-seconds=S]] [--break=NAME] "
-          "[--vanish=NAME] [--threads=N] [-f] SOURCE MOUNTPOINT\n");
+          "usage: quelvo_slowfs [--delay-ms=N] [--block=NAME [--block-seconds=S] [--block-at=open|read]] "
+          "[--break=NAME] [--vanish=NAME] [--threads=N] [-f] SOURCE MOUNTPOINT\n");
   return 2;
 }
 
@@ -267,6 +276,8 @@ int main(int argc, char **argv) {
       opt.broken = a + 8;
     } else if (strncmp(a, "--vanish=", 9) == 0 && a[9] && !strchr(a + 9, '/')) {
       opt.vanish = a + 9;
+    } else if (strcmp(a, "--block-at=open") == 0 || strcmp(a, "--block-at=read") == 0) {
+      opt.block_at_read = a[11] == 'r';
     } else if (strncmp(a, "--block-seconds=", 16) == 0 && (n = number(a + 16)) >= 0) {
       opt.block_seconds = n;
     } else if (strncmp(a, "--threads=", 10) == 0 && (n = number(a + 10)) > 0 && n <= 100000) {
