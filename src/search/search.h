@@ -66,7 +66,9 @@ using ResultQueue = base::Channel<Result>;
 // A running walk. Moving it moves the ownership of its threads.
 class Walk {
  public:
-  std::shared_ptr<ResultQueue> results;  // receive until it is closed
+  // Receive until it is closed. A caller that has cancelled the walk may
+  // close it itself, to stop waiting for folders still being listed.
+  std::shared_ptr<ResultQueue> results;
   std::shared_ptr<const Stats> stats;
 
   Walk();
