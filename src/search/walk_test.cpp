@@ -322,13 +322,13 @@ TEST(Walk, OddNamesAreListedAsThemselves) {
 
 #ifdef _WIN32
 // The same chain under Wine, as deep as it can be had there in seconds. Wine
-// takes paths up to 4,096 bytes of host path (about 2,000 levels of
-// one-letter names), but it looks every path up component by component, so
-// its time grows with about the cube of the depth: a walk of 400 levels takes
-// 0.7 s, of 1,000 levels 7.5 s, of 2,000 levels a minute, and making and
-// removing the chain as long again. The Windows walk keeps no chain of
-// ancestors and recurses nowhere, so its stack use does not depend on the
-// depth; the 100,000 levels are proven by the Linux run.
+// takes up to 4,096 bytes of host path (about 2,000 levels of one-letter
+// names), but each open there costs more the deeper the folder, so a walk's
+// time grows much faster than the depth: 0.7 s for 400 levels, 7.5 s for
+// 1,000, about a minute for 2,000, where making and removing the chain take
+// five minutes more. The Windows walk keeps no chain of ancestors and
+// recurses nowhere, so its stack use does not depend on the depth; the
+// 100,000 levels are proven by the Linux run.
 TEST(Walk, DeepChainAsDeepAsWineAllowsInSeconds) {
   TempDir t;
   constexpr int kLevels = 400;
