@@ -4,16 +4,26 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "cli/commands.h"
 #include "cli/outwatch.h"
+#include "tui/reaper.h"
 
 namespace cli {
 
 namespace {
 
 constexpr std::size_t kGather = 32;  // half the walk's queue
+
+// How long a stopped search waits for its walk and sizer to end before the
+// process ends without them, as the full-screen mode does when it is left: a
+// cancelled walk ends within milliseconds unless a listing is held in the
+// system (a network share, a sleeping disk), and the shell's prompt must not
+// wait for that.
+constexpr std::chrono::milliseconds kSettleBudget{250};
 
 }  // namespace
 
@@ -114,8 +124,14 @@ int runSearch(const base::CancelToken& token, const std::string& root, platform:
   WatchedStream watched(out, [&stop] { stop.cancel(); });
 
   // With sizes a folder inside a reported one would be counted twice: prune.
-  const search::Walk walk = search::Start(
-      stop.token(), q.Options({.Root = root, .Hidden = opt.all, .Exclude = opt.exclude, .Prune = opt.size}));
+  auto walk = std::make_shared<search::Walk>(search::Start(
+      stop.token(), q.Options({.Root = root, .Hidden = opt.all, .Exclude = opt.exclude, .Prune = opt.size})));
+  // Once stopped, the report waits for no listing: the walk's queue closes
+  // only when its last listing is done, which a folder the system holds
+  // (a network share, a sleeping disk) can put off for a minute. Closed from
+  // here, the queue hands over what it holds and then ends the reading; the
+  // walk's sends give up.
+  const base::OnCancel stopReading(stop.token(), [results = walk->results] { results->close(); });
 
   BufferedStream buf(watched, kOutputBufferBytes);
   Printer p = newPrinter(buf, opt.json);
@@ -124,7 +140,7 @@ int runSearch(const base::CancelToken& token, const std::string& root, platform:
   std::unique_ptr<search::Sizer> sizer;
   if (opt.size) sizer = ops().newSizer(stop.token());
 
-  auto [results, o] = collect(p, nextResult(*walk.results, buf), sizer.get(), opt);
+  auto [results, o] = collect(p, nextResult(*walk->results, buf), sizer.get(), opt);
   o.query = q;
 
   if (sizer && !results.empty()) {
@@ -135,8 +151,8 @@ int runSearch(const base::CancelToken& token, const std::string& root, platform:
     o.totalFiles = t.files;
   }
 
-  o.scanned = walk.stats->Scanned();
-  o.denied = walk.stats->Denied();
+  o.scanned = walk->stats->Scanned();
+  o.denied = walk->stats->Denied();
   o.interrupted = token.cancelled();
   o.elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
 
@@ -144,7 +160,23 @@ int runSearch(const base::CancelToken& token, const std::string& root, platform:
   buf.Flush();
 
   if (!o.openErr.empty()) openFailed(err, o.openErr);
-  return exitCode(o.interrupted, o.count);
+  const int code = exitCode(o.interrupted, o.count);
+  if (stop.cancelled()) {
+    // The walk's or the sizer's threads may still sit in a listing. They are
+    // left to a reaper, which joins them if they end soon; if they don't,
+    // the process ends now. What still runs only reads; the report is
+    // written, and the streams write straight to their files. Ending this
+    // way runs no destructor that would wait for the blocked threads or free
+    // what they still use.
+    tui::Reaper reaper;
+    reaper.Take(std::move(walk));
+    reaper.Take(std::shared_ptr<search::Sizer>(std::move(sizer)));
+    if (!reaper.Finish(kSettleBudget)) {
+      std::fflush(nullptr);
+      std::_Exit(code);
+    }
+  }
+  return code;
 }
 
 }  // namespace cli

@@ -77,20 +77,32 @@ struct Listing {
 class Dir {
  public:
   Dir(std::shared_ptr<Dir> parentDir, std::string ownName) : parent(std::move(parentDir)), name(std::move(ownName)) {}
-  ~Dir();
+  ~Dir();  // the handle is closed by the last release, not here
   Dir(const Dir&) = delete;
   Dir& operator=(const Dir&) = delete;
 
   bool acquire();  // takes one more use of the handle if it is still open
   void release();  // gives one use back; the last closes the handle
 
-  const std::shared_ptr<Dir> parent;  // null for the node of a starting folder
-  const std::string name;             // a starting folder's node holds its full path
-  std::intptr_t handle = -1;          // set once, before any subfolder is visible to other threads
+  std::shared_ptr<Dir> parent;  // null for the node of a starting folder; set once
+  const std::string name;       // a starting folder's node holds its full path
+  std::intptr_t handle = -1;    // set once, before any subfolder is visible to other threads
   std::atomic<int> uses{0};
   std::uint64_t device = 0, inode = 0;
   bool treeShaped = false;  // on a file system whose folders form a tree
 };
+
+// The chain of ancestors is let go of one node at a time: released the usual
+// way, each node's destructor would release its parent's from inside, a frame
+// per level, and a chain of some 100,000 folders (a runaway script's, a
+// recursive copy's) would overflow a worker's stack.
+inline Dir::~Dir() {
+  std::shared_ptr<Dir> up = std::move(parent);
+  // Only the last owner takes a node's parent away; nobody else can reach the
+  // node then, and its destructor finds nothing left to release. A node still
+  // shared stays with its other owners, which let go of it the same way.
+  while (up && up.use_count() == 1) up = std::move(up->parent);
+}
 
 // A folder waiting to be listed.
 struct Pending {
@@ -149,12 +161,17 @@ class Folder {
   Folder(const Folder&) = delete;
   Folder& operator=(const Folder&) = delete;
 
-  enum class Status { Listed, Failed, Loop };
+  enum class Status {
+    Listed,  // every entry was read
+    Failed,  // the folder could not be opened, or nothing could be read
+    Broken,  // reading broke off after some entries: those are in `out`, the rest is unknown
+    Gone,    // the folder no longer exists: it vanished since its parent was listed
+    Loop,    // the same file system object as one of its ancestors (POSIX); nothing is listed
+  };
   // Opens `p` and reads every entry into `out` (cleared first), in the order
-  // the file system returns them. Failed when the folder cannot be opened, or
-  // when reading failed before any entry was obtained; Loop when it is the
-  // same file system object as one of its ancestors (POSIX; then nothing is
-  // listed). With `withSizes` every file entry carries its logical size.
+  // the file system returns them. A starting folder that does not exist is
+  // Failed, never Gone: it was named, not found in a listing. With
+  // `withSizes` every file entry carries its logical size.
   Status list(Pending& p, Listing& out, bool withSizes);
 
   // The pending subfolder `path` of the listed folder `p`, listed as `e`; its

@@ -58,8 +58,9 @@ constexpr int kOpenFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY;
 constexpr int kKeptBudget = 256;
 std::atomic<int> keptOpen{0};
 
-// Reads every entry of the open folder `fd` into `out`.
-bool listOpen(int fd, Listing& out, bool withSizes) {
+// Reads every entry of the open folder `fd` into `out`: Listed, Broken or
+// Failed.
+Folder::Status listOpen(int fd, Listing& out, bool withSizes) {
   // One buffer per thread: a listing is read completely before any entry is
   // handled, so inline recursion never reuses a buffer that is still in use.
   thread_local std::unique_ptr<char[]> buffer(new char[kListBufferBytes]);
@@ -106,7 +107,8 @@ bool listOpen(int fd, Listing& out, bool withSizes) {
       out.add(std::string_view(name, std::strlen(name)), attributes, tag, size, d->d_ino);
     }
   }
-  return !failed || !out.entries.empty();
+  if (!failed) return Folder::Status::Listed;
+  return out.entries.empty() ? Folder::Status::Failed : Folder::Status::Broken;
 }
 
 }  // namespace
@@ -175,14 +177,23 @@ int openByChain(const Pending& p) {
   }
   while (fd >= 0 && next > 0) {
     const int sub = openBelow(fd, chain[--next]->name.c_str(), kOpenFlags | O_PATH);
+    const int saved = errno;
     close(fd);
     fd = sub;
+    errno = saved;
   }
   if (fd < 0) return -1;
   const int out = openBelow(fd, p.path.c_str() + p.nameAt, kOpenFlags);
+  const int saved = errno;
   close(fd);
+  errno = saved;
   return out;
 }
+
+// Whether a failed open (its errno) says that the folder, or one of the
+// folders above it, is no longer there: removed, renamed, or replaced by a
+// file.
+bool vanished(int error) { return error == ENOENT || error == ENOTDIR; }
 
 }  // namespace
 
@@ -198,8 +209,6 @@ void Dir::release() {
   close(static_cast<int>(handle));
   keptOpen.fetch_sub(1, std::memory_order_relaxed);
 }
-
-Dir::~Dir() = default;  // the last use closed the handle
 
 Folder::~Folder() {
   if (node_ && node_->handle >= 0) {
@@ -224,13 +233,15 @@ Folder::Status Folder::list(Pending& p, Listing& out, bool withSizes) {
     } else {
       fd = openBelow(parent, name, kOpenFlags);
     }
+    const int saved = errno;
     p.drop();
+    errno = saved;
   } else if (!p.parent || p.path.size() < PATH_MAX) {
     fd = open(p.path.c_str(), kOpenFlags);
   } else {
     fd = openByChain(p);
   }
-  if (fd < 0) return Status::Failed;
+  if (fd < 0) return !p.root && vanished(errno) ? Status::Gone : Status::Failed;
   handle_ = fd;
 
   if (sameMount) {
@@ -252,7 +263,7 @@ Folder::Status Folder::list(Pending& p, Listing& out, bool withSizes) {
       treeShaped_ = p.parent && p.parent->device == device_ ? p.parent->treeShaped : onTreeShapedFileSystem(fd);
     }
   }
-  return listOpen(fd, out, withSizes) ? Status::Listed : Status::Failed;
+  return listOpen(fd, out, withSizes);
 }
 
 Pending Folder::child(const Pending& p, const DirEntry& e, std::string path, std::uint32_t nameAt) {

@@ -45,13 +45,17 @@ namespace {
 constexpr NTSTATUS kNoMoreFiles = static_cast<NTSTATUS>(0x80000006);
 // The first read of a folder without any entry, not even "." (a drive root).
 constexpr NTSTATUS kNoSuchFile = static_cast<NTSTATUS>(0xC000000F);
+// STATUS_OBJECT_NAME_INVALID: a path that is no NT name at all.
+constexpr NTSTATUS kNameInvalid = static_cast<NTSTATUS>(0xC0000033);
 
 constexpr ACCESS_MASK kListAccess = FILE_LIST_DIRECTORY | SYNCHRONIZE;
 constexpr ULONG kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 constexpr ULONG kListOptions = FILE_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_FOR_BACKUP_INTENT;
 
-// Opens the folder of the NT path `name`. Null on failure.
-HANDLE openFolder(std::wstring_view name) {
+// Opens the folder of the NT path `name`. Null on failure, with the
+// system's status in `status`.
+HANDLE openFolder(std::wstring_view name, NTSTATUS& status) {
+  status = kNameInvalid;
   if (name.size() * sizeof(wchar_t) > 0xFFFE) return nullptr;  // longer than any NT name
   UNICODE_STRING u;
   u.Buffer = const_cast<wchar_t*>(name.data());
@@ -61,33 +65,42 @@ HANDLE openFolder(std::wstring_view name) {
   InitializeObjectAttributes(&oa, &u, OBJ_CASE_INSENSITIVE, nullptr, nullptr);
   IO_STATUS_BLOCK io;
   HANDLE h = nullptr;
-  if (!NT_SUCCESS(NtOpenFile(&h, kListAccess, &oa, &io, kShareAll, kListOptions))) return nullptr;
-  return h;
+  status = NtOpenFile(&h, kListAccess, &oa, &io, kShareAll, kListOptions);
+  return NT_SUCCESS(status) ? h : nullptr;
 }
 
 // The \\?\ form of the path is the NT name \??\... .
-HANDLE openPath(const std::string& path) {
+HANDLE openPath(const std::string& path, NTSTATUS& status) {
   std::wstring nt = platform::SystemPath(path);
+  status = kNameInvalid;
   if (nt.size() < 4 || nt.compare(0, 4, L"\\\\?\\") != 0) return nullptr;
   nt[1] = L'?';
-  return openFolder(nt);
-}
-
-// Reads every entry of the open folder `h` into `out`.
-bool listOpen(HANDLE h, Listing& out) {
-  if (!out.raw) out.raw = std::make_unique<std::byte[]>(kListReplyBytes);
-  for (;;) {
-    IO_STATUS_BLOCK io;
-    const NTSTATUS st = NtQueryDirectoryFile(h, nullptr, nullptr, nullptr, &io, out.raw.get(), kListReplyBytes,
-                                             FileFullDirectoryInformation, FALSE, nullptr, FALSE);
-    if (st == kNoMoreFiles || st == kNoSuchFile) return true;
-    // A listing that breaks off after some entries counts as read.
-    if (!NT_SUCCESS(st)) return !out.entries.empty();
-    addReply(out.raw.get(), io.Information, out);
-  }
+  return openFolder(nt, status);
 }
 
 }  // namespace
+
+Folder::Status readReplies(const ReplyReader& read, Listing& out) {
+  if (!out.raw) out.raw = std::make_unique<std::byte[]>(kListReplyBytes);
+  for (;;) {
+    std::size_t bytes = 0;
+    const long st = read(out.raw.get(), kListReplyBytes, bytes);
+    if (st == kNoMoreFiles || st == kNoSuchFile) return Folder::Status::Listed;
+    if (st < 0) return out.entries.empty() ? Folder::Status::Failed : Folder::Status::Broken;
+    addReply(out.raw.get(), bytes, out);
+  }
+}
+
+bool vanished(long status) {
+  switch (static_cast<std::uint32_t>(status)) {
+    case 0xC0000034:  // STATUS_OBJECT_NAME_NOT_FOUND: removed or renamed
+    case 0xC000003A:  // STATUS_OBJECT_PATH_NOT_FOUND: a folder above it was
+    case 0xC0000103:  // STATUS_NOT_A_DIRECTORY: a file has taken its name
+    case 0xC0000056:  // STATUS_DELETE_PENDING: removed, held open by some program
+      return true;
+    default: return false;
+  }
+}
 
 void addReply(const std::byte* reply, std::size_t bytes, Listing& out) {
   constexpr std::size_t kHead = offsetof(FILE_FULL_DIR_INFORMATION, FileName);
@@ -116,7 +129,6 @@ void addReply(const std::byte* reply, std::size_t bytes, Listing& out) {
 // entered, so no loop can arise).
 bool Dir::acquire() { return false; }
 void Dir::release() {}
-Dir::~Dir() = default;
 
 Folder::~Folder() {
   if (handle_ != -1) NtClose(reinterpret_cast<HANDLE>(handle_));
@@ -125,10 +137,19 @@ Folder::~Folder() {
 Folder::Status Folder::list(Pending& p, Listing& out, bool) {
   out.clear();
   if (p.path.empty()) return Status::Failed;
-  HANDLE h = openPath(p.path);
-  if (h == nullptr) return Status::Failed;
+  NTSTATUS status;
+  HANDLE h = openPath(p.path, status);
+  if (h == nullptr) return !p.root && vanished(status) ? Status::Gone : Status::Failed;
   handle_ = reinterpret_cast<std::intptr_t>(h);
-  return listOpen(h, out) ? Status::Listed : Status::Failed;
+  return readReplies(
+      [h](std::byte* buffer, std::size_t size, std::size_t& bytes) {
+        IO_STATUS_BLOCK io{};
+        const NTSTATUS st = NtQueryDirectoryFile(h, nullptr, nullptr, nullptr, &io, buffer, static_cast<ULONG>(size),
+                                                 FileFullDirectoryInformation, FALSE, nullptr, FALSE);
+        bytes = io.Information;
+        return static_cast<long>(st);
+      },
+      out);
 }
 
 Pending Folder::child(const Pending& p, const DirEntry& e, std::string path, std::uint32_t nameAt) {

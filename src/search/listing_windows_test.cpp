@@ -106,6 +106,80 @@ TEST(ListingWindows, ReplyRecordsBecomeEntries) {
   EXPECT_TRUE(isFileSymlink(l.entries[5]));
 }
 
+// A folder's replies as the system hands them out, one per read, then the
+// status of the read after the last. What a broken network link or a bad
+// sector does to a listing, which Wine cannot show: a read that fails after
+// some entries came leaves those entries for the walk, and the folder among
+// those that could not be read.
+TEST(ListingWindows, ReadThatFailsPartWayLeavesWhatCameBefore) {
+  constexpr long kNoMoreFiles = static_cast<long>(0x80000006);
+  constexpr long kNetworkError = static_cast<long>(0xC00000C4);  // STATUS_UNEXPECTED_NETWORK_ERROR
+  constexpr long kAccessDenied = static_cast<long>(0xC0000022);
+  constexpr std::uint32_t kDir = FILE_ATTRIBUTE_DIRECTORY;
+  const std::vector<std::byte> first =
+      replyOf({{L".", kDir, 0, 0, 0}, {L"..", kDir, 0, 0, 0}, {L"uno", kDir, 0, 0, 0}});
+  const std::vector<std::byte> second = replyOf({{L"dos", kDir, 0, 0, 0}});
+  const std::vector<std::byte> dots = replyOf({{L".", kDir, 0, 0, 0}, {L"..", kDir, 0, 0, 0}});
+  struct Case {
+    const char* name;
+    std::vector<const std::vector<std::byte>*> replies;
+    long last;
+    Folder::Status want;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"whole", {&first, &second}, kNoMoreFiles, Folder::Status::Listed, {"uno", "dos"}},
+      {"broken after two replies", {&first, &second}, kNetworkError, Folder::Status::Broken, {"uno", "dos"}},
+      {"broken after one", {&first}, kNetworkError, Folder::Status::Broken, {"uno"}},
+      {"refused at once", {}, kAccessDenied, Folder::Status::Failed, {}},
+      {"broken before any entry but the dots", {&dots}, kNetworkError, Folder::Status::Failed, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::size_t next = 0;
+    Listing l;
+    const Folder::Status got = readReplies(
+        [&](std::byte* buffer, std::size_t size, std::size_t& bytes) {
+          if (next == c.replies.size()) return c.last;
+          const std::vector<std::byte>& r = *c.replies[next++];
+          EXPECT_LE(r.size(), size);
+          std::memcpy(buffer, r.data(), r.size());
+          bytes = r.size();
+          return 0L;
+        },
+        l);
+    EXPECT_EQ(got, c.want);
+    std::vector<std::string> names;
+    for (const DirEntry& e : l.entries) names.emplace_back(l.name(e));
+    EXPECT_EQ(names, c.names);
+  }
+}
+
+// The statuses of an open that say the folder is no longer there (Win32 says
+// "not found" or "path not found" for the first two, "access denied" for a
+// folder being deleted) against those of a folder that is there but cannot
+// be read. A removed folder and a file in a folder's place go through the
+// real open under Wine too (Listing.FolderGoneSinceItsParentWasListedIsNoFailure
+// in walk_test.cpp); the other statuses only Windows sends.
+TEST(ListingWindows, VanishedFoldersAreToldFromUnreadableOnes) {
+  struct Case {
+    std::uint32_t status;
+    bool vanished;
+  } cases[] = {
+      {0xC0000034, true},   // STATUS_OBJECT_NAME_NOT_FOUND
+      {0xC000003A, true},   // STATUS_OBJECT_PATH_NOT_FOUND
+      {0xC0000103, true},   // STATUS_NOT_A_DIRECTORY
+      {0xC0000056, true},   // STATUS_DELETE_PENDING
+      {0xC0000022, false},  // STATUS_ACCESS_DENIED
+      {0xC0000043, false},  // STATUS_SHARING_VIOLATION
+      {0xC00000BE, false},  // STATUS_BAD_NETWORK_PATH
+      {0xC00000CC, false},  // STATUS_BAD_NETWORK_NAME
+      {0xC00000B5, false},  // STATUS_IO_TIMEOUT
+      {0xC0000033, false},  // STATUS_OBJECT_NAME_INVALID
+      {0xC0000185, false},  // STATUS_IO_DEVICE_ERROR
+  };
+  for (const Case& c : cases) EXPECT_EQ(vanished(static_cast<long>(c.status)), c.vanished) << std::hex << c.status;
+}
+
 // Times beyond what nanoseconds since 1970 can count stay on their side.
 TEST(ListingWindows, FarTimesAreHeldInRange) {
   constexpr std::int64_t kEpoch = 116'444'736'000'000'000;

@@ -59,9 +59,15 @@ void Pool::Add(Pending p) {
   work_.notify_one();
 }
 
-void Pool::Wait() {
+void Pool::Wait(const base::CancelToken& stop) {
+  // Registered before the lock is taken and dropped after it is let go: the
+  // wake-up takes the lock itself.
+  const base::OnCancel wake(stop, [this] {
+    std::lock_guard lock(mu_);
+    idle_all_.notify_all();
+  });
   std::unique_lock lock(mu_);
-  idle_all_.wait(lock, [this] { return idle_ == threads_ && shared_.empty(); });
+  idle_all_.wait(lock, [&] { return (idle_ == threads_ && shared_.empty()) || stop.cancelled(); });
 }
 
 void Pool::run(Worker& w) {

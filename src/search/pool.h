@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "base/cancel.h"
 #include "base/thread.h"
 #include "search/listing.h"
 #include "search/waits.h"
@@ -82,8 +83,10 @@ class Pool {
 
   // Adds a starting folder; any thread.
   void Add(Pending p);
-  // Waits until no folder is pending and every worker is idle.
-  void Wait();
+  // Waits until no folder is pending and every worker is idle, or until
+  // `stop` is cancelled: then at once, though visits may still be under way
+  // (a listing the system holds can take a minute).
+  void Wait(const base::CancelToken& stop = {});
 
  private:
   void run(Worker& w);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -80,6 +81,57 @@ TEST(Pool, FoldersAddedLaterAreWaitedFor) {
   pool.Add(Pending("b", true));
   pool.Wait();
   EXPECT_EQ(static_cast<int>(t.visited.size()), 2 * countBelow(5, 3));
+}
+
+// A visit held up in the system (here: until the test lets it go) keeps the
+// pool busy; a wait given a token returns as soon as the token is cancelled,
+// whether before the wait or during it. (Should it not, the visit is let go
+// after a few seconds, and the test fails instead of hanging.)
+TEST(Pool, WaitEndsOnCancellationWhileAVisitIsHeld) {
+  std::mutex mu;
+  std::condition_variable cv;
+  bool held = false, released = false;
+  auto release = [&] {
+    std::lock_guard lock(mu);
+    released = true;
+    cv.notify_all();
+  };
+  std::vector<Pending> start;
+  start.emplace_back("r", true);
+  Pool pool(2,
+            Pool::Handlers{[&](Pending&, Pool::Worker&) {
+                             std::unique_lock lock(mu);
+                             held = true;
+                             cv.notify_all();
+                             cv.wait(lock, [&] { return released; });
+                           },
+                           {},
+                           {}},
+            std::move(start));
+  {
+    std::unique_lock lock(mu);
+    cv.wait(lock, [&] { return held; });
+  }
+  base::CancelSource early, later;
+  std::thread helper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    later.cancel();
+    std::unique_lock lock(mu);
+    if (!cv.wait_for(lock, std::chrono::seconds(5), [&] { return released; })) {
+      released = true;
+      cv.notify_all();
+    }
+  });
+  early.cancel();
+  pool.Wait(early.token());
+  pool.Wait(later.token());
+  {
+    std::lock_guard lock(mu);
+    EXPECT_FALSE(released) << "the waits should have ended on cancellation";
+  }
+  release();
+  helper.join();
+  pool.Wait();
 }
 
 // Workers whose visits wait (here: sleep) are joined by more, up to the

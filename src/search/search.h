@@ -50,8 +50,12 @@ class Stats {
   void addLost() { lost_.fetch_add(1, std::memory_order_relaxed); }
 
  private:
-  alignas(64) std::atomic<std::int64_t> scanned_{0};  // folders whose listing was read
-  alignas(64) std::atomic<std::int64_t> denied_{0};   // folders whose listing failed
+  // Each folder met is counted once at most: in scanned_ when its whole
+  // listing was read; in denied_ when its listing failed, also part-way (the
+  // entries read before are still searched); in neither when it vanished
+  // before it could be opened, or the walk was cancelled first.
+  alignas(64) std::atomic<std::int64_t> scanned_{0};
+  alignas(64) std::atomic<std::int64_t> denied_{0};
   // Subtrees abandoned because handling a folder failed inside the walk
   // (say, out of memory); each is also counted in denied.
   std::atomic<std::int64_t> lost_{0};
@@ -62,7 +66,9 @@ using ResultQueue = base::Channel<Result>;
 // A running walk. Moving it moves the ownership of its threads.
 class Walk {
  public:
-  std::shared_ptr<ResultQueue> results;  // receive until it is closed
+  // Receive until it is closed. A caller that has cancelled the walk may
+  // close it itself, to stop waiting for folders still being listed.
+  std::shared_ptr<ResultQueue> results;
   std::shared_ptr<const Stats> stats;
 
   Walk();

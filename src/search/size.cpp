@@ -45,7 +45,9 @@ class PoolSizer final : public Sizer {
   }
 
   std::vector<SizeInfo> Wait() override {
-    pool_->Wait();
+    // Once cancelled, what was counted so far is all there will be to say:
+    // no waiting for a listing that the system still holds.
+    pool_->Wait(ctx_);
     std::vector<SizeInfo> out;
     out.reserve(folders_.size());
     for (const auto& c : folders_) out.push_back({c->bytes.load(), c->files.load(), c->denied.load()});
@@ -61,9 +63,12 @@ class PoolSizer final : public Sizer {
     Listing& listing = w.listing();
     Folder folder;
     switch (folder.list(dir, listing, /*withSizes=*/true)) {
-      case Folder::Status::Failed: c.denied.fetch_add(1, std::memory_order_relaxed); return;
-      case Folder::Status::Loop: return;  // its files are counted once, above
       case Folder::Status::Listed: break;
+      case Folder::Status::Failed: c.denied.fetch_add(1, std::memory_order_relaxed); return;
+      // Denied, as for the walker; what was read still counts.
+      case Folder::Status::Broken: c.denied.fetch_add(1, std::memory_order_relaxed); break;
+      case Folder::Status::Gone: return;  // removed meanwhile: it holds nothing any more
+      case Folder::Status::Loop: return;  // its files are counted once, above
     }
     std::int64_t bytes = 0, files = 0;
     for (const DirEntry& e : listing.entries) {

@@ -26,7 +26,9 @@ class Sizer {
   virtual ~Sizer() = default;
   // Starts measuring one folder and returns at once.
   virtual void Add(const std::string& path) = 0;
-  // Waits for every measurement; one SizeInfo per Add, in Add order.
+  // Waits for every measurement; one SizeInfo per Add, in Add order. Once
+  // the sizer's token is cancelled it returns at once, with what was counted
+  // so far.
   virtual std::vector<SizeInfo> Wait() = 0;
 };
 

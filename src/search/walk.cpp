@@ -36,11 +36,14 @@ class Walker {
     Listing& listing = w.listing();
     Folder folder;
     switch (folder.list(dir, listing, false)) {
+      case Folder::Status::Listed: stats_.addScanned(); break;
       case Folder::Status::Failed: stats_.addDenied(); return;
+      // Counted once, among the folders that could not be read; what was
+      // read is still searched.
+      case Folder::Status::Broken: stats_.addDenied(); break;
+      case Folder::Status::Gone: return;  // removed since its parent was listed: nothing to count
       case Folder::Status::Loop: return;  // already being walked above
-      case Folder::Status::Listed: break;
     }
-    stats_.addScanned();
     if (opts_.Projects && !dir.root && reportProject(dir, listing, w)) return;
 
     // A folder's matches go to the queue together: one lock for all of them.

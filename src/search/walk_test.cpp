@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <map>
 #include <thread>
 #include <tuple>
 
+#include "base/path.h"
+#include "search/listing.h"
 #include "search/search.h"
 #include "search/size.h"
 #include "test_util.h"
@@ -252,6 +256,37 @@ TEST(Walk, DeepTreesBeyondThePathLimit) {
   }
 }
 
+// A folder that its parent listed but that is gone when it is opened, as in
+// a tree that changes while it is walked: removed, or replaced by a file.
+// There is nothing to list and nothing to count; a starting folder that is
+// missing was asked for, though, and stays a failure.
+TEST(Listing, FolderGoneSinceItsParentWasListedIsNoFailure) {
+  TempDir t;
+  for (const char* d : {"p/borrada", "p/ahora-archivo", "p/queda"}) t.mkdir(d);
+  Pending root(t.at("p"), true);
+  Folder parent;
+  Listing listing;
+  ASSERT_EQ(parent.list(root, listing, false), Folder::Status::Listed);
+  std::map<std::string, Pending, std::less<>> children;
+  for (const DirEntry& e : listing.entries) {
+    const std::string_view name = listing.name(e);
+    std::string path = base::path::Join(root.path, name);
+    const auto nameAt = static_cast<std::uint32_t>(path.size() - name.size());
+    children.emplace(name, parent.child(root, e, std::move(path), nameAt));
+  }
+  ASSERT_EQ(children.size(), 3u);
+  std::filesystem::remove(testutil::U8Path(t.at("p/borrada")));
+  std::filesystem::remove(testutil::U8Path(t.at("p/ahora-archivo")));
+  t.write("p/ahora-archivo", "x");
+
+  Listing inner;
+  EXPECT_EQ(Folder().list(children["borrada"], inner, false), Folder::Status::Gone);
+  EXPECT_EQ(Folder().list(children["ahora-archivo"], inner, false), Folder::Status::Gone);
+  EXPECT_EQ(Folder().list(children["queda"], inner, false), Folder::Status::Listed);
+  Pending missingRoot(t.at("p/borrada"), true);
+  EXPECT_EQ(Folder().list(missingRoot, inner, false), Folder::Status::Failed);
+}
+
 // Names that path handling could take for something else: a trailing dot or
 // space (which Win32 normalisation drops, so "twin." would list "twin"), and
 // on Linux a backslash, an ordinary character there.
@@ -284,6 +319,32 @@ TEST(Walk, OddNamesAreListedAsThemselves) {
   for (const std::string& p : made) RemoveDirectoryW((L"\\\\?\\" + base::ToUtf16(p)).c_str());
 #endif
 }
+
+#ifdef _WIN32
+// The same chain under Wine, as deep as it can be had there in seconds. Wine
+// takes up to 4,096 bytes of host path (about 2,000 levels of one-letter
+// names), but each open there costs more the deeper the folder, so a walk's
+// time grows much faster than the depth: 0.7 s for 400 levels, 7.5 s for
+// 1,000, about a minute for 2,000, where making and removing the chain take
+// five minutes more. The Windows walk keeps no chain of ancestors and
+// recurses nowhere, so its stack use does not depend on the depth; the
+// 100,000 levels are proven by the Linux run.
+TEST(Walk, DeepChainAsDeepAsWineAllowsInSeconds) {
+  TempDir t;
+  constexpr int kLevels = 400;
+  testutil::MakeDeepTree(t.path(), kLevels, "d");
+  Options o;
+  o.Matcher = matcher("d");
+  o.Root = t.path();
+  Walk w = Start(base::CancelToken(), std::move(o));
+  int found = 0;
+  while (w.results->recv()) ++found;
+  EXPECT_EQ(found, kLevels);
+  EXPECT_EQ(w.stats->Scanned(), kLevels + 1);
+  EXPECT_EQ(w.stats->Denied(), 0);
+  EXPECT_EQ(Size({}, t.path()), (SizeInfo{0, 0, 0}));
+}
+#endif
 
 #ifdef _WIN32
 // Each folder's handle is closed once it is listed, by the walk with or
@@ -386,6 +447,65 @@ TEST(Walk, BindMountLoopIsNotEntered) {
   }
   EXPECT_EQ(Size({}, t.at("a")), (SizeInfo{4, 1, 0}));
   EXPECT_EQ(Size({}, t.at("m")), (SizeInfo{4, 1, 0}));
+}
+
+// A chain of 100,000 nested folders, made and removed one level at a time
+// relative to an open folder: no path is ever spelt out whole, and no more
+// than two folders are open at once.
+class DeepChain : public ::testing::Test {
+ public:
+  static constexpr int kLevels = 100000;
+
+  void SetUp() override {
+    int fd = open(t.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    for (int i = 1; i <= kLevels; ++i) {
+      const char* name = i == kLevels ? "fondo" : "d";
+      ASSERT_EQ(mkdirat(fd, name, 0755), 0) << i;
+      const int next = openat(fd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      close(fd);
+      ASSERT_GE(next, 0) << i;
+      fd = next;
+    }
+    close(fd);
+  }
+
+  void TearDown() override {
+    int fd = open(t.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int i = 1; fd >= 0 && i < kLevels; ++i) {
+      const int next = openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      close(fd);
+      fd = next;
+    }
+    // From the bottom up: each folder is removed from its parent.
+    for (int i = kLevels; fd >= 0 && i >= 1; --i) {
+      const int parent = openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      close(fd);
+      fd = parent;
+      if (fd >= 0) unlinkat(fd, i == kLevels ? "fondo" : "d", AT_REMOVEDIR);
+    }
+    if (fd >= 0) close(fd);
+  }
+
+  TempDir t;
+};
+
+// The folders of a walk hold on to their parents; whatever the depth, letting
+// go of them must not take stack room per level (worker threads have 1 MiB),
+// in a walk or in a measurement.
+TEST_F(DeepChain, IsWalkedAndMeasuredToTheBottom) {
+  Options o;
+  o.Matcher = matcher("fondo");
+  o.Root = t.path();
+  Walk w = Start(base::CancelToken(), std::move(o));
+  std::vector<Result> found;
+  while (auto r = w.results->recv()) found.push_back(std::move(*r));
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].Path.size(), t.path().size() + 2 * (kLevels - 1) + 6);
+  EXPECT_TRUE(found[0].Path.ends_with("/d/d/fondo"));
+  EXPECT_EQ(w.stats->Scanned(), kLevels + 1);
+  EXPECT_EQ(w.stats->Denied(), 0);
+  EXPECT_EQ(Size({}, t.path()), (SizeInfo{0, 0, 0}));
 }
 
 TEST(Walk, NamesThatAreNotUtf8AreListedAndMatched) {

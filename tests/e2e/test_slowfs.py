@@ -2,14 +2,16 @@
 """The FUSE mirror with slow folder listings (tests/slowfs/slowfs.c) that the
 benchmarks of slow disks mount and that tests of hanging listings can mount:
 it shows its source read-only, every listing waits its delay while
-concurrent listings wait together, and a hanging listing ends when its time
-is up, when its caller is killed and when the mirror is unmounted.
+concurrent listings wait together, a hanging listing ends when its time is
+up, when its caller is killed and when the mirror is unmounted, and folders
+of chosen names break off their listing or vanish when opened.
 
     test_slowfs.py --slowfs PATH
 
 Needs root and /dev/fuse; skipped otherwise.
 """
 
+import errno
 import os
 import shutil
 import subprocess
@@ -129,6 +131,24 @@ class SlowMirror(unittest.TestCase):
                     self.assertIn("Input/output error", err)
                     # Nothing holds the mirror any more: it ends by itself.
                     m.proc.wait(timeout=5)
+
+    def test_chosen_folders_break_off_their_listing_or_vanish_when_opened(self):
+        with Mirror(self.src, "--break=Fotos", "--vanish=vacía") as m:
+            # The first batch of entries comes, the next read fails.
+            names = []
+            with self.assertRaises(OSError) as cm:
+                for e in os.scandir(m.path("Fotos")):
+                    names.append(e.name)
+            self.assertEqual(cm.exception.errno, errno.EIO)
+            self.assertEqual(sorted(names), ["Año 2024", "enlace", "lento", "notas.txt"])
+            # Listed by its folder as a folder, but not there to open.
+            entries = {e.name: e.is_dir(follow_symlinks=False) for e in os.scandir(m.mnt)}
+            self.assertEqual(entries, {"Fotos": True, "Música": True, "cola": True, "vacía": True})
+            for probe in (os.listdir, os.stat):
+                with self.assertRaises(FileNotFoundError):
+                    probe(m.path("vacía"))
+            # Other folders list as ever.
+            self.assertEqual(sorted(os.listdir(m.path("Fotos/lento"))), ["dentro"])
 
 
 if __name__ == "__main__":

@@ -3,13 +3,23 @@
 // has to wake up, and listings of folders with a given name can hang, so that
 // tests can show what stays responsive meanwhile. Requests are served by many
 // threads at once, so listings that overlap also wait together, as remote
-// round trips do.
+// round trips do. Folders of other given names fail as failing disks and
+// changing trees make them fail: their listing breaks off, or they vanish
+// between their parent's listing and their own opening.
 //
 //   quelvo_slowfs [OPTIONS] SOURCE MOUNTPOINT
 //     --delay-ms=N       every folder listing waits N milliseconds (default 0)
 //     --block=NAME       listings of folders named NAME hang...
 //     --block-seconds=S  ...for S seconds; 0 (the default): until the file
 //                        system is unmounted or stopped (SIGTERM, SIGINT)
+//     --block-at=WHERE   where they hang: "open" (the default), when the
+//                        folder is opened, or "read", at its first read
+//                        (Wine opens files in its server, which a hanging
+//                        open would hold up for all its programs)
+//     --break=NAME       listings of folders named NAME fail with EIO after
+//                        their first batch of entries
+//     --vanish=NAME      entries named NAME are listed by their folder, but
+//                        cannot be opened or looked up (ENOENT)
 //     --threads=N        requests served at once, at most (default 256)
 //     -f                 stay in the foreground (else detach once mounted)
 //
@@ -39,6 +49,9 @@ static struct {
   long delay_ms;
   const char *block;
   long block_seconds;
+  int block_at_read;
+  const char *broken;
+  const char *vanish;
   unsigned threads;
   int foreground;
 } opt = {.threads = 256};
@@ -49,6 +62,13 @@ static int source_fd = -1;  // the mirrored folder; every path is opened below i
 static const char *below(const char *path) {
   while (*path == '/') ++path;
   return *path ? path : ".";
+}
+
+// Whether the last name of `path` is `name` (never when `name` is null).
+static int named(const char *path, const char *name) {
+  if (!name) return 0;
+  const char *slash = strrchr(path, '/');
+  return strcmp(slash ? slash + 1 : path, name) == 0;
 }
 
 static void sleep_ms(long ms) {
@@ -112,6 +132,7 @@ static int hang(void) {
 
 static int slow_getattr(const char *path, struct stat *st, struct fuse_file_info *fi) {
   (void)fi;
+  if (named(path, opt.vanish)) return -ENOENT;
   return fstatat(source_fd, below(path), st, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : -errno;
 }
 
@@ -124,12 +145,9 @@ static int slow_readlink(const char *path, char *buf, size_t size) {
 }
 
 static int slow_opendir(const char *path, struct fuse_file_info *fi) {
-  if (opt.block) {
-    const char *slash = strrchr(path, '/');
-    if (strcmp(slash ? slash + 1 : path, opt.block) == 0) {
-      const int res = hang();
-      if (res != 0) return res;
-    }
+  if (!opt.block_at_read && named(path, opt.block)) {
+    const int res = hang();
+    if (res != 0) return res;
   }
   if (opt.delay_ms > 0) sleep_ms(opt.delay_ms);
   const int fd = openat(source_fd, below(path), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -144,14 +162,32 @@ static int slow_opendir(const char *path, struct fuse_file_info *fi) {
   return 0;
 }
 
+// A broken folder's listing: the first batch with offsets of its own, so
+// that the kernel comes back for the rest, which fails. (Entry i's offset is
+// i + 1, where the next batch would start.)
+static int broken_readdir(DIR *d, void *buf, fuse_fill_dir_t fill, off_t offset) {
+  if (offset != 0) return -EIO;
+  rewinddir(d);
+  off_t next = 0;
+  errno = 0;
+  for (struct dirent *e; (e = readdir(d)) != NULL; errno = 0) {
+    struct stat st = {.st_ino = e->d_ino, .st_mode = (mode_t)DTTOIF(e->d_type)};
+    if (fill(buf, e->d_name, &st, ++next, 0) != 0) return 0;
+  }
+  return -errno;
+}
+
 // The whole listing in one call (offsets 0): the library keeps it and hands
 // it to the kernel page by page.
 static int slow_readdir(const char *path, void *buf, fuse_fill_dir_t fill, off_t offset,
                         struct fuse_file_info *fi, enum fuse_readdir_flags flags) {
-  (void)path;
-  (void)offset;
   (void)flags;
   DIR *d = (DIR *)(uintptr_t)fi->fh;
+  if (opt.block_at_read && offset == 0 && named(path, opt.block)) {
+    const int res = hang();
+    if (res != 0) return res;
+  }
+  if (named(path, opt.broken)) return broken_readdir(d, buf, fill, offset);
   rewinddir(d);
   errno = 0;
   for (struct dirent *e; (e = readdir(d)) != NULL; errno = 0) {
@@ -213,8 +249,8 @@ static const struct fuse_operations slow_ops = {
 
 static int usage(void) {
   fprintf(stderr,
-          "usage: quelvo_slowfs [--delay-ms=N] [--block=NAME [--block-seconds=S]] [--threads=N] [-f] "
-          "SOURCE MOUNTPOINT\n");
+          "usage: quelvo_slowfs [--delay-ms=N] [--block=NAME [--block-seconds=S] [--block-at=open|read]] "
+          "[--break=NAME] [--vanish=NAME] [--threads=N] [-f] SOURCE MOUNTPOINT\n");
   return 2;
 }
 
@@ -236,6 +272,12 @@ int main(int argc, char **argv) {
       opt.delay_ms = n;
     } else if (strncmp(a, "--block=", 8) == 0 && a[8] && !strchr(a + 8, '/')) {
       opt.block = a + 8;
+    } else if (strncmp(a, "--break=", 8) == 0 && a[8] && !strchr(a + 8, '/')) {
+      opt.broken = a + 8;
+    } else if (strncmp(a, "--vanish=", 9) == 0 && a[9] && !strchr(a + 9, '/')) {
+      opt.vanish = a + 9;
+    } else if (strcmp(a, "--block-at=open") == 0 || strcmp(a, "--block-at=read") == 0) {
+      opt.block_at_read = a[11] == 'r';
     } else if (strncmp(a, "--block-seconds=", 16) == 0 && (n = number(a + 16)) >= 0) {
       opt.block_seconds = n;
     } else if (strncmp(a, "--threads=", 10) == 0 && (n = number(a + 10)) > 0 && n <= 100000) {
