@@ -55,6 +55,15 @@ std::size_t RootLength(std::string_view p) noexcept {
 #endif
 }
 
+char DriveLetter(std::string_view p) noexcept {
+#ifdef _WIN32
+  if (p.size() >= 2 && isDriveLetter(p[0]) && p[1] == ':') return static_cast<char>(p[0] & ~0x20);
+#else
+  (void)p;
+#endif
+  return 0;
+}
+
 bool IsUnc(std::string_view p) noexcept { return p.size() >= 2 && IsSeparator(p[0]) && IsSeparator(p[1]); }
 
 bool IsAbsolute(std::string_view p) noexcept {

@@ -27,6 +27,11 @@ bool HasSeparator(std::string_view s) noexcept;
 // "\\server\share\" or "\\?\C:\" on Windows; 0 for a relative path.
 std::size_t RootLength(std::string_view path) noexcept;
 
+// The drive that `path` begins with, as an upper-case letter ("c:\x" and
+// "C:" give 'C'); 0 for any other path, and always on Linux, which has no
+// drives.
+char DriveLetter(std::string_view path) noexcept;
+
 // Whether `path` begins with two separators: on Windows a network share or
 // a path in a namespace of the system's own ("\\server\share", "\\?\C:\",
 // "\\.\pipe\x"), on Linux a root whose meaning the system defines.

@@ -47,9 +47,9 @@ TEST(Path, BaseNameAndParent) {
 }
 
 // What a path's text says about where it points: whether it depends on the
-// current folder (or drive), whether it is a name to look up, and what of
-// its end is separators that a root does not own.
-TEST(Path, AbsoluteBareAndTrimmed) {
+// current folder (or drive), whether it is a name to look up, what of its
+// end is separators that a root does not own, and which drive it is on.
+TEST(Path, WhatTheTextSaysOfThePlace) {
   struct Case {
     const char* path;
     bool absolute, bare;
@@ -90,6 +90,14 @@ TEST(Path, AbsoluteBareAndTrimmed) {
     EXPECT_EQ(TrimTrailingSeparators(c.path), c.trimmed) << c.path;
   }
   EXPECT_TRUE(IsUnc("//x"));
+#ifdef _WIN32
+  EXPECT_EQ(DriveLetter("c:\\x"), 'C');
+  EXPECT_EQ(DriveLetter("Z:"), 'Z');
+  EXPECT_EQ(DriveLetter("1:\\x"), 0);
+  EXPECT_EQ(DriveLetter("\\\\?\\C:\\x"), 0);
+#else
+  EXPECT_EQ(DriveLetter("C:\\x"), 0);
+#endif
   EXPECT_FALSE(IsUnc("/x"));
 #ifdef _WIN32
   EXPECT_TRUE(IsUnc("\\\\?\\C:\\x"));
