@@ -27,8 +27,7 @@ TempDir::TempDir() {
   const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
   fs::path p = fs::temp_directory_path() / ("quelvo-test-" + std::to_string(stamp) + "-" + std::to_string(counter++));
   fs::create_directories(p);
-  path_ = U8String(fs::absolute(p).lexically_normal());
-  while (path_.size() > 1 && (path_.back() == '/' || path_.back() == '\\')) path_.pop_back();
+  path_ = std::string(base::path::TrimTrailingSeparators(U8String(fs::absolute(p).lexically_normal())));
 }
 
 TempDir::~TempDir() { RemoveTree(path_); }

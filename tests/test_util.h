@@ -10,18 +10,15 @@
 #include <string>
 #include <string_view>
 
+#include "base/path.h"
+
 namespace testutil {
 
 std::filesystem::path U8Path(std::string_view utf8);
 std::string U8String(const std::filesystem::path& p);
 
 // The platform's separator between a folder and an entry name.
-inline constexpr char kSep =
-#ifdef _WIN32
-    '\\';
-#else
-    '/';
-#endif
+inline constexpr char kSep = base::path::kSeparator;
 
 class TempDir {
  public:

@@ -31,6 +31,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/path.h"
 #include "base/utf16.h"
 #include "platform/console.h"
 #include "platform/env_windows.h"
@@ -65,16 +66,13 @@ std::wstring systemMessage(DWORD code) {
 
 // ---------------------------------------------------------------- files
 
+// Paths are joined and taken apart by the program's own rules (base/path.h),
+// on their UTF-8 form.
 std::wstring join(std::wstring_view dir, std::wstring_view name) {
-  std::wstring out(dir);
-  if (!out.empty() && out.back() != L'\\' && out.back() != L'/') out += L'\\';
-  return out + std::wstring(name);
+  return base::ToUtf16(base::path::Join(base::ToUtf8(dir), base::ToUtf8(name)));
 }
 
-std::wstring parentOf(std::wstring_view path) {
-  size_t cut = path.find_last_of(L"\\/");
-  return cut == std::wstring_view::npos ? std::wstring() : std::wstring(path.substr(0, cut));
-}
+std::wstring parentOf(std::wstring_view path) { return base::ToUtf16(base::path::Parent(base::ToUtf8(path))); }
 
 std::wstring fullPath(const std::wstring& path) {
   DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
@@ -125,8 +123,8 @@ DWORD writeFile(const std::wstring& path, std::string_view data) {
 
 DWORD makeDirs(const std::wstring& path) {
   if (isDir(path)) return 0;
-  std::wstring parent = parentOf(path);
-  if (!parent.empty() && parent != path && parent.back() != L':') {
+  std::wstring parent = parentOf(path);  // a root is its own parent
+  if (!parent.empty() && parent != path) {
     if (DWORD e = makeDirs(parent)) return e;
   }
   if (CreateDirectoryW(path.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) return 0;
@@ -250,15 +248,15 @@ std::vector<Span> pathEntries(std::wstring_view value) {
 // Whether a PATH entry names the folder, as written or once its %VARS% are
 // expanded, with or without quotes and a closing backslash.
 bool namesFolder(std::wstring_view entry, std::wstring_view folder) {
-  auto bare = [](std::wstring s) {
+  auto unquoted = [](std::wstring s) {
     if (s.size() >= 2 && s.front() == L'"' && s.back() == L'"') s = s.substr(1, s.size() - 2);
-    while (s.size() > 3 && (s.back() == L'\\' || s.back() == L'/')) s.pop_back();
     return s;
   };
-  std::wstring want = bare(std::wstring(folder));
-  std::wstring raw = bare(std::wstring(entry));
+  const std::string want = base::ToUtf8(unquoted(std::wstring(folder)));
+  const std::wstring raw = unquoted(std::wstring(entry));
   if (raw.empty()) return false;
-  return sameText(raw, want) || sameText(bare(platform::ExpandEnvironment(raw)), want);
+  return base::path::SameFolder(base::ToUtf8(raw), want) ||
+         base::path::SameFolder(base::ToUtf8(unquoted(platform::ExpandEnvironment(raw))), want);
 }
 
 // The value with the folder appended, or nullopt when it is there already.

@@ -11,20 +11,11 @@
 #include "apps/apps_internal.h"
 #include "base/path.h"
 #include "base/text.h"
-#include "base/utf8.h"
 #include "pathutil/pathutil.h"
 
 namespace apps {
 
 namespace {
-
-bool isSep(char c) { return c == '\\' || c == '/'; }
-
-// Position just past the last separator (0 when there is none).
-std::size_t nameStart(std::string_view path) {
-  const auto i = path.find_last_of("\\/");
-  return i == std::string_view::npos ? 0 : i + 1;
-}
 
 // A decimal integer with an optional sign that fits 64 bits (an icon index).
 bool isInteger(std::string_view s) {
@@ -49,31 +40,14 @@ std::size_t findExe(std::string_view s) {
   return std::string_view::npos;
 }
 
-std::size_t runeCount(std::string_view s) {
-  std::size_t n = 0;
-  for (std::size_t i = 0; i < s.size(); ++n) i += base::DecodeRune(s, i).size;
-  return n;
-}
-
 }  // namespace
 
 std::string trimSpace(std::string_view s) { return std::string(base::TrimSpace(s)); }
 
-bool isAbsolute(std::string_view p) {
-  const bool letter = p.size() >= 3 && ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z'));
-  if (letter && p[1] == ':' && isSep(p[2])) return true;
-  if (p.size() >= 2 && isSep(p[0]) && isSep(p[1])) return true;  // UNC
-#ifndef _WIN32
-  if (!p.empty() && p[0] == '/') return true;
-#endif
-  return false;
-}
-
 bool rejected(std::string_view path) {
   constexpr char sep = base::path::kSeparator;
   const std::string key = base::path::FolderKey(path);
-  if (key.size() <= 2) return true;
-  if (key[0] == sep && key[1] == sep) return true;
+  if (key.size() <= 2 || base::path::IsUnc(key)) return true;
   const std::string slashed = key + sep;
   if (key[1] == ':' && std::string_view(slashed).substr(2).starts_with(std::string{sep} + "windows" + sep)) {
     return true;
@@ -81,20 +55,20 @@ bool rejected(std::string_view path) {
   return slashed.find(std::string{sep} + "package cache" + sep) != std::string::npos;
 }
 
-bool usable(std::string_view path) { return !path.empty() && isAbsolute(path) && !rejected(path); }
+bool usable(std::string_view path) { return base::path::IsAbsolute(path) && !rejected(path); }
 
 bool isDir(const Probe& probe, const std::string& path) { return usable(path) && probe.isDir(path); }
 
 bool isFile(const Probe& probe, const std::string& path) { return usable(path) && probe.isFile(path); }
 
 bool isExe(std::string_view path) {
-  const std::string_view name = path.substr(nameStart(path));
+  const std::string_view name = base::path::BaseName(path);
   const auto dot = name.rfind('.');
   return dot != std::string_view::npos && base::FoldCase(name.substr(dot)) == ".exe";
 }
 
 bool isUninstaller(std::string_view path) {
-  const std::string name = base::LowerCase(path.substr(nameStart(path)));
+  const std::string name = base::LowerCase(base::path::BaseName(path));
   return name.starts_with("unins") || name.find("uninstall") != std::string::npos;
 }
 
@@ -108,11 +82,7 @@ std::string cleanPath(std::string_view text) {
   while (b < e && s[b] == '"') ++b;
   while (e > b && s[e - 1] == '"') --e;
   s = trimSpace(std::string_view(s).substr(b, e - b));
-  // A drive root ("C:\") keeps its separator.
-  if (runeCount(s) >= 4) {
-    while (!s.empty() && isSep(s.back())) s.pop_back();
-  }
-  return s;
+  return std::string(base::path::TrimTrailingSeparators(s));  // a root keeps its own
 }
 
 std::optional<std::string> quoted(std::string_view text) {
@@ -141,7 +111,7 @@ std::string commandExe(std::string_view text) {
   return cleanPath(std::string_view(s).substr(0, at + 4));
 }
 
-std::string baseName(std::string_view path) { return std::string(path.substr(nameStart(path))); }
+std::string baseName(std::string_view path) { return std::string(base::path::BaseName(path)); }
 
 std::string exeName(std::string_view path) {
   std::string name = baseName(path);
@@ -150,17 +120,7 @@ std::string exeName(std::string_view path) {
   return name;
 }
 
-std::string dirOf(std::string_view path) {
-  const auto start = nameStart(path);
-  if (start == 0) return ".";
-  std::string_view dir = path.substr(0, start);
-  // Drop separators between the folder and the name, but keep a root.
-  while (dir.size() > 1 && isSep(dir.back()) && !(dir.size() == 3 && dir[1] == ':')) {
-    dir.remove_suffix(1);
-  }
-  if (dir.size() == 2 && dir[1] == ':') return std::string(dir) + "\\";
-  return std::string(dir);
-}
+std::string dirOf(std::string_view path) { return std::string(base::path::Parent(path)); }
 
 std::vector<std::string> existingExes(const std::vector<std::string>& paths, const Probe& probe) {
   std::vector<std::string> out;

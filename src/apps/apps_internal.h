@@ -46,11 +46,11 @@ std::string trimSpace(std::string_view s);
 
 // Path tests and clean-up steps.
 
-// Every comparison of paths below, and of folders in `finish`, is by
-// base::path::FolderKey: on Windows, where these paths are texts that
-// installers wrote into the registry and into shortcuts, either separator and
-// any letter case name one file; on Linux the names are compared exactly.
-bool isAbsolute(std::string_view path);
+// Paths are taken apart by base::path's rules, and every comparison of
+// paths below, and of folders in `finish`, is by base::path::FolderKey: on
+// Windows, where these paths are texts that installers wrote into the
+// registry and into shortcuts, either separator and any letter case name one
+// file; on Linux '/' alone separates and names are compared exactly.
 bool rejected(std::string_view path);
 bool usable(std::string_view path);
 bool isDir(const Probe& probe, const std::string& path);
@@ -64,6 +64,7 @@ std::string iconFile(std::string_view text);
 std::string commandExe(std::string_view text);
 std::string baseName(std::string_view path);
 std::string exeName(std::string_view path);
+// The folder of an absolute path (a root keeps its separator).
 std::string dirOf(std::string_view path);
 
 // Assembly steps.

@@ -65,7 +65,7 @@ std::optional<App> fromDesktop(const DesktopEntry& e, const std::string& pathEnv
   if (!app.Exe.empty()) {
     // A backslash is an ordinary character in a Linux name.
     app.Dir = std::string(base::path::Parent(app.Exe));
-  } else if (std::string dir = cleanPath(e.path); isAbsolute(dir) && statIs(dir, S_IFDIR)) {
+  } else if (std::string dir = cleanPath(e.path); base::path::IsAbsolute(dir) && statIs(dir, S_IFDIR)) {
     app.Dir = std::move(dir);
   } else {
     return std::nullopt;
@@ -85,12 +85,12 @@ Probe diskProbe() {
 std::vector<std::string> applicationDirs(const EnvReader& env) {
   std::vector<std::string> dirs;
   auto add = [&](std::string_view base) {
-    if (!base.empty() && base[0] == '/') dirs.push_back(base::path::Join(base, "applications"));
+    if (base::path::IsAbsolute(base)) dirs.push_back(base::path::Join(base, "applications"));
   };
   const char* dataHome = env("XDG_DATA_HOME");
-  if (dataHome != nullptr && dataHome[0] == '/') {
+  if (dataHome != nullptr && base::path::IsAbsolute(dataHome)) {
     add(dataHome);
-  } else if (const char* home = env("HOME"); home != nullptr && home[0] == '/') {
+  } else if (const char* home = env("HOME"); home != nullptr && base::path::IsAbsolute(home)) {
     add(base::path::Join(home, ".local/share"));
   }
   const char* dataDirs = env("XDG_DATA_DIRS");
@@ -106,15 +106,15 @@ std::vector<std::string> applicationDirs(const EnvReader& env) {
 
 std::string resolveProgram(const std::string& program, const std::string& pathEnv) {
   if (program.empty()) return {};
-  if (program.find('/') != std::string::npos) {
-    return program[0] == '/' && statIs(program, S_IFREG) ? program : std::string();
+  if (!base::path::IsBareName(program)) {
+    return base::path::IsAbsolute(program) && statIs(program, S_IFREG) ? program : std::string();
   }
   std::string_view list = pathEnv;
   while (!list.empty()) {
     const auto colon = list.find(':');
     const std::string_view dir = list.substr(0, colon);
     list = colon == std::string_view::npos ? std::string_view() : list.substr(colon + 1);
-    if (dir.empty() || dir[0] != '/') continue;  // never the current folder
+    if (!base::path::IsAbsolute(dir)) continue;  // never the current folder
     std::string candidate = base::path::Join(dir, program);
     if (statIs(candidate, S_IFREG) && ::access(candidate.c_str(), X_OK) == 0) return candidate;
   }

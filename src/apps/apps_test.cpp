@@ -85,18 +85,44 @@ TEST(AppsPaths, Tests) {
 }
 #endif
 
+// `windows`, a path as the registry and the shortcuts give it, as this
+// platform writes it: unchanged on Windows; on Linux with "C:\" as "/" and
+// every backslash as a slash, so that one table serves both platforms.
+std::string native(std::string_view windows) {
+#ifdef _WIN32
+  return std::string(windows);
+#else
+  std::string out;
+  for (std::size_t i = 0; i < windows.size(); ++i) {
+    if (windows.substr(i).starts_with("C:\\")) {
+      out += '/';
+      i += 2;
+    } else {
+      out += windows[i] == '\\' ? '/' : windows[i];
+    }
+  }
+  return out;
+#endif
+}
+
 TEST(AppsPaths, NamesAndFolders) {
-  EXPECT_TRUE(isExe("C:\\a\\B.EXE"));
-  EXPECT_FALSE(isExe("C:\\a.exe\\readme"));
-  EXPECT_FALSE(isExe("C:\\a\\exe"));
-  EXPECT_FALSE(isExe("C:\\a\\app.exe.lnk"));
-  EXPECT_TRUE(isUninstaller("C:\\a\\unins000.exe"));
-  EXPECT_TRUE(isUninstaller("C:\\a\\App-UNINSTALLER.exe"));
-  EXPECT_FALSE(isUninstaller("C:\\unins\\app.exe"));  // the folder does not count
-  EXPECT_EQ(exeName("C:\\x\\My.App.exe"), "My.App");
-  EXPECT_EQ(dirOf("C:\\x\\a.exe"), "C:\\x");
-  EXPECT_EQ(dirOf("C:\\a.exe"), "C:\\");
-  EXPECT_EQ(dirOf("/usr/bin/a"), "/usr/bin");
+  EXPECT_TRUE(isExe(native("C:\\a\\B.EXE")));
+  EXPECT_FALSE(isExe(native("C:\\a.exe\\readme")));
+  EXPECT_FALSE(isExe(native("C:\\a\\exe")));
+  EXPECT_FALSE(isExe(native("C:\\a\\app.exe.lnk")));
+  EXPECT_TRUE(isUninstaller(native("C:\\a\\unins000.exe")));
+  EXPECT_TRUE(isUninstaller(native("C:\\a\\App-UNINSTALLER.exe")));
+  EXPECT_FALSE(isUninstaller(native("C:\\unins\\app.exe")));  // the folder does not count
+  EXPECT_EQ(exeName(native("C:\\x\\My.App.exe")), "My.App");
+  EXPECT_EQ(dirOf(native("C:\\x\\a.exe")), native("C:\\x"));
+  EXPECT_EQ(dirOf(native("C:\\a.exe")), native("C:\\"));  // a root keeps its separator
+  EXPECT_EQ(dirOf(native("C:\\x\\\\a.exe")), native("C:\\x"));
+#ifndef _WIN32
+  // A backslash is part of a Linux name.
+  EXPECT_EQ(dirOf("/opt/a\\b"), "/opt");
+  EXPECT_EQ(exeName("/opt/x\\My.App"), "x\\My");
+  EXPECT_FALSE(isUninstaller("/opt/x\\unins000"));  // the name is x\unins000
+#endif
 }
 
 TEST(AppsPaths, CleanUp) {
@@ -132,7 +158,14 @@ TEST(AppsPaths, CleanUp) {
        "C:\\Program Files\\\xC4\xB0\xC4\xB0\\unins000.exe"},
       {"commandExe", commandExe, "C:\\\xC8\xBA\\app.Exe /x", "C:\\\xC8\xBA\\app.Exe"},  // Ⱥ lowers to three bytes
   };
-  for (const auto& c : cases) EXPECT_EQ(c.fn(c.in), c.want) << c.step << "(" << c.in << ")";
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.fn(native(c.in)), native(c.want)) << c.step << "(" << native(c.in) << ")";
+  }
+#ifndef _WIN32
+  EXPECT_EQ(cleanPath("/opt/a\\"), "/opt/a\\");  // the backslash ends a Linux name
+  EXPECT_EQ(cleanPath("/opt//"), "/opt");
+  EXPECT_EQ(cleanPath("/"), "/");
+#endif
 }
 
 #ifdef _WIN32
@@ -263,8 +296,8 @@ TEST(AppsBuild, MergesSourcesOnce) {
 
 TEST(AppsBuild, TestsEachPathOncePerList) {
   FakeDisk disk;
-  disk.file("C:\\App\\app.exe");
-  const std::vector<std::string> appPaths(50, "C:\\App\\app.exe");
+  disk.file(native("C:\\App\\app.exe"));
+  const std::vector<std::string> appPaths(50, native("C:\\App\\app.exe"));
   existingExes(appPaths, disk.probe());
   EXPECT_EQ(disk.queries, 1);
 }

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "apps/lnk.h"
+#include "base/path.h"
 #include "base/text.h"
 #include "base/utf16.h"
 #include "pathutil/pathutil.h"
@@ -148,7 +149,7 @@ void walkShortcuts(const std::string& root, const LinkResolver& resolve, std::ve
       continue;
     }
     const Listed it = top.items[top.next++];
-    std::string path = top.folder + "\\" + it.name;
+    std::string path = base::path::Join(top.folder, it.name);
     if ((it.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
       // Links and junctions to folders are not entered.
       if ((it.attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
@@ -201,9 +202,8 @@ Probe diskProbe(DiskCalls calls) {
   auto local = [calls, types](const std::string& p) {
     // Paths come here as usable() let them through: network and device
     // paths (\\...) are gone, so anything but a drive path is refused.
-    if (p.size() < 3 || p[1] != ':') return false;
-    const char letter = static_cast<char>(p[0] & ~0x20);
-    if (letter < 'A' || letter > 'Z') return false;
+    const char letter = base::path::DriveLetter(p);
+    if (letter == 0) return false;
     int& type = (*types)[static_cast<std::size_t>(letter - 'A')];
     if (type < 0) type = static_cast<int>(calls.driveType(letter));
     return type != DRIVE_REMOTE && type != DRIVE_NO_ROOT_DIR;

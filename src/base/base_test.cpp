@@ -116,6 +116,15 @@ TEST(TrimSpace, AsciiAndUnicodeSpaces) {
   EXPECT_EQ(TrimSpace("\u200b x"), "\u200b x");  // zero-width space is a format character
 }
 
+TEST(Capitalize, FirstCharacterOnly) {
+  EXPECT_EQ(Capitalize(""), "");
+  EXPECT_EQ(Capitalize("proyectos en"), "Proyectos en");
+  EXPECT_EQ(Capitalize("ñu"), "Ñu");
+  EXPECT_EQ(Capitalize("\"tesis\""), "\"tesis\"");
+  const std::string invalid = std::string("\xFF") + "ab";
+  EXPECT_EQ(Capitalize(invalid), invalid);  // no character to raise
+}
+
 TEST(FoldCase, SimpleFoldingCharacterByCharacter) {
   struct Case {
     std::string in, want;

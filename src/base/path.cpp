@@ -39,14 +39,53 @@ std::size_t uncRootLength(std::string_view p) {
 
 }  // namespace
 
+bool HasSeparator(std::string_view s) noexcept {
+  for (char c : s)
+    if (IsSeparator(c)) return true;
+  return false;
+}
+
 std::size_t RootLength(std::string_view p) noexcept {
 #ifdef _WIN32
-  if (p.size() >= 2 && IsSeparator(p[0]) && IsSeparator(p[1])) return uncRootLength(p);
+  if (IsUnc(p)) return uncRootLength(p);
   if (p.size() >= 2 && isDriveLetter(p[0]) && p[1] == ':') return p.size() > 2 && IsSeparator(p[2]) ? 3 : 2;
   return !p.empty() && IsSeparator(p[0]) ? 1 : 0;
 #else
   return !p.empty() && p[0] == '/' ? 1 : 0;
 #endif
+}
+
+char DriveLetter(std::string_view p) noexcept {
+#ifdef _WIN32
+  if (p.size() >= 2 && isDriveLetter(p[0]) && p[1] == ':') return static_cast<char>(p[0] & ~0x20);
+#else
+  (void)p;
+#endif
+  return 0;
+}
+
+bool IsUnc(std::string_view p) noexcept { return p.size() >= 2 && IsSeparator(p[0]) && IsSeparator(p[1]); }
+
+bool IsAbsolute(std::string_view p) noexcept {
+#ifdef _WIN32
+  return IsUnc(p) || (p.size() >= 3 && isDriveLetter(p[0]) && p[1] == ':' && IsSeparator(p[2]));
+#else
+  return !p.empty() && p[0] == '/';
+#endif
+}
+
+bool IsBareName(std::string_view name) noexcept {
+#ifdef _WIN32
+  if (name.find(':') != std::string_view::npos) return false;
+#endif
+  return !HasSeparator(name);
+}
+
+std::string_view TrimTrailingSeparators(std::string_view p) noexcept {
+  const std::size_t root = RootLength(p);
+  std::size_t end = p.size();
+  while (end > root && IsSeparator(p[end - 1])) --end;
+  return p.substr(0, end);
 }
 
 void Append(std::string& dir, std::string_view name) {
@@ -64,8 +103,7 @@ std::string Join(std::string_view dir, std::string_view name) {
 
 std::string_view BaseName(std::string_view p) noexcept {
   const std::size_t root = RootLength(p);
-  std::size_t end = p.size();
-  while (end > root && IsSeparator(p[end - 1])) --end;
+  std::size_t end = TrimTrailingSeparators(p).size();
   if (end == root) return p.substr(0, root);
   std::size_t start = end;
   while (start > root && !IsSeparator(p[start - 1])) --start;
@@ -74,8 +112,7 @@ std::string_view BaseName(std::string_view p) noexcept {
 
 std::string_view Parent(std::string_view p) noexcept {
   const std::size_t root = RootLength(p);
-  std::size_t end = p.size();
-  while (end > root && IsSeparator(p[end - 1])) --end;
+  std::size_t end = TrimTrailingSeparators(p).size();
   while (end > root && !IsSeparator(p[end - 1])) --end;  // the last name
   while (end > root && IsSeparator(p[end - 1])) --end;   // its separators
   return p.substr(0, end);

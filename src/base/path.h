@@ -20,9 +20,37 @@ inline constexpr char kSeparator = '/';
 constexpr bool IsSeparator(char c) noexcept { return c == '/'; }
 #endif
 
+// Whether `s` holds a separator.
+bool HasSeparator(std::string_view s) noexcept;
+
 // The length of the root that starts `path`: "/" on Linux; "C:\", "C:",
 // "\\server\share\" or "\\?\C:\" on Windows; 0 for a relative path.
 std::size_t RootLength(std::string_view path) noexcept;
+
+// The drive that `path` begins with, as an upper-case letter ("c:\x" and
+// "C:" give 'C'); 0 for any other path, and always on Linux, which has no
+// drives.
+char DriveLetter(std::string_view path) noexcept;
+
+// Whether `path` begins with two separators: on Windows a network share or
+// a path in a namespace of the system's own ("\\server\share", "\\?\C:\",
+// "\\.\pipe\x"), on Linux a root whose meaning the system defines.
+bool IsUnc(std::string_view path) noexcept;
+
+// Whether `path` names one place whatever the current folder (and, on
+// Windows, the current drive): "/x" on Linux; "C:\x" and IsUnc paths on
+// Windows, while "\x" (the current drive's root) and "C:x" (drive C's current
+// folder) are relative.
+bool IsAbsolute(std::string_view path) noexcept;
+
+// Whether `name` is a bare name, which a caller looks up (a program on PATH)
+// rather than takes as a path: no separator, and on Windows no colon either
+// ("C:x" is x in drive C's current folder).
+bool IsBareName(std::string_view name) noexcept;
+
+// `path` without its trailing separators, except those of a root ("/",
+// "C:\", "\\server\share\" stay as they are).
+std::string_view TrimTrailingSeparators(std::string_view path) noexcept;
 
 // `name` appended to `dir` with one separator between them; none is added
 // when `dir` is empty or already ends in a separator.

@@ -46,6 +46,67 @@ TEST(Path, BaseNameAndParent) {
   }
 }
 
+// What a path's text says about where it points: whether it depends on the
+// current folder (or drive), whether it is a name to look up, what of its
+// end is separators that a root does not own, and which drive it is on.
+TEST(Path, WhatTheTextSaysOfThePlace) {
+  struct Case {
+    const char* path;
+    bool absolute, bare;
+    const char* trimmed;
+  };
+#ifdef _WIN32
+  const Case cases[] = {
+      {"C:\\x\\", true, false, "C:\\x"},
+      {"c:/x//", true, false, "c:/x"},
+      {"C:\\", true, false, "C:\\"},
+      {"C:/", true, false, "C:/"},
+      {"\\\\srv\\x", true, false, "\\\\srv\\x"},
+      {"\\\\srv", true, false, "\\\\srv"},
+      {"\\\\srv\\share\\", true, false, "\\\\srv\\share\\"},  // the share's root
+      {"\\\\?\\C:\\", true, false, "\\\\?\\C:\\"},
+      {"\\x\\", false, false, "\\x"},  // the current drive's root
+      {"\\", false, false, "\\"},
+      {"C:x", false, false, "C:x"},  // drive C's current folder
+      {"C:", false, false, "C:"},
+      {"1:\\x", false, false, "1:\\x"},
+      {"tool:x", false, false, "tool:x"},
+      {"x\\", false, false, "x"},
+      {"x", false, true, "x"},
+      {"notepad++.exe", false, true, "notepad++.exe"},
+      {"", false, true, ""},
+  };
+#else
+  const Case cases[] = {
+      {"/x/", true, false, "/x"},  {"/x//", true, false, "/x"},       {"/", true, false, "/"},
+      {"//", true, false, "/"},    {"x/", false, false, "x"},         {"./x", false, false, "./x"},
+      {"x", false, true, "x"},     {"C:\\x", false, true, "C:\\x"},  // one name on Linux
+      {"x\\", false, true, "x\\"}, {"tool:x", false, true, "tool:x"}, {"", false, true, ""},
+  };
+#endif
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsAbsolute(c.path), c.absolute) << c.path;
+    EXPECT_EQ(IsBareName(c.path), c.bare) << c.path;
+    EXPECT_EQ(TrimTrailingSeparators(c.path), c.trimmed) << c.path;
+  }
+  EXPECT_TRUE(IsUnc("//x"));
+#ifdef _WIN32
+  EXPECT_EQ(DriveLetter("c:\\x"), 'C');
+  EXPECT_EQ(DriveLetter("Z:"), 'Z');
+  EXPECT_EQ(DriveLetter("1:\\x"), 0);
+  EXPECT_EQ(DriveLetter("\\\\?\\C:\\x"), 0);
+#else
+  EXPECT_EQ(DriveLetter("C:\\x"), 0);
+#endif
+  EXPECT_FALSE(IsUnc("/x"));
+#ifdef _WIN32
+  EXPECT_TRUE(IsUnc("\\\\?\\C:\\x"));
+  EXPECT_TRUE(IsUnc("\\/srv"));
+#else
+  EXPECT_FALSE(IsUnc("\\\\srv"));
+#endif
+}
+
 TEST(Path, JoinAddsOneSeparatorOnlyWhereNeeded) {
   const std::string sep(1, kSeparator);
   EXPECT_EQ(Join("", "x"), "x");

@@ -143,4 +143,15 @@ bool EqualFold(std::string_view a, std::string_view b) noexcept {
   return i == a.size() && j == b.size();
 }
 
+std::string Capitalize(std::string_view s) {
+  if (s.empty()) return {};
+  const Rune r = DecodeRune(s, 0);
+  if (!r.valid) return std::string(s);
+  std::string out;
+  out.reserve(s.size() + 2);
+  AppendRune(out, static_cast<char32_t>(utf8proc_toupper(static_cast<utf8proc_int32_t>(r.cp))));
+  out.append(s.substr(r.size));
+  return out;
+}
+
 }  // namespace base

@@ -50,4 +50,9 @@ void FoldCaseInto(std::string_view s, std::string& out);
 // FoldCase(b), without building either.
 bool EqualFold(std::string_view a, std::string_view b) noexcept;
 
+// `s` with its first character in upper case (the simple upper-case
+// mapping: "ñu" gives "Ñu"), for a phrase that begins a line. A text that
+// begins with a byte that is not UTF-8 is returned as it is.
+std::string Capitalize(std::string_view s);
+
 }  // namespace base

@@ -134,12 +134,6 @@ namespace {
 
 bool isCode(const std::string& editor) { return base::EqualFold(editor, "code"); }
 
-bool hasSeparator(std::string_view s) {
-  for (char c : s)
-    if (base::path::IsSeparator(c)) return true;
-  return false;
-}
-
 }  // namespace
 
 base::Result<Command> editorCmd(const std::string& editor, const std::string& path) {
@@ -163,7 +157,7 @@ base::Result<Command> editorCmd(const std::string& editor, const std::string& pa
   std::string program = pathutil::ExpandEnv(editor);
   // A relative path is meant from where quelvo runs, not from the folder
   // being opened; a bare name is found on PATH when starting.
-  if (!isAbsPath(program) && hasSeparator(program)) {
+  if (!base::path::IsAbsolute(program) && base::path::HasSeparator(program)) {
     base::Result<std::string> abs = platform::AbsPath(program);
     if (!abs) {
       return base::Fail(

@@ -21,8 +21,6 @@ enum class EntryKind { Missing, File, Folder };
 // counts as missing.
 EntryKind entryKind(const std::string& path);
 
-bool isAbsPath(std::string_view path);
-
 // The program file that `name` denotes: a name without a folder part is
 // searched in the absolute folders of PATH (never in the current folder), a
 // path is taken as it is; on Windows each PATHEXT extension is tried too.

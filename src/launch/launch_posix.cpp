@@ -33,8 +33,6 @@
 
 namespace launch {
 
-bool isAbsPath(std::string_view path) { return base::path::RootLength(path) == 1; }
-
 namespace {
 
 bool isExecutable(const std::string& path) {
@@ -46,7 +44,7 @@ bool isExecutable(const std::string& path) {
 
 std::optional<std::string> lookPath(const std::string& name) {
   if (name.empty()) return std::nullopt;
-  if (name.find('/') != std::string::npos) {
+  if (!base::path::IsBareName(name)) {
     // The program starts in another folder: a relative path must not move.
     base::Result<std::string> abs = platform::AbsPath(name);
     if (!abs || !isExecutable(*abs)) return std::nullopt;
@@ -60,7 +58,7 @@ std::optional<std::string> lookPath(const std::string& name) {
     const std::string dir = path.substr(from, end - from);
     from = end + 1;
     // Empty and relative entries mean the current folder, which is never searched.
-    if (!isAbsPath(dir)) continue;
+    if (!base::path::IsAbsolute(dir)) continue;
     const std::string candidate = base::path::Join(dir, name);
     if (isExecutable(candidate)) return candidate;
   }
@@ -71,7 +69,7 @@ Command explorerCmd(const std::string& folder) { return Command{.Program = "xdg-
 
 Command showAppCmd(const std::string& dir, const std::string& exe) {
   // No file manager can be told portably to select a file: open its folder.
-  if (exe.find('/') != std::string::npos) return explorerCmd(std::string(base::path::Parent(exe)));
+  if (base::path::HasSeparator(exe)) return explorerCmd(std::string(base::path::Parent(exe)));
   return explorerCmd(dir);
 }
 

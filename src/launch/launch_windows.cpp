@@ -26,14 +26,6 @@
 
 namespace launch {
 
-bool isAbsPath(std::string_view path) {
-  using base::path::IsSeparator;
-  // "\\server\share" and "C:\"; not "\x" or "C:x", which depend on the
-  // current drive or its current folder.
-  if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) return true;
-  return base::path::RootLength(path) == 3;
-}
-
 namespace {
 
 constexpr DWORD kErrorElevationRequired = 740;  // not in every SDK's headers
@@ -192,10 +184,10 @@ base::Error createAndRelease(const ProcessSpec& spec) {
 std::optional<std::string> lookPath(const std::string& name, const AttributeReader& attributes) {
   if (name.empty()) return std::nullopt;
   const std::vector<std::string> exts = pathExts();
-  if (name.find_first_of(":\\/") != std::string::npos) return findExecutable(name, exts, attributes);
+  if (!base::path::IsBareName(name)) return findExecutable(name, exts, attributes);
   for (const std::string& dir : pathDirs()) {
     // Empty and relative entries would search the current folder.
-    if (!isAbsPath(dir)) continue;
+    if (!base::path::IsAbsolute(dir)) continue;
     if (std::optional<std::string> found = findExecutable(base::path::Join(dir, name), exts, attributes)) return found;
   }
   return std::nullopt;
@@ -254,7 +246,7 @@ std::vector<RegistryKey> appPathsKeys() { return {{Hive::CurrentUser, kAppPaths}
 
 std::optional<std::string> appPath(const std::string& name, const std::vector<RegistryKey>& keys,
                                    const AttributeReader& attributes) {
-  if (name.empty() || name.find_first_of(":\\/") != std::string::npos) return std::nullopt;
+  if (name.empty() || !base::path::IsBareName(name)) return std::nullopt;
   const std::string file = hasExt(name) ? name : name + ".exe";
   for (const RegistryKey& k : keys) {
     const HKEY root = k.hive == Hive::CurrentUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
@@ -262,7 +254,7 @@ std::optional<std::string> appPath(const std::string& name, const std::vector<Re
     if (!value) continue;
     // A stale registration (the program removed) does not hide an older one.
     const std::string path = unquote(base::ToUtf8(*value));
-    if (isAbsPath(path) && isProgramFile(attributes, path)) return path;
+    if (base::path::IsAbsolute(path) && isProgramFile(attributes, path)) return path;
   }
   return std::nullopt;
 }
@@ -366,12 +358,6 @@ Command systemEditorCmd(const std::string& file) { return Command{.Program = "no
 
 namespace {
 
-// "\\server\share\...", and any other path of that form that cmd.exe
-// refuses as its current folder.
-bool isUncPath(std::string_view path) {
-  return path.size() >= 2 && base::path::IsSeparator(path[0]) && base::path::IsSeparator(path[1]);
-}
-
 std::string windowsFolder() {
   wchar_t buf[MAX_PATH];
   const UINT n = GetSystemWindowsDirectoryW(buf, MAX_PATH);
@@ -390,7 +376,7 @@ std::optional<Command> terminalKindCmd(const std::string& kind, const std::strin
     // & ( ) ^ and %NAME% in it); /v:off keeps "!" plain and /e:on lets the
     // quoting's escape of "%" work. The AutoRun commands still run: this is
     // the user's own interactive shell.
-    if (isUncPath(folder)) {
+    if (base::path::IsUnc(folder)) {
       if (std::optional<std::string> quoted = batchQuote(folder))
         return Command{.Program = "cmd.exe",
                        .Dir = windowsFolder(),

@@ -123,11 +123,6 @@ TEST(LaunchWindowsCommands, Descriptions) {
   EXPECT_EQ(showAppCmd("", R"(C:\x\a.exe)").Program, "explorer.exe");
 }
 
-TEST(LaunchWindowsPaths, AbsolutePaths) {
-  for (const std::string abs : {R"(C:\x)", "c:/x", R"(\\srv\x)", R"(\\srv)"}) EXPECT_TRUE(isAbsPath(abs)) << abs;
-  for (const std::string rel : {R"(\x)", "C:x", "C:", "x", ""}) EXPECT_FALSE(isAbsPath(rel)) << rel;
-}
-
 TEST(LaunchWindowsLookPath, PathAndPathext) {
   TempDir t;
   const std::string a = t.mkdir("a"), b = t.mkdir("b c"), here = t.mkdir("here");

@@ -39,11 +39,24 @@ TEST(Projects, LabelsFromMarkers) {
   for (const Case& c : cases) EXPECT_EQ(detectProject(listingOf(c.names), scratch), c.want) << *c.names.begin();
 }
 
+// The lookup finds every marker of the table under its own row, and only
+// names as the callers lower them.
 TEST(Projects, MarkerKindOfLowerCasedNames) {
-  EXPECT_EQ(markerKind("go.mod"), 0);
-  EXPECT_EQ(markerKind(".csproj"), 4);  // the name is its own extension
-  EXPECT_EQ(markerKind("a.b/c"), -1);   // the extension search stops at a separator
+  for (std::size_t row = 0; row < kProjectKindCount; ++row) {
+    const ProjectKind& k = kProjectKinds[row];
+    for (const char* name : k.names) {
+      if (name == nullptr) continue;
+      EXPECT_EQ(markerKind(name), static_cast<int>(row)) << name;
+    }
+    for (const char* ext : k.extensions) {
+      if (ext == nullptr) continue;
+      EXPECT_EQ(markerKind(std::string("app") + ext), static_cast<int>(row)) << ext;
+      EXPECT_EQ(markerKind(ext), static_cast<int>(row)) << ext;  // the name is its own extension
+    }
+  }
+  EXPECT_EQ(markerKind("a.b/c"), -1);   // no extension after the last full stop
   EXPECT_EQ(markerKind("Go.mod"), -1);  // callers lower-case first
+  EXPECT_EQ(markerKind(""), -1);
 }
 
 std::vector<std::string> projectsFound(const testutil::TempDir& t, Options o) {

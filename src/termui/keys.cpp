@@ -118,10 +118,6 @@ std::string pasteText(std::string_view bytes) {
   return text;
 }
 
-// Bytes a UTF-8 sequence starting with `lead` needs in all; a byte that
-// starts none stands alone.
-std::size_t utf8Length(unsigned char lead) { return std::max<std::size_t>(base::SequenceLength(lead), 1); }
-
 }  // namespace
 
 std::vector<KeyMsg> KeyDecoder::Feed(std::string_view bytes) {
@@ -138,13 +134,10 @@ std::optional<std::chrono::milliseconds> KeyDecoder::Timeout() const {
 std::vector<KeyMsg> KeyDecoder::Flush() { return parse(true); }
 
 // Where a piece of a paste ends, near `at`: never inside a character (back
-// to its first byte; a well-formed one has at most three after it) nor
-// between the CR and LF of one line break.
+// to its first byte) nor between the CR and LF of one line break.
 std::size_t KeyDecoder::pasteCut(std::size_t from, std::size_t at) const {
-  auto continuation = [this](std::size_t k) { return (static_cast<unsigned char>(buf_[k]) & 0xC0) == 0x80; };
-  std::size_t c = at;
-  for (int k = 0; k < 3 && c > from + 1 && continuation(c); ++k) --c;
-  if (continuation(c)) c = at;  // no character there to keep whole
+  // A piece (at least 8 bytes) is longer than any character's start.
+  std::size_t c = at - base::IncompleteTail(std::string_view(buf_).substr(from, at - from));
   if (buf_[c - 1] == '\r' && buf_[c] == '\n') ++c;
   return c;
 }
@@ -241,13 +234,8 @@ std::vector<KeyMsg> KeyDecoder::parse(bool final) {
       ++i;
       continue;
     }
-    const std::size_t need = utf8Length(c);
-    if (i + need > n && !final) {
-      // Half a character: wait for the rest if what came so far fits.
-      bool prefix = true;
-      for (std::size_t j = i + 1; j < n; ++j) prefix = prefix && (static_cast<unsigned char>(buf_[j]) & 0xC0) == 0x80;
-      if (prefix) break;
-    }
+    // Half a character: wait for the rest.
+    if (!final && base::IncompleteTail(std::string_view(buf_).substr(i)) == n - i) break;
     const base::Rune r = base::DecodeRune(buf_, i);
     i += r.size;
     if (!r.valid) continue;  // stray bytes are no key

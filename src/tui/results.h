@@ -108,6 +108,4 @@ struct ResultsStep {
 // The name column's width for a window width: 2/5 of it, within 12..40.
 int nameWidth(int width);
 
-std::string capitalize(const std::string& s);
-
 }  // namespace tui

@@ -1,12 +1,10 @@
 // Drawing the results screen. Pure; only the visible rows are drawn, so the
 // cost of a frame does not grow with the list.
-#include <utf8proc.h>
-
 #include <algorithm>
 #include <string>
 
 #include "base/path.h"
-#include "base/utf8.h"
+#include "base/text.h"
 #include "humanize/humanize.h"
 #include "platform/wording.h"
 #include "termui/style.h"
@@ -17,15 +15,6 @@
 namespace tui {
 
 int nameWidth(int width) { return std::clamp(2 * width / 5, 12, 40); }
-
-std::string capitalize(const std::string& s) {
-  if (s.empty()) return s;
-  const base::Rune r = base::DecodeRune(s, 0);
-  if (!r.valid) return s;
-  std::string out;
-  base::AppendRune(out, static_cast<char32_t>(utf8proc_toupper(static_cast<utf8proc_int32_t>(r.cp))));
-  return out + s.substr(r.size);
-}
 
 Results::RowParts Results::resultParts(int i) const {
   const auto idx = static_cast<std::size_t>(i);
@@ -50,7 +39,7 @@ std::string Results::resultLine(int i, int w) const {
 
 std::string Results::resultsTitle() const {
   const Palette& p = styles();
-  std::string t = p.boldStyle.Render(safe(capitalize(query.Describe())));
+  std::string t = p.boldStyle.Render(safe(base::Capitalize(query.Describe())));
   if (query.kind == query::KindApps) return t + " entre los programas instalados";
   t += " en " + safe(root);
   if (hidden) t += p.mutedStyle.Render(" (con ocultas)");

@@ -43,10 +43,6 @@ TEST(ResultsLayout, ColumnsAndCuts) {
 
   EXPECT_EQ(termui::PadRight("año", 5), "año  ");
   EXPECT_EQ(termui::PadRight("largo", 3), "largo");
-  EXPECT_EQ(capitalize(""), "");
-  EXPECT_EQ(capitalize("proyectos en"), "Proyectos en");
-  EXPECT_EQ(capitalize("ñu"), "Ñu");
-  EXPECT_EQ(capitalize("\"tesis\""), "\"tesis\"");
 }
 
 TEST(ResultsLayout, WholeScreen) {

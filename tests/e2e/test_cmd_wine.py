@@ -391,6 +391,13 @@ class InstallCmd(unittest.TestCase):
         self.assertEqual(p1, ("expand", "C:\\a;%LOCALAPPDATA%\\Programs\\quelvo\\;C:\\b\0".encode("utf-16-le")))
         self.assertEqual(p2, ("expand", "C:\\a;C:\\b\0".encode("utf-16-le")), out)
 
+        # The same folder in other capitals and with slashes is the folder too.
+        spelt = "%localappdata%/PROGRAMS/Quelvo//"
+        self.registry(ENVIRONMENT, {"Path": ("expand", "C:\\a;" + spelt)})
+        out, [(s1, p1), (s2, p2)] = self.steps("spelt", self.install(), self.install("/uninstall"))
+        self.assertEqual(p1, ("expand", ("C:\\a;" + spelt + "\0").encode("utf-16-le")), out)
+        self.assertEqual(p2, ("expand", "C:\\a\0".encode("utf-16-le")), out)
+
         # No PATH of the user's own: made by the install, gone after uninstall.
         self.registry(ENVIRONMENT, {"Path": None})
         out, [(s1, p1), (s2, p2)] = self.steps("none", self.install(), self.install("/uninstall"))
