@@ -5,7 +5,9 @@
 //   cli -> tui -> query, config, apps, launch -> search, termui, pathutil,
 //   period -> platform, humanize -> base
 //
-// - cli::Run: options, preferences, the command to run        src/cli/cli.cpp
+// - cli::Run: preferences, the command to run                 src/cli/cli.cpp
+//     - the options: their table, the parser, the shells'
+//       completion scripts                                    src/cli/options.cpp, completions.cpp
 //     - runSearch: a folder or project search from the
 //       command line, and its report (the printer)            src/cli/search_run.cpp, output.cpp
 //     - runApps / runConfig: --apps and --config               src/cli/cli.cpp

@@ -1,18 +1,14 @@
-// The command line's front door: the option parser, the help text, the merging
-// of the preferences and the order in which Run picks a road.
+// The command line's front door: the help text, the merging of the
+// preferences and the order in which Run picks a road.
 #include "cli/cli.h"
 
 #include <chrono>
-#include <cstddef>
 #include <cstdint>
-#include <map>
-#include <set>
 #include <string_view>
 #include <utility>
 
 #include "apps/apps.h"
 #include "base/quote.h"
-#include "base/text.h"
 #include "base/time.h"
 #include "cli/cli_internal.h"
 #include "cli/commands.h"
@@ -27,8 +23,6 @@
 #include "termui/style.h"
 
 namespace cli {
-
-const base::Error ErrHelp("flag: help requested");
 
 query::Kind Options::kind() const {
   if (apps) return query::KindApps;
@@ -53,73 +47,6 @@ Operations& ops() {
 
 namespace {
 
-// ---- Option parser -------------------------------------------------------
-//
-// Every name is accepted with one or two dashes. A value option takes the
-// next argument (whatever it looks like) or the text after "="; a switch
-// never takes the next argument and accepts a truth value only after "=".
-// Parsing stops at the first argument that is not an option, or right after
-// "--"; parseArgs then takes that argument as a loose word and goes on.
-
-// The truth values a switch accepts after "=".
-bool parseBool(std::string_view s, bool& out) {
-  static const std::set<std::string_view> yes = {"1", "t", "T", "true", "TRUE", "True"};
-  static const std::set<std::string_view> no = {"0", "f", "F", "false", "FALSE", "False"};
-  if (yes.contains(s)) return out = true, true;
-  if (no.contains(s)) return out = false, true;
-  return false;
-}
-
-struct FlagParser {
-  Options& into;
-  std::string& excludeText;
-  std::set<std::string>& given;  // names of the options actually given
-
-  // Parses options from args[i] on; returns the index of the first argument
-  // not consumed (just past "--" when that ended the pass).
-  base::Result<std::size_t> parse(const std::vector<std::string>& args, std::size_t i) {
-    while (i < args.size()) {
-      const std::string& s = args[i];
-      if (s.size() < 2 || s[0] != '-') return i;  // a loose word (a lone "-" too)
-      std::size_t dashes = 1;
-      if (s[1] == '-') {
-        dashes = 2;
-        if (s.size() == 2) return i + 1;  // "--": the options end here
-      }
-      std::string name = s.substr(dashes);
-      if (name.empty() || name[0] == '-' || name[0] == '=') return base::Fail("sintaxis de opción incorrecta: " + s);
-      ++i;
-      bool hasValue = false;
-      std::string value;
-      if (auto eq = name.find('=', 1); eq != std::string::npos) {
-        value = name.substr(eq + 1);
-        name.resize(eq);
-        hasValue = true;
-      }
-      const OptionDef* found = findOption(name);
-      if (!found) return base::Fail("flag provided but not defined: -" + name);
-      const OptionDef& opt = *found;
-      if (opt.arg == Arg::None && !opt.flag) return base::Fail(ErrHelp);
-      if (opt.arg == Arg::None) {
-        bool on = true;
-        if (hasValue && !parseBool(value, on))
-          return base::Fail("valor no válido " + base::Quote(value) + " para -" + name + ": se espera true o false");
-        into.*opt.flag = on;
-      } else {
-        if (!hasValue && i < args.size()) {
-          value = args[i++];
-          hasValue = true;
-        }
-        if (!hasValue) return base::Fail("flag needs an argument: -" + name);
-        if (opt.text) into.*opt.text = value;
-        else excludeText = value;
-      }
-      given.insert(name);
-    }
-    return i;
-  }
-};
-
 // The help's description column, counted in characters from 0.
 constexpr int kHelpColumn = 28;
 
@@ -135,89 +62,7 @@ std::string indentLines(std::string_view text, std::string_view rest, std::strin
   return out;
 }
 
-// Single spaces between the words, empty words included: "" and "Tesis"
-// give " Tesis", as the shell handed them over.
-std::string join(const std::vector<std::string>& words) {
-  std::string out;
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    if (i > 0) out += ' ';
-    out += words[i];
-  }
-  return out;
-}
-
 }  // namespace
-
-Parsed parseArgs(const std::vector<std::string>& args) {
-  Parsed r;
-  r.opt.root = pathutil::DefaultRoot();
-  std::string excludeText;
-  std::set<std::string> given;
-  FlagParser parser{r.opt, excludeText, given};
-
-  std::vector<std::string> words;
-  std::size_t i = 0;
-  for (;;) {
-    const std::size_t start = i;
-    auto next = parser.parse(args, i);
-    if (!next) {
-      r.err = translateFlagError(next.error());
-      return r;
-    }
-    i = *next;
-    if (i >= args.size()) break;
-    if (i > start && args[i - 1] == "--") {
-      words.insert(words.end(), args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
-      break;
-    }
-    words.push_back(args[i++]);
-  }
-
-  if (!words.empty()) {
-    if (!r.opt.term.empty()) {
-      r.err = base::Error("argumentos inesperados: " + join(words));
-      return r;
-    }
-    r.opt.term = join(words);
-  }
-  r.opt.rootSet = given.contains("p") || given.contains("path");
-
-  // Only the last --exclude counts; its pieces are trimmed, empty ones dropped.
-  for (std::size_t from = 0; !excludeText.empty();) {
-    const std::size_t comma = excludeText.find(',', from);
-    std::string piece(base::TrimSpace(std::string_view(excludeText).substr(from, comma - from)));
-    if (!piece.empty()) r.opt.exclude.push_back(std::move(piece));
-    if (comma == std::string::npos) break;
-    from = comma + 1;
-  }
-
-  r.err = checkApps(r.opt);
-  return r;
-}
-
-base::Error translateFlagError(const base::Error& e) {
-  if (e == ErrHelp) return e;
-  static const std::pair<std::string_view, std::string_view> kRewrites[] = {
-      {"flag provided but not defined: ", "opción desconocida: "},
-      {"flag needs an argument: ", "falta el valor de la opción "},
-  };
-  const std::string& msg = e.message();
-  for (const auto& [prefix, replacement] : kRewrites) {
-    if (msg.starts_with(prefix)) return base::Error(std::string(replacement) + msg.substr(prefix.size()));
-  }
-  return base::Error("argumentos inválidos: " + msg);
-}
-
-base::Error checkApps(const Options& c) {
-  if (!c.apps) return {};
-  if (c.projects) return base::Error("--apps y --projects no se pueden usar juntas");
-  if (!c.modified.empty()) return base::Error("--modified no se aplica a las apps");
-  if (c.size) return base::Error("--size no se aplica a las apps");
-  if (c.all) return base::Error("--all no se aplica a las apps");
-  if (!c.exclude.empty()) return base::Error("--exclude no se aplica a las apps");
-  if (c.rootSet) return base::Error("--path no se aplica a las apps: se buscan entre los programas instalados");
-  return {};
-}
 
 ::config::Config readPrefs(platform::Stream& err) {
   ::config::Config prefs;
