@@ -66,7 +66,7 @@ int wmain(int argc, wchar_t** argv) {
   platform::QuietDrives::ForProcess();
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.push_back(base::ToUtf8(argv[i]));
-  return cli::Run(args, platform::StdOut(), platform::StdErr(), kVersion);
+  return cli::Run(args, platform::StdOut(), platform::StdErr(), kVersion, cli::SystemOperations());
 }
 #else
 #include <signal.h>
@@ -77,6 +77,6 @@ int main(int argc, char** argv) {
   // the one its results give. Started programs get the default back (launch).
   ::signal(SIGPIPE, SIG_IGN);
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  return cli::Run(args, platform::StdOut(), platform::StdErr(), kVersion);
+  return cli::Run(args, platform::StdOut(), platform::StdErr(), kVersion, cli::SystemOperations());
 }
 #endif

@@ -30,8 +30,8 @@ query::Kind Options::kind() const {
   return query::KindFolders;
 }
 
-Operations& ops() {
-  static Operations o{
+Operations SystemOperations() {
+  return {
       .findApps = [](const std::function<bool(std::string_view)>& filter) { return apps::Find(filter); },
       .openFolder = [](const std::string& folder) { return launch::Explorer(folder); },
       .revealApp = [](const apps::App& app) { return launch::ShowApp(app.Dir, app.Exe); },
@@ -42,7 +42,6 @@ Operations& ops() {
             return editor.empty() ? launch::SystemEditor(file) : launch::Editor(editor, file);
           },
   };
-  return o;
 }
 
 namespace {
@@ -64,9 +63,9 @@ std::string indentLines(std::string_view text, std::string_view rest, std::strin
 
 }  // namespace
 
-::config::Config readPrefs(platform::Stream& err) {
+::config::Config readPrefs(platform::Stream& err, const Operations& ops) {
   ::config::Config prefs;
-  if (auto loaded = ops().loadPrefs()) {
+  if (auto loaded = ops.loadPrefs()) {
     prefs = std::move(*loaded);
   } else {
     writeLine(err, "aviso: se ignora la configuración: ", loaded.error().message());
@@ -137,37 +136,39 @@ void openFailed(platform::Stream& err, const base::Error& e) {
   writeLine(err, "error: no se pudo abrir " + std::string(platform::Words().fileManager) + ": ", e.message());
 }
 
-int usageError(platform::Stream& err, const base::Error& e) {
+ExitCode usageError(platform::Stream& err, const base::Error& e) {
   writeLine(err, "error: ", e.message());
   err.Write("Ejecuta 'quelvo --help' para ver las opciones disponibles.\n");
-  return 2;
+  return ExitCode::Failure;
 }
 
 // ---- Dispatch ---------------------------------------------------------------
 
 namespace {
 
+// The code of the road taken; an int, since the full-screen mode's road
+// gives one.
 int dispatch(const std::vector<std::string>& args, platform::Stream& out, platform::Stream& err,
-             const std::string& version) {
+             const std::string& version, const Operations& ops) {
   if (args.empty() && !platform::isInteractive(out)) {
     printUsage(out);
-    return 0;
+    return ExitCode::Success;
   }
 
   auto [opt, parseErr] = parseArgs(args);
   if (parseErr == ErrHelp) {
     printUsage(out);
-    return 0;
+    return ExitCode::Success;
   }
   if (!parseErr.empty()) return usageError(err, parseErr);
 
   if (opt.version) {
     out.Write("quelvo " + version + "\n");
-    return 0;
+    return ExitCode::Success;
   }
-  if (opt.editConf) return runConfig(out, err);
+  if (opt.editConf) return runConfig(out, err, ops);
 
-  opt = withPrefs(std::move(opt), readPrefs(err));
+  opt = withPrefs(std::move(opt), readPrefs(err, ops));
 
   auto q = query::New(opt.term, opt.kind(), opt.modified, base::Now());
   if (!opt.cdFile.empty()) return runInteractive(out, err, version, opt);
@@ -175,12 +176,12 @@ int dispatch(const std::vector<std::string>& args, platform::Stream& out, platfo
     if (is(q.error(), query::ErrNothingToSearch)) {
       if (platform::isInteractive(out)) return runInteractive(out, err, version, opt);
       printUsage(err);
-      return 2;
+      return ExitCode::Failure;
     }
     return usageError(err, q.error());
   }
 
-  if (q->kind == query::KindApps) return runApps(out, err, opt, *q);
+  if (q->kind == query::KindApps) return runApps(out, err, opt, *q, ops);
 
   auto root = pathutil::Resolve(opt.root);
   if (!root) return usageError(err, root.error());
@@ -189,78 +190,79 @@ int dispatch(const std::vector<std::string>& args, platform::Stream& out, platfo
   // The capture lives until the search road returns: a second Ctrl+C during
   // the wrap-up must not end the process half-way through the report.
   platform::InterruptCapture capture([&interrupt] { interrupt.cancel(); });
-  return runSearch(interrupt.token(), *root, out, err, opt, *q);
+  return runSearch(interrupt.token(), *root, out, err, opt, *q, ops);
 }
 
 }  // namespace
 
-int Run(const std::vector<std::string>& args, platform::Stream& out, platform::Stream& err,
-        const std::string& version) {
+int Run(const std::vector<std::string>& args, platform::Stream& out, platform::Stream& err, const std::string& version,
+        const Operations& ops) {
   // Whatever a road writes on standard output (a report, the help, the
   // version, the configuration's path) must arrive: when a write fails (a
   // full disk, an I/O error) the run fails, whatever it found; the search
   // stops at once (its own watch, runSearch). A reader that went away
   // (`| head -1`) is a quiet end with the road's own code.
   WatchedStream watched(out);
-  const int code = dispatch(args, watched, err, version);
+  const int code = dispatch(args, watched, err, version, ops);
   if (watched.failed()) {
     writeLine(err, "error: no se pudo escribir la salida: ", watched.failure().message());
-    return 2;
+    return ExitCode::Failure;
   }
   return code;
 }
 
 // ---- Roads of this file -----------------------------------------------------
 
-int runConfig(platform::Stream& out, platform::Stream& err) {
+ExitCode runConfig(platform::Stream& out, platform::Stream& err, const Operations& ops) {
   auto path = ::config::Path();
   if (!path) {
     writeLine(err, "error: ", path.error().message());
-    return 2;
+    return ExitCode::Failure;
   }
   auto created = ::config::Create(*path);
   if (!created) {
     writeLine(err, "error: no se pudo crear ", *path + ": " + created.error().message());
-    return 2;
+    return ExitCode::Failure;
   }
   writeLine(out, *created ? "Configuración creada con la plantilla: " : "Configuración: ", *path);
   // A script gets the path and no window.
-  if (!platform::isInteractive(out)) return 0;
+  if (!platform::isInteractive(out)) return ExitCode::Success;
 
   // A broken file still opens: the user is about to fix it.
-  const ::config::Config prefs = ops().loadPrefs().value_or(::config::Config{});
-  if (auto e = ops().openConfig(prefs.Editor, *path); !e.empty())
+  const ::config::Config prefs = ops.loadPrefs().value_or(::config::Config{});
+  if (auto e = ops.openConfig(prefs.Editor, *path); !e.empty())
     writeLine(err, "error: no se pudo abrir el archivo: ", e.message());
-  return 0;
+  return ExitCode::Success;
 }
 
-int runApps(platform::Stream& out, platform::Stream& err, const Options& opt, const query::Query& q) {
+ExitCode runApps(platform::Stream& out, platform::Stream& err, const Options& opt, const query::Query& q,
+                 const Operations& ops) {
   const auto start = std::chrono::steady_clock::now();
   // Without a term the query matches every name.
-  auto found = ops().findApps([&q](std::string_view name) { return q.Match(name); });
+  auto found = ops.findApps([&q](std::string_view name) { return q.Match(name); });
   if (!found) {
     writeLine(err, "error: ", found.error().message());
-    return 2;
+    return ExitCode::Failure;
   }
 
-  Printer p = newPrinter(out, opt.json);
-  p.appsHeader(q.Describe());
+  const std::unique_ptr<Printer> p = newPrinter(out, opt.json);
+  p->appsHeader(q.Describe());
   std::int64_t number = 0;
-  for (const apps::App& a : *found) p.app(++number, a);
+  for (const apps::App& a : *found) p->app(++number, a);
 
   Outcome o;
   o.query = q;
   o.count = number;
   if (opt.open && !found->empty()) {
-    p.flush();  // the whole list is on screen before Explorer comes up
+    p->flush();  // the whole list is on screen before Explorer comes up
     o.opened = found->front().Dir;
-    o.openErr = ops().revealApp(found->front());
+    o.openErr = ops.revealApp(found->front());
   }
   o.elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
-  p.summary(o);
-  p.flush();
+  p->summary(o);
+  p->flush();
   if (!o.openErr.empty()) openFailed(err, o.openErr);
-  return found->empty() ? 1 : 0;
+  return found->empty() ? ExitCode::NotFound : ExitCode::Success;
 }
 
 }  // namespace cli

@@ -8,8 +8,8 @@
 
 namespace cli {
 
-// The preferences through ops().loadPrefs, with warnings on `err`; never fails.
-::config::Config readPrefs(platform::Stream& err);
+// The preferences through ops.loadPrefs, with warnings on `err`; never fails.
+::config::Config readPrefs(platform::Stream& err, const Operations& ops);
 
 // `c` with the preferences stored and, unless it lists applications, merged.
 Options withPrefs(Options c, const ::config::Config& prefs);

@@ -237,39 +237,41 @@ TEST(CliUsage, LinuxNamesItsOwnThings) {
 
 // ---- Run ---------------------------------------------------------------------------
 
-// Swaps the outside operations for the test's lifetime. Every operation fails
-// the test unless the test sets it.
+// Run with fakes for the outside operations: each fails the test unless the
+// test sets it.
 class CliRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_ = ops();
-    ops().findApps = [](const auto&) -> base::Result<std::vector<apps::App>> {
+    ops_.findApps = [](const auto&) -> base::Result<std::vector<apps::App>> {
       ADD_FAILURE() << "findApps";
       return std::vector<apps::App>{};
     };
-    ops().openFolder = [](const std::string&) {
+    ops_.openFolder = [](const std::string&) {
       ADD_FAILURE() << "openFolder";
       return base::Error();
     };
-    ops().revealApp = [](const apps::App&) {
+    ops_.revealApp = [](const apps::App&) {
       ADD_FAILURE() << "revealApp";
       return base::Error();
     };
-    ops().loadPrefs = [this]() -> base::Result<::config::Config> {
+    ops_.newSizer = [](const base::CancelToken&) -> std::unique_ptr<search::Sizer> {
+      ADD_FAILURE() << "newSizer";
+      return nullptr;
+    };
+    ops_.loadPrefs = [this]() -> base::Result<::config::Config> {
       ++loads_;
       return prefs_;
     };
-    ops().openConfig = [](const std::string&, const std::string&) {
+    ops_.openConfig = [](const std::string&, const std::string&) {
       ADD_FAILURE() << "openConfig";
       return base::Error();
     };
   }
-  void TearDown() override { ops() = saved_; }
 
   int run(std::vector<std::string> args) {
     out_.clear();
     err_.clear();
-    return cli::Run(args, out_, err_, "1.4.0");
+    return cli::Run(args, out_, err_, "1.4.0", ops_);
   }
 
   static std::string usage() {
@@ -278,7 +280,7 @@ class CliRun : public ::testing::Test {
     return s.str();
   }
 
-  Operations saved_;
+  Operations ops_;
   base::Result<::config::Config> prefs_ = ::config::Config{};
   int loads_ = 0;
   platform::MemoryStream out_, err_;
@@ -350,7 +352,7 @@ TEST_F(CliRun, QueryAndRootErrorsAreUsageErrors) {
 
 TEST_F(CliRun, PreferenceWarningsDoNotStopTheRun) {
   prefs_ = base::Fail("config.toml: línea 3: valor inválido");
-  ops().findApps = [](const auto&) -> base::Result<std::vector<apps::App>> { return std::vector<apps::App>{}; };
+  ops_.findApps = [](const auto&) -> base::Result<std::vector<apps::App>> { return std::vector<apps::App>{}; };
   EXPECT_EQ(run({"--apps", "zzz"}), 1);
   EXPECT_THAT(err_.str(), StartsWith("aviso: se ignora la configuración: config.toml: línea 3: valor inválido\n"));
   EXPECT_THAT(out_.str(), HasSubstr("sin coincidencias"));
@@ -397,7 +399,7 @@ TEST_F(CliRun, OpenGoesThroughTheFolderOpener) {
   testutil::TempDir tmp;
   const std::string only = tmp.mkdir("uno/tesis");
   std::vector<std::string> opened;
-  ops().openFolder = [&](const std::string& folder) {
+  ops_.openFolder = [&](const std::string& folder) {
     opened.push_back(folder);
     return base::Error("sin escritorio");
   };
@@ -415,14 +417,14 @@ std::vector<apps::App> someApps() {
 }
 
 TEST_F(CliRun, AppsListFilterOpenAndJson) {
-  ops().findApps = [](const std::function<bool(std::string_view)>& keep) -> base::Result<std::vector<apps::App>> {
+  ops_.findApps = [](const std::function<bool(std::string_view)>& keep) -> base::Result<std::vector<apps::App>> {
     std::vector<apps::App> out;
     for (auto& a : someApps())
       if (keep(a.Name)) out.push_back(a);
     return out;
   };
   std::vector<std::string> revealed;
-  ops().revealApp = [&](const apps::App& a) {
+  ops_.revealApp = [&](const apps::App& a) {
     revealed.push_back(a.Dir + "|" + a.Exe);
     return base::Error();
   };
@@ -448,15 +450,15 @@ TEST_F(CliRun, AppsListFilterOpenAndJson) {
 }
 
 TEST_F(CliRun, AppsFailures) {
-  ops().findApps = [](const auto&) -> base::Result<std::vector<apps::App>> {
+  ops_.findApps = [](const auto&) -> base::Result<std::vector<apps::App>> {
     return base::Fail("no se pudo leer la lista de programas instalados: acceso denegado");
   };
   EXPECT_EQ(run({"--apps"}), 2);
   EXPECT_EQ(out_.str(), "");
   EXPECT_EQ(err_.str(), "error: no se pudo leer la lista de programas instalados: acceso denegado\n");
 
-  ops().findApps = [](const auto&) -> base::Result<std::vector<apps::App>> { return someApps(); };
-  ops().revealApp = [](const apps::App&) { return base::Error("explorer.exe no arranca"); };
+  ops_.findApps = [](const auto&) -> base::Result<std::vector<apps::App>> { return someApps(); };
+  ops_.revealApp = [](const apps::App&) { return base::Error("explorer.exe no arranca"); };
   EXPECT_EQ(run({"--apps", "-o"}), 0);
   EXPECT_THAT(out_.str(), HasSubstr("[3]"));
   EXPECT_THAT(out_.str(), Not(HasSubstr(kOpenedLabel)));
