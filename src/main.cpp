@@ -38,7 +38,8 @@
 // - platform: the one layer over the system: environment,      src/platform/
 //   files, console streams and Ctrl+C, processors
 // - base: errors, UTF-8, text and path rules, JSON strings,    src/base/
-//   cancellation, queues, threads
+//   cancellation, queues, threads and the reaper of the work
+//   a stopped search leaves behind
 #include <string>
 #include <vector>
 

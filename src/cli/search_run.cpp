@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <memory>
 
+#include "base/reaper.h"
 #include "cli/commands.h"
 #include "cli/outwatch.h"
-#include "tui/reaper.h"
 
 namespace cli {
 
@@ -168,7 +168,7 @@ ExitCode runSearch(const base::CancelToken& token, const std::string& root, plat
     // written, and the streams write straight to their files. Ending this
     // way runs no destructor that would wait for the blocked threads or free
     // what they still use.
-    tui::Reaper reaper;
+    base::Reaper reaper;
     reaper.Take(std::move(walk));
     reaper.Take(std::shared_ptr<search::Sizer>(std::move(sizer)));
     if (!reaper.Finish(kSettleBudget)) {
