@@ -5,7 +5,9 @@
 //   cli -> tui -> query, config, apps, launch -> search, termui, pathutil,
 //   period -> platform, humanize -> base
 //
-// - cli::Run: options, preferences, the command to run        src/cli/cli.cpp
+// - cli::Run: preferences, the command to run                 src/cli/cli.cpp
+//     - the options: their table, the parser, the shells'
+//       completion scripts                                    src/cli/options.cpp, completions.cpp
 //     - runSearch: a folder or project search from the
 //       command line, and its report (the printer)            src/cli/search_run.cpp, output.cpp
 //     - runApps / runConfig: --apps and --config               src/cli/cli.cpp
@@ -36,7 +38,8 @@
 // - platform: the one layer over the system: environment,      src/platform/
 //   files, console streams and Ctrl+C, processors
 // - base: errors, UTF-8, text and path rules, JSON strings,    src/base/
-//   cancellation, queues, threads
+//   cancellation, queues, threads and the reaper of the work
+//   a stopped search leaves behind
 #include <string>
 #include <vector>
 
@@ -64,7 +67,7 @@ int wmain(int argc, wchar_t** argv) {
   platform::QuietDrives::ForProcess();
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.push_back(base::ToUtf8(argv[i]));
-  return cli::Run(args, platform::StdOut(), platform::StdErr(), kVersion);
+  return cli::Run(args, platform::StdOut(), platform::StdErr(), kVersion, cli::SystemOperations());
 }
 #else
 #include <signal.h>
@@ -75,6 +78,6 @@ int main(int argc, char** argv) {
   // the one its results give. Started programs get the default back (launch).
   ::signal(SIGPIPE, SIG_IGN);
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  return cli::Run(args, platform::StdOut(), platform::StdErr(), kVersion);
+  return cli::Run(args, platform::StdOut(), platform::StdErr(), kVersion, cli::SystemOperations());
 }
 #endif

@@ -41,21 +41,34 @@ struct Options {
   query::Kind kind() const;
 };
 
-// The outside effects of the command line, swapped by tests.
+// The process's exit codes, as the help lists them. A plain enum: a road's
+// code is the int the process ends with.
+enum ExitCode : int {
+  Success = 0,       // something was found, or the command did what it was asked
+  NotFound = 1,      // the search found nothing
+  Failure = 2,       // a usage or start-up error, or output that could not be written
+  Interrupted = 130  // Ctrl+C stopped a search (128 + SIGINT, as shells report it)
+};
+
+// The outside effects of the command line. Run reaches them only through the
+// table it is handed: the entry point hands in the system's, tests fakes.
 struct Operations {
   std::function<base::Result<std::vector<apps::App>>(const std::function<bool(std::string_view)>& filter)> findApps;
-  std::function<base::Error(const std::string& folder)> openFolder;  // Explorer on a folder
-  std::function<base::Error(const apps::App& app)> revealApp;        // Explorer with the exe selected
+  std::function<base::Error(const std::string& folder)> openFolder;  // the file manager on a folder
+  std::function<base::Error(const apps::App& app)> revealApp;        // its folder, the executable selected
   std::function<std::unique_ptr<search::Sizer>(const base::CancelToken&)> newSizer;
   std::function<base::Result<::config::Config>()> loadPrefs;
+  // The configured editor on the file, or the system's when none is configured.
   std::function<base::Error(const std::string& editor, const std::string& file)> openConfig;
 };
 
-// The operations in force; set to the real ones at start.
-Operations& ops();
+// The table bound to the application finder, the launch operations, the
+// sizer and the preferences file.
+Operations SystemOperations();
 
 // Runs the program with the arguments (without the program name) and returns
-// the exit code.
-int Run(const std::vector<std::string>& args, platform::Stream& out, platform::Stream& err, const std::string& version);
+// the exit code (an ExitCode).
+int Run(const std::vector<std::string>& args, platform::Stream& out, platform::Stream& err, const std::string& version,
+        const Operations& ops);
 
 }  // namespace cli

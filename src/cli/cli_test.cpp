@@ -1,5 +1,5 @@
-// The option parser, the help text and the order of decisions in Run, driven
-// with memory streams and the outside operations swapped for fakes.
+// The merging of the preferences, the help text and the order of decisions in
+// Run, driven with memory streams and fakes for the outside operations.
 #include "cli/cli.h"
 
 #include <gmock/gmock.h>
@@ -19,6 +19,7 @@
 #include "cli/cli_internal.h"
 #include "cli/commands.h"
 #include "cli/opened_test.h"
+#include "cli/options.h"
 #include "pathutil/pathutil.h"
 #include "test_util.h"
 
@@ -30,133 +31,6 @@ using ::testing::Not;
 using ::testing::StartsWith;
 
 const std::string kHint = "Ejecuta 'quelvo --help' para ver las opciones disponibles.\n";
-
-// ---- parseArgs ---------------------------------------------------------------
-
-struct ParseCase {
-  std::vector<std::string> args;
-  std::string term;
-  std::string error;  // exact message; empty: no error
-};
-
-TEST(CliParseArgs, LooseWordsDashesAndErrors) {
-  const ParseCase cases[] = {
-      // Loose words before, between and after options make up the term.
-      {{"foo", "-s", "bar"}, "foo bar", ""},
-      {{"mis", "fotos"}, "mis fotos", ""},
-      {{"-a", "x", "-s", "y", "-o"}, "x y", ""},
-      // "--" ends the options: what follows is a word even with a dash.
-      {{"--", "-x"}, "-x", ""},
-      {{"a", "--", "-b", "--c"}, "a -b --c", ""},
-      {{"-s", "a", "--", "-b"}, "a -b", ""},
-      // A lone "-" is a word.
-      {{"-", "a"}, "- a", ""},
-      // A value option takes the next argument whatever it looks like.
-      {{"-n", "-x"}, "-x", ""},
-      {{"--name=tesis*"}, "tesis*", ""},
-      // The last of two names of one option wins.
-      {{"-n", "a", "--name", "b"}, "b", ""},
-      // An empty -n leaves room for loose words.
-      {{"-n", "", "x"}, "x", ""},
-      {{"-x"}, "", "opción desconocida: -x"},
-      {{"--tamaño"}, "", "opción desconocida: -tamaño"},
-      {{"foo", "--bar=1"}, "", "opción desconocida: -bar"},
-      {{"-n", "foo", "bar"}, "", "argumentos inesperados: bar"},
-      {{"-n", "foo", "bar", "-s", "baz"}, "", "argumentos inesperados: bar baz"},
-      // Empty words count: each is joined by one space like any other.
-      {{"-p", "R", "", "Tesis"}, " Tesis", ""},
-      {{"", ""}, " ", ""},
-      {{"-n", "x", "", "bar"}, "", "argumentos inesperados:  bar"},
-      {{"-p"}, "", "falta el valor de la opción -p"},
-      {{"x", "--path"}, "", "falta el valor de la opción -path"},
-      {{"--exclude"}, "", "falta el valor de la opción -exclude"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::PrintToString(c.args));
-    const Parsed r = parseArgs(c.args);
-    EXPECT_EQ(r.err.message(), c.error);
-    if (c.error.empty()) {
-      EXPECT_EQ(r.opt.term, c.term);
-    }
-  }
-}
-
-TEST(CliParseArgs, OtherParserComplaintsAreInvalidArguments) {
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"---x"}, {"--=x"}, {"--size=quizá"}, {"-a=2"}}) {
-    SCOPED_TRACE(::testing::PrintToString(args));
-    const Parsed r = parseArgs(args);
-    EXPECT_THAT(r.err.message(), StartsWith("argumentos inválidos: "));
-  }
-}
-
-TEST(CliParseArgs, HelpIsARequestUnderEverySpelling) {
-  for (const char* h : {"-h", "--help", "-help", "--h"}) {
-    EXPECT_EQ(parseArgs({"foo", h}).err, ErrHelp) << h;
-  }
-  EXPECT_EQ(translateFlagError(ErrHelp), ErrHelp);
-}
-
-TEST(CliParseArgs, OptionsWithOneOrTwoDashesAndValues) {
-  Parsed r = parseArgs({"-size", "--a", "--open", "-version", "--m=ayer", "--projects", "--json", "--cd-file",
-                        "out.txt", "-config", "--path=D:\\"});
-  ASSERT_TRUE(r.err.empty()) << r.err.message();
-  EXPECT_TRUE(r.opt.size);
-  EXPECT_TRUE(r.opt.all);
-  EXPECT_TRUE(r.opt.open);
-  EXPECT_TRUE(r.opt.version);
-  EXPECT_EQ(r.opt.modified, "ayer");
-  EXPECT_TRUE(r.opt.projects);
-  EXPECT_TRUE(r.opt.json);
-  EXPECT_EQ(r.opt.cdFile, "out.txt");
-  EXPECT_TRUE(r.opt.editConf);
-  EXPECT_EQ(r.opt.root, "D:\\");
-  EXPECT_TRUE(r.opt.rootSet);
-  EXPECT_EQ(r.opt.kind(), query::KindProjects);
-
-  // A switch takes a truth value only after "=", never the next argument.
-  r = parseArgs({"--size=false", "-a=1", "true"});
-  ASSERT_TRUE(r.err.empty()) << r.err.message();
-  EXPECT_FALSE(r.opt.size);
-  EXPECT_TRUE(r.opt.all);
-  EXPECT_EQ(r.opt.term, "true");
-}
-
-TEST(CliParseArgs, RootSetOnlyWhenPathGiven) {
-  EXPECT_FALSE(parseArgs({"x"}).opt.rootSet);
-  EXPECT_EQ(parseArgs({"x"}).opt.root, pathutil::DefaultRoot());
-  // Repeating the default still counts as given.
-  Parsed r = parseArgs({"x", "-p", pathutil::DefaultRoot()});
-  EXPECT_TRUE(r.opt.rootSet);
-  EXPECT_TRUE(parseArgs({"x", "--path", "/tmp"}).opt.rootSet);
-}
-
-TEST(CliParseArgs, ExcludeSplitsTheLastValue) {
-  Parsed r = parseArgs({"x", "--exclude", " , a ,, b ,"});
-  EXPECT_EQ(r.opt.exclude, (std::vector<std::string>{"a", "b"}));
-  r = parseArgs({"x", "--exclude", "a,b", "--exclude=c"});
-  EXPECT_EQ(r.opt.exclude, (std::vector<std::string>{"c"}));
-  r = parseArgs({"x", "--exclude", " , "});
-  EXPECT_TRUE(r.opt.exclude.empty());
-}
-
-TEST(CliParseArgs, CheckAppsFirstConflictWins) {
-  const std::pair<std::vector<std::string>, std::string> cases[] = {
-      {{"--apps", "--projects", "-m", "hoy"}, "--apps y --projects no se pueden usar juntas"},
-      {{"--apps", "-m", "hoy", "-s"}, "--modified no se aplica a las apps"},
-      {{"--apps", "-s", "-a"}, "--size no se aplica a las apps"},
-      {{"--apps", "-a"}, "--all no se aplica a las apps"},
-      {{"--apps", "--exclude", "a", "-p", "x"}, "--exclude no se aplica a las apps"},
-      {{"--apps", "-p", "x"}, "--path no se aplica a las apps: se buscan entre los programas instalados"},
-      // An --exclude with no name left after splitting is no conflict.
-      {{"--apps", "--exclude", " , "}, ""},
-      {{"--apps", "-o", "-n", "chrome", "--json", "--cd-file", "f"}, ""},
-  };
-  for (const auto& [args, message] : cases) {
-    SCOPED_TRACE(::testing::PrintToString(args));
-    EXPECT_EQ(parseArgs(args).err.message(), message);
-  }
-}
 
 // ---- withPrefs ---------------------------------------------------------------
 
@@ -363,39 +237,41 @@ TEST(CliUsage, LinuxNamesItsOwnThings) {
 
 // ---- Run ---------------------------------------------------------------------------
 
-// Swaps the outside operations for the test's lifetime. Every operation fails
-// the test unless the test sets it.
+// Run with fakes for the outside operations: each fails the test unless the
+// test sets it.
 class CliRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_ = ops();
-    ops().findApps = [](const auto&) -> base::Result<std::vector<apps::App>> {
+    ops_.findApps = [](const auto&) -> base::Result<std::vector<apps::App>> {
       ADD_FAILURE() << "findApps";
       return std::vector<apps::App>{};
     };
-    ops().openFolder = [](const std::string&) {
+    ops_.openFolder = [](const std::string&) {
       ADD_FAILURE() << "openFolder";
       return base::Error();
     };
-    ops().revealApp = [](const apps::App&) {
+    ops_.revealApp = [](const apps::App&) {
       ADD_FAILURE() << "revealApp";
       return base::Error();
     };
-    ops().loadPrefs = [this]() -> base::Result<::config::Config> {
+    ops_.newSizer = [](const base::CancelToken&) -> std::unique_ptr<search::Sizer> {
+      ADD_FAILURE() << "newSizer";
+      return nullptr;
+    };
+    ops_.loadPrefs = [this]() -> base::Result<::config::Config> {
       ++loads_;
       return prefs_;
     };
-    ops().openConfig = [](const std::string&, const std::string&) {
+    ops_.openConfig = [](const std::string&, const std::string&) {
       ADD_FAILURE() << "openConfig";
       return base::Error();
     };
   }
-  void TearDown() override { ops() = saved_; }
 
   int run(std::vector<std::string> args) {
     out_.clear();
     err_.clear();
-    return cli::Run(args, out_, err_, "1.4.0");
+    return cli::Run(args, out_, err_, "1.4.0", ops_);
   }
 
   static std::string usage() {
@@ -404,7 +280,7 @@ class CliRun : public ::testing::Test {
     return s.str();
   }
 
-  Operations saved_;
+  Operations ops_;
   base::Result<::config::Config> prefs_ = ::config::Config{};
   int loads_ = 0;
   platform::MemoryStream out_, err_;
@@ -476,7 +352,7 @@ TEST_F(CliRun, QueryAndRootErrorsAreUsageErrors) {
 
 TEST_F(CliRun, PreferenceWarningsDoNotStopTheRun) {
   prefs_ = base::Fail("config.toml: línea 3: valor inválido");
-  ops().findApps = [](const auto&) -> base::Result<std::vector<apps::App>> { return std::vector<apps::App>{}; };
+  ops_.findApps = [](const auto&) -> base::Result<std::vector<apps::App>> { return std::vector<apps::App>{}; };
   EXPECT_EQ(run({"--apps", "zzz"}), 1);
   EXPECT_THAT(err_.str(), StartsWith("aviso: se ignora la configuración: config.toml: línea 3: valor inválido\n"));
   EXPECT_THAT(out_.str(), HasSubstr("sin coincidencias"));
@@ -523,7 +399,7 @@ TEST_F(CliRun, OpenGoesThroughTheFolderOpener) {
   testutil::TempDir tmp;
   const std::string only = tmp.mkdir("uno/tesis");
   std::vector<std::string> opened;
-  ops().openFolder = [&](const std::string& folder) {
+  ops_.openFolder = [&](const std::string& folder) {
     opened.push_back(folder);
     return base::Error("sin escritorio");
   };
@@ -541,14 +417,14 @@ std::vector<apps::App> someApps() {
 }
 
 TEST_F(CliRun, AppsListFilterOpenAndJson) {
-  ops().findApps = [](const std::function<bool(std::string_view)>& keep) -> base::Result<std::vector<apps::App>> {
+  ops_.findApps = [](const std::function<bool(std::string_view)>& keep) -> base::Result<std::vector<apps::App>> {
     std::vector<apps::App> out;
     for (auto& a : someApps())
       if (keep(a.Name)) out.push_back(a);
     return out;
   };
   std::vector<std::string> revealed;
-  ops().revealApp = [&](const apps::App& a) {
+  ops_.revealApp = [&](const apps::App& a) {
     revealed.push_back(a.Dir + "|" + a.Exe);
     return base::Error();
   };
@@ -574,15 +450,15 @@ TEST_F(CliRun, AppsListFilterOpenAndJson) {
 }
 
 TEST_F(CliRun, AppsFailures) {
-  ops().findApps = [](const auto&) -> base::Result<std::vector<apps::App>> {
+  ops_.findApps = [](const auto&) -> base::Result<std::vector<apps::App>> {
     return base::Fail("no se pudo leer la lista de programas instalados: acceso denegado");
   };
   EXPECT_EQ(run({"--apps"}), 2);
   EXPECT_EQ(out_.str(), "");
   EXPECT_EQ(err_.str(), "error: no se pudo leer la lista de programas instalados: acceso denegado\n");
 
-  ops().findApps = [](const auto&) -> base::Result<std::vector<apps::App>> { return someApps(); };
-  ops().revealApp = [](const apps::App&) { return base::Error("explorer.exe no arranca"); };
+  ops_.findApps = [](const auto&) -> base::Result<std::vector<apps::App>> { return someApps(); };
+  ops_.revealApp = [](const apps::App&) { return base::Error("explorer.exe no arranca"); };
   EXPECT_EQ(run({"--apps", "-o"}), 0);
   EXPECT_THAT(out_.str(), HasSubstr("[3]"));
   EXPECT_THAT(out_.str(), Not(HasSubstr(kOpenedLabel)));

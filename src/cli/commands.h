@@ -11,15 +11,17 @@
 
 namespace cli {
 
-// A folder or project search under an already resolved root: 0 found, 1 none, 130 interrupted.
-int runSearch(const base::CancelToken& token, const std::string& root, platform::Stream& out, platform::Stream& err,
-              const Options& opt, const query::Query& q);
+// A folder or project search under an already resolved root: Success,
+// NotFound or Interrupted.
+ExitCode runSearch(const base::CancelToken& token, const std::string& root, platform::Stream& out,
+                   platform::Stream& err, const Options& opt, const query::Query& q, const Operations& ops);
 
-// --apps: 0 found, 1 none, 2 when the list cannot be read.
-int runApps(platform::Stream& out, platform::Stream& err, const Options& opt, const query::Query& q);
+// --apps: Success, NotFound, or Failure when the list cannot be read.
+ExitCode runApps(platform::Stream& out, platform::Stream& err, const Options& opt, const query::Query& q,
+                 const Operations& ops);
 
 // --config: create the file from the template when missing and open it.
-int runConfig(platform::Stream& out, platform::Stream& err);
+ExitCode runConfig(platform::Stream& out, platform::Stream& err, const Operations& ops);
 
 // The full-screen mode.
 int runInteractive(platform::Stream& out, platform::Stream& err, const std::string& version, const Options& opt);
@@ -32,6 +34,7 @@ void printUsage(platform::Stream& s);
 void writeLine(platform::Stream& s, std::string_view prefix, std::string_view text);
 // "error: no se pudo abrir" and the file manager's name, with the cause.
 void openFailed(platform::Stream& err, const base::Error& e);
-int usageError(platform::Stream& err, const base::Error& e);
+// The error and the hint to the help; returns Failure.
+ExitCode usageError(platform::Stream& err, const base::Error& e);
 
 }  // namespace cli

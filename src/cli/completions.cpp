@@ -116,7 +116,7 @@ std::string bash() {
        "      -apps|--apps|-apps=*|--apps=*) apps=1 ;;\n";
   std::string refusedSpellings;
   for (const OptionDef& o : optionTable()) {
-    if (!o.refusedWithApps) continue;
+    if (!refusedWithApps(o)) continue;
     if (!refusedSpellings.empty()) refusedSpellings += '|';
     refusedSpellings += spellings(o, "|");
   }
@@ -126,7 +126,7 @@ std::string bash() {
        "  local opts\n"
        "  if [ $apps = 1 ]; then\n"
        "    opts='" +
-       offered([](const OptionDef& o) { return !o.refusedWithApps; }) +
+       offered([](const OptionDef& o) { return !refusedWithApps(o); }) +
        "'\n"
        "  elif [ $refused = 1 ]; then\n"
        "    opts='" +
@@ -190,14 +190,14 @@ std::string zsh() {
   s += "_arguments -S \\\n";
   std::string refused;
   for (const OptionDef& o : optionTable()) {
-    if (o.refusedWithApps) refused += ' ' + names(o, " ");
+    if (refusedWithApps(o)) refused += ' ' + names(o, " ");
   }
   for (const OptionDef& o : optionTable()) {
     // Each option excludes its own names; --apps and what it refuses exclude
     // each other.
     std::string excl = names(o, " ");
     if (isApps(o)) excl += refused;
-    if (o.refusedWithApps) excl += " --apps";
+    if (refusedWithApps(o)) excl += " --apps";
     std::string action;
     switch (o.arg) {
       case Arg::None: break;
@@ -257,7 +257,7 @@ std::string zshCompctl() {
   std::string appsSpellings, refusedSpellings;
   for (const OptionDef& o : optionTable()) {
     if (isApps(o)) appsSpellings += spellings(o, "|");
-    if (!o.refusedWithApps) continue;
+    if (!refusedWithApps(o)) continue;
     if (!refusedSpellings.empty()) refusedSpellings += '|';
     refusedSpellings += spellings(o, "|");
   }
@@ -267,7 +267,7 @@ std::string zshCompctl() {
        "      done\n"
        "      if ((apps)); then\n"
        "        reply=(" +
-       offered([](const OptionDef& o) { return !o.refusedWithApps; }) +
+       offered([](const OptionDef& o) { return !refusedWithApps(o); }) +
        ")\n"
        "      elif ((refused)); then\n"
        "        reply=(" +
@@ -352,7 +352,7 @@ std::string fish() {
        "\n";
   std::string refused;
   for (const OptionDef& o : optionTable()) {
-    if (o.refusedWithApps) refused += ' ' + spellings(o, " ");
+    if (refusedWithApps(o)) refused += ' ' + spellings(o, " ");
   }
   std::string appsSpellings;
   for (const OptionDef& o : optionTable()) {
@@ -363,7 +363,7 @@ std::string fish() {
     if (!o.shortName.empty()) s += " -o " + std::string(o.shortName);
     s += " -l " + std::string(o.longName);
     if (isApps(o)) s += " -n " + fishQuote("not __quelvo_given" + refused);
-    if (o.refusedWithApps) s += " -n " + fishQuote("not __quelvo_given" + appsSpellings);
+    if (refusedWithApps(o)) s += " -n " + fishQuote("not __quelvo_given" + appsSpellings);
     s += fishValue(o) + " -d " + fishQuote(o.summary) + "\n";
   }
   // The other spellings the parser takes (--m, -modified) are not offered,
@@ -441,7 +441,7 @@ std::string powershell() {
       case Arg::Period: arg = "period"; break;
     }
     s += "        @{ Names = @(" + shown + "); Spellings = @(" + spelled + "); Arg = '" + arg + "'; Apps = $" +
-         (isApps(o) ? "true" : "false") + "; Refused = $" + (o.refusedWithApps ? "true" : "false") +
+         (isApps(o) ? "true" : "false") + "; Refused = $" + (refusedWithApps(o) ? "true" : "false") +
          "; Tip = " + psQuote(o.summary) + " }\n";
   }
   s += "    )\n";

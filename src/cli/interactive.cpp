@@ -51,8 +51,8 @@ int runInteractive(platform::Stream& out, platform::Stream& err, const std::stri
   tui::Ending ending = tui::Run(version, opts);
   int code = 0;
   if (!ending.err.empty()) {
-    err.Write("error: " + ending.err.message() + "\n");
-    code = 2;
+    writeLine(err, "error: ", ending.err.message());
+    code = ExitCode::Failure;
   }
   if (!ending.Settle(kSettleBudget)) {
     // Something is still blocked in the system: a folder listing, a size

@@ -1,13 +1,16 @@
-// The one description of the command line's options. The parser takes the
-// names and fields from it, the help prints its entries in order, and the
-// shells' completion scripts are generated from it, so none of the three can
-// name an option the others do not know.
+// The one description of the command line's options and the parser beside
+// it. The parser takes the names and fields from the table, the help prints
+// its entries in order, and the shells' completion scripts are generated
+// from it, so none of the three can name an option the others do not know;
+// the options refused beside --apps are one list, which checkApps and the
+// scripts both read.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/error.h"
 #include "cli/cli.h"
 
 namespace cli {
@@ -32,10 +35,9 @@ struct OptionDef {
   // without a flag is the help request.
   std::string Options::*text = nullptr;
   bool Options::*flag = nullptr;
-  bool hidden = false;           // left out of the help (--cd-file)
-  bool refusedWithApps = false;  // checkApps refuses it together with --apps
-  std::string_view summary;      // one short line for the shells' menus
-  std::string_view help;         // the help's description, lines wrapped for its column
+  bool hidden = false;       // left out of the help (--cd-file)
+  std::string_view summary;  // one short line for the shells' menus
+  std::string_view help;     // the help's description, lines wrapped for its column
 };
 
 // Every option in the help's order, the hidden ones last.
@@ -43,6 +45,29 @@ const std::vector<OptionDef>& optionTable();
 
 // The entry with the short or long name `name` (no dashes), or null.
 const OptionDef* findOption(std::string_view name);
+
+// Whether checkApps refuses the option together with --apps.
+bool refusedWithApps(const OptionDef& o);
+
+// The parser's answer to -h/--help (and -help, --h): not a failure, a request.
+extern const base::Error ErrHelp;
+
+// The record is filled as far as parsing got; callers ignore it when err is set.
+struct Parsed {
+  Options opt;
+  base::Error err;
+};
+
+// Options with one or two dashes, "=value", loose words before, between and
+// after options (joined with spaces into the term), and "--" ending the
+// options. Errors are the user's, in Spanish: "opción desconocida: -x",
+// "falta el valor de la opción -p", "argumentos inválidos: ..." for any other
+// misuse of an option, "argumentos inesperados: ..." for loose words beside
+// -n, and those of checkApps.
+Parsed parseArgs(const std::vector<std::string>& args);
+
+// The first option given that makes no sense with --apps; empty when there is none.
+base::Error checkApps(const Options& c);
 
 // The named periods that -m offers.
 inline constexpr std::string_view periodWords[] = {"hoy", "ayer", "semana", "mes", "año"};

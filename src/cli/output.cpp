@@ -95,22 +95,23 @@ std::string encodeJSON(const JsonApp& a) {
   return out;
 }
 
-// ---- printer ----
+// ---- newPrinter ----
 
-Printer::Printer(BufferedStream& out, bool color, bool json) : out_(&out), color_(color), json_(json) {}
-
-Printer::Printer(std::unique_ptr<BufferedStream> out, bool color, bool json)
-    : owned_(std::move(out)), out_(owned_.get()), color_(color), json_(json) {}
-
-Printer newPrinter(platform::Stream& s, bool json) {
-  const bool color = !json && platform::supportsColor(s);
-  if (auto* b = dynamic_cast<BufferedStream*>(&s); b != nullptr && b->capacity() >= kOutputBufferBytes) {
-    return Printer(*b, color, json);
+std::unique_ptr<Printer> newPrinter(platform::Stream& s, bool json) {
+  auto* b = dynamic_cast<BufferedStream*>(&s);
+  const bool reuse = b != nullptr && b->capacity() >= kOutputBufferBytes;
+  if (json) {
+    if (reuse) return std::make_unique<JsonPrinter>(*b);
+    return std::make_unique<JsonPrinter>(std::make_unique<BufferedStream>(s, kOutputBufferBytes));
   }
-  return Printer(std::make_unique<BufferedStream>(s, kOutputBufferBytes), color, json);
+  const bool color = platform::supportsColor(s);
+  if (reuse) return std::make_unique<TextPrinter>(*b, color);
+  return std::make_unique<TextPrinter>(std::make_unique<BufferedStream>(s, kOutputBufferBytes), color);
 }
 
-std::string Printer::paint(std::string_view text, std::initializer_list<Sgr> styles) const {
+// ---- TextPrinter ----
+
+std::string TextPrinter::paint(std::string_view text, std::initializer_list<Sgr> styles) const {
   if (!color_ || text.empty()) return std::string(text);
   std::string out;
   out.reserve(text.size() + 5 * styles.size() + 4);
@@ -120,7 +121,7 @@ std::string Printer::paint(std::string_view text, std::initializer_list<Sgr> sty
   return out;
 }
 
-std::string Printer::path(std::string_view p) const {
+std::string TextPrinter::path(std::string_view p) const {
   // Split before escaping: an escape's backslash is no separator, and on
   // Linux a backslash in a name is none either.
   const std::string_view name = base::path::BaseName(p);
@@ -132,14 +133,13 @@ std::string Printer::path(std::string_view p) const {
   return out;
 }
 
-std::string Printer::tag(std::string_view label) const {
+std::string TextPrinter::tag(std::string_view label) const {
   if (label.empty()) return {};
   std::string scratch;
   return "  " + paint("(" + std::string(base::TerminalSafe(label, scratch)) + ")", {Sgr::Cyan});
 }
 
-void Printer::header(std::string_view description, std::string_view root, bool hidden) {
-  if (json_) return;
+void TextPrinter::header(std::string_view description, std::string_view root, bool hidden) {
   std::string s1, s2;
   std::string line = paint("Buscando", {Sgr::Bold, Sgr::Cyan});
   line += ' ';
@@ -150,54 +150,41 @@ void Printer::header(std::string_view description, std::string_view root, bool h
   line +=
       paint("(" + std::string(platform::Words().hiddenKinds) + (hidden ? ": incluidas)" : ": excluidas)"), {Sgr::Dim});
   line += "\n\n";
-  out_->Write(line);
+  out().Write(line);
 }
 
-void Printer::appsHeader(std::string_view description) {
-  if (json_) return;
+void TextPrinter::appsHeader(std::string_view description) {
   std::string scratch;
   std::string line = paint("Buscando", {Sgr::Bold, Sgr::Cyan});
   line += ' ';
   line += paint(base::TerminalSafe(description, scratch), {Sgr::Bold});
   line += " entre los programas instalados\n\n";
-  out_->Write(line);
+  out().Write(line);
 }
 
-void Printer::match(std::int64_t number, std::string_view p, std::string_view project) {
-  if (json_) {
-    jsonLine(JsonFolder{std::string(p), std::string(base::path::BaseName(p)), std::string(project), {}, {}});
-    return;
-  }
+void TextPrinter::match(std::int64_t number, std::string_view p, std::string_view project) {
   std::string line = "  ";
   line += paint(bracketed(number), {Sgr::Green});
   line += ' ';
   line += path(p);
   line += tag(project);
   line += '\n';
-  out_->Write(line);
+  out().Write(line);
 }
 
-void Printer::sizes(const std::vector<Sized>& list) {
+void TextPrinter::sizes(const std::vector<Sized>& list) {
   for (const Sized& s : list) {
-    if (json_) {
-      jsonLine(JsonFolder{s.Path, std::string(base::path::BaseName(s.Path)), s.Project, s.Bytes, s.Files});
-      continue;
-    }
     std::string line = "  ";
     line += paint(termui::PadLeft(humanize::Bytes(s.Bytes), 10), {Sgr::Bold, Sgr::Cyan});
     line += "  ";
     line += path(s.Path);
     line += tag(s.Project);
     line += '\n';
-    out_->Write(line);
+    out().Write(line);
   }
 }
 
-void Printer::app(std::int64_t number, const apps::App& a) {
-  if (json_) {
-    jsonLine(JsonApp{a.Name, a.Dir, a.Exe, a.Publisher, a.Version});
-    return;
-  }
+void TextPrinter::app(std::int64_t number, const apps::App& a) {
   std::string s1, s2;
   std::string line = "  ";
   line += paint(bracketed(number), {Sgr::Green});
@@ -207,24 +194,23 @@ void Printer::app(std::int64_t number, const apps::App& a) {
   line += base::TerminalSafe(a.Dir, s2);
   line += tag(a.Version);
   line += '\n';
-  out_->Write(line);
+  out().Write(line);
 }
 
-void Printer::field(std::string_view label, std::string_view value) {
+void TextPrinter::field(std::string_view label, std::string_view value) {
   std::string line = paint(termui::PadRight(label, 11) + ":", {Sgr::Dim});
   line += ' ';
   line += value;
   line += '\n';
-  out_->Write(line);
+  out().Write(line);
 }
 
-void Printer::summary(const Outcome& o) {
-  if (json_) return;
-  if (o.count > 0) out_->Write("\n");
+void TextPrinter::summary(const Outcome& o) {
+  if (o.count > 0) out().Write("\n");
 
   std::string rule;
   for (int i = 0; i < 64; ++i) rule += color_ ? "\u2500" : "-";
-  out_->Write(paint(rule, {Sgr::Dim}) + "\n");
+  out().Write(paint(rule, {Sgr::Dim}) + "\n");
 
   field("Resultados", o.count > 0 ? paint(o.query.Found(o.count), {Sgr::Bold, Sgr::Green})
                                   : paint("sin coincidencias", {Sgr::Yellow}));
@@ -246,8 +232,24 @@ void Printer::summary(const Outcome& o) {
   field("Tiempo", paint(humanize::Int(ms) + " ms", {Sgr::Bold, Sgr::Cyan}));
 }
 
-void Printer::jsonLine(const JsonFolder& f) { out_->Write(encodeJSON(f) + "\n"); }
+// ---- JsonPrinter ----
 
-void Printer::jsonLine(const JsonApp& a) { out_->Write(encodeJSON(a) + "\n"); }
+void JsonPrinter::match(std::int64_t, std::string_view p, std::string_view project) {
+  jsonLine(JsonFolder{std::string(p), std::string(base::path::BaseName(p)), std::string(project), {}, {}});
+}
+
+void JsonPrinter::sizes(const std::vector<Sized>& list) {
+  for (const Sized& s : list) {
+    jsonLine(JsonFolder{s.Path, std::string(base::path::BaseName(s.Path)), s.Project, s.Bytes, s.Files});
+  }
+}
+
+void JsonPrinter::app(std::int64_t, const apps::App& a) {
+  jsonLine(JsonApp{a.Name, a.Dir, a.Exe, a.Publisher, a.Version});
+}
+
+void JsonPrinter::jsonLine(const JsonFolder& f) { out().Write(encodeJSON(f) + "\n"); }
+
+void JsonPrinter::jsonLine(const JsonApp& a) { out().Write(encodeJSON(a) + "\n"); }
 
 }  // namespace cli

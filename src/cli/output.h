@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "apps/apps.h"
@@ -99,22 +100,57 @@ struct JsonApp {
 std::string encodeJSON(const JsonFolder& f);
 std::string encodeJSON(const JsonApp& a);
 
-// Writes the report lines to a buffer; the caller flushes (flush()). The
-// printer does not look at what became of its writes: the stream below it
-// watches them (WatchedStream), and a failure ends the run with an error.
+// Writes the report of a run to a buffer, as text for people (TextPrinter)
+// or as JSON lines for scripts (JsonPrinter); the roads call the same
+// methods on either. The caller flushes (flush()). The printer does not look
+// at what became of its writes: the stream below it watches them
+// (WatchedStream), and a failure ends the run with an error.
 class Printer {
  public:
-  // Writes through `out`, which the printer does not own.
-  Printer(BufferedStream& out, bool color, bool json);
-  // Wraps `out` in a buffer of its own.
-  Printer(std::unique_ptr<BufferedStream> out, bool color, bool json);
+  virtual ~Printer() = default;
+  Printer(const Printer&) = delete;
+  Printer& operator=(const Printer&) = delete;
 
-  void header(std::string_view description, std::string_view root, bool hidden);
-  void appsHeader(std::string_view description);
-  void match(std::int64_t number, std::string_view path, std::string_view project);
-  void sizes(const std::vector<Sized>& list);
-  void app(std::int64_t number, const apps::App& a);
-  void summary(const Outcome& o);
+  // The folder search's header.
+  virtual void header(std::string_view description, std::string_view root, bool hidden) = 0;
+  // The application listing's header.
+  virtual void appsHeader(std::string_view description) = 0;
+  // One folder or project found.
+  virtual void match(std::int64_t number, std::string_view path, std::string_view project) = 0;
+  // The table of sizes, one line per entry.
+  virtual void sizes(const std::vector<Sized>& list) = 0;
+  // One application found.
+  virtual void app(std::int64_t number, const apps::App& a) = 0;
+  // The closing block.
+  virtual void summary(const Outcome& o) = 0;
+
+  void flush() { out_->Flush(); }
+  BufferedStream& out() { return *out_; }
+
+ protected:
+  // Writes through `out`, which the printer does not own.
+  explicit Printer(BufferedStream& out) : out_(&out) {}
+  // Wraps `out` in a buffer of its own.
+  explicit Printer(std::unique_ptr<BufferedStream> out) : owned_(std::move(out)), out_(owned_.get()) {}
+
+ private:
+  std::unique_ptr<BufferedStream> owned_;
+  BufferedStream* out_;
+};
+
+// The report in plain or coloured text.
+class TextPrinter final : public Printer {
+ public:
+  TextPrinter(BufferedStream& out, bool color) : Printer(out), color_(color) {}
+  TextPrinter(std::unique_ptr<BufferedStream> out, bool color) : Printer(std::move(out)), color_(color) {}
+
+  void header(std::string_view description, std::string_view root, bool hidden) override;
+  void appsHeader(std::string_view description) override;
+  void match(std::int64_t number, std::string_view path, std::string_view project) override;
+  void sizes(const std::vector<Sized>& list) override;
+  void app(std::int64_t number, const apps::App& a) override;
+  void summary(const Outcome& o) override;
+  // One line of the closing block.
   void field(std::string_view label, std::string_view value);
 
   // The path with its last element highlighted.
@@ -125,24 +161,33 @@ class Printer {
   // without colour or for an empty text.
   std::string paint(std::string_view text, std::initializer_list<Sgr> styles) const;
 
-  void jsonLine(const JsonFolder& f);
-  void jsonLine(const JsonApp& a);
-
-  void flush() { out_->Flush(); }
-  BufferedStream& out() { return *out_; }
   bool color() const { return color_; }
-  bool json() const { return json_; }
 
  private:
-  std::unique_ptr<BufferedStream> owned_;
-  BufferedStream* out_;
   bool color_;
-  bool json_;
 };
 
-// A printer on `s`: a stream that already is a buffer of at least 4096 bytes
-// is written directly, any other is wrapped in one. Colour only when JSON is
-// off and supportsColor says the stream takes it.
-Printer newPrinter(platform::Stream& s, bool json);
+// One JSON object per line for each result, and nothing else: no header,
+// no summary.
+class JsonPrinter final : public Printer {
+ public:
+  explicit JsonPrinter(BufferedStream& out) : Printer(out) {}
+  explicit JsonPrinter(std::unique_ptr<BufferedStream> out) : Printer(std::move(out)) {}
+
+  void header(std::string_view, std::string_view, bool) override {}
+  void appsHeader(std::string_view) override {}
+  void match(std::int64_t number, std::string_view path, std::string_view project) override;
+  void sizes(const std::vector<Sized>& list) override;
+  void app(std::int64_t number, const apps::App& a) override;
+  void summary(const Outcome&) override {}
+
+  void jsonLine(const JsonFolder& f);
+  void jsonLine(const JsonApp& a);
+};
+
+// A printer on `s`: JSON lines with `json`, else text, coloured when
+// supportsColor says the stream takes it. A stream that already is a buffer
+// of at least 4096 bytes is written directly, any other is wrapped in one.
+std::unique_ptr<Printer> newPrinter(platform::Stream& s, bool json);
 
 }  // namespace cli

@@ -27,12 +27,14 @@ query::Query folderQuery(const std::string& term) {
   return q.value_or(query::Query{});
 }
 
-// A printer over a memory stream, colour and JSON as asked.
+// A printer of type P over a memory stream.
+template <class P>
 struct Report {
   platform::MemoryStream mem;
   BufferedStream buf{mem};
-  Printer p;
-  Report(bool color, bool json) : p(buf, color, json) {}
+  P p;
+  template <class... Args>
+  explicit Report(Args... args) : p(buf, args...) {}
   const std::string& text() {
     buf.Flush();
     return mem.str();
@@ -76,20 +78,21 @@ TEST(OutputBuffer, HoldsSmallWritesAndSendsBurstsInWholeCharacters) {
 TEST(OutputBuffer, NewPrinterReusesABufferAndWrapsAnyOtherStream) {
   platform::MemoryStream mem;
   BufferedStream buf(mem);
-  Printer direct = newPrinter(buf, false);
-  EXPECT_EQ(&direct.out(), &buf);
-  EXPECT_FALSE(direct.color());  // a memory stream is no console
+  const std::unique_ptr<Printer> direct = newPrinter(buf, false);
+  EXPECT_EQ(&direct->out(), &buf);
+  const auto* text = dynamic_cast<const TextPrinter*>(direct.get());
+  ASSERT_NE(text, nullptr);
+  EXPECT_FALSE(text->color());  // a memory stream is no console
 
   BufferedStream small(mem, 512);
-  Printer wrapped = newPrinter(small, true);
-  EXPECT_NE(&wrapped.out(), &small);
-  EXPECT_EQ(wrapped.out().capacity(), kOutputBufferBytes);
-  EXPECT_FALSE(wrapped.color());
-  EXPECT_TRUE(wrapped.json());
+  const std::unique_ptr<Printer> wrapped = newPrinter(small, true);
+  EXPECT_NE(&wrapped->out(), &small);
+  EXPECT_EQ(wrapped->out().capacity(), kOutputBufferBytes);
+  EXPECT_NE(dynamic_cast<const JsonPrinter*>(wrapped.get()), nullptr);
 }
 
 TEST(OutputPaint, OneSequencePerStyleAndNothingWithoutColour) {
-  Report on(true, false), off(false, false);
+  Report<TextPrinter> on(true), off(false);
   EXPECT_EQ(on.p.paint("Buscando", {Sgr::Bold, Sgr::Cyan}), "\x1b[1m\x1b[36mBuscando\x1b[0m");
   EXPECT_EQ(on.p.paint("", {Sgr::Bold}), "");
   EXPECT_EQ(off.p.paint("Buscando", {Sgr::Bold, Sgr::Cyan}), "Buscando");
@@ -101,7 +104,7 @@ TEST(OutputPaint, OneSequencePerStyleAndNothingWithoutColour) {
 }
 
 TEST(OutputReport, PlainFolderSearchAsDocumented) {
-  Report r(false, false);
+  Report<TextPrinter> r(false);
   r.p.header("\"tesis*\"", "D:\\", false);
   r.p.match(1, inDir("tesis2024"), "");
   r.p.match(2, inDir("tesis"), "");
@@ -128,7 +131,7 @@ TEST(OutputReport, PlainFolderSearchAsDocumented) {
 }
 
 TEST(OutputReport, ColouredHeaderMatchAndSummary) {
-  Report r(true, false);
+  Report<TextPrinter> r(true);
   r.p.header("\"x\"", "C:\\", true);
   r.p.match(12, inDir("x"), "Go");
   Outcome o;
@@ -174,13 +177,13 @@ TEST(OutputReport, NameIsSplitByThePlatformsSeparatorsBeforeEscaping) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    Report text(true, false);
+    Report<TextPrinter> text(true);
     text.p.match(1, c.path, "");
     EXPECT_EQ(text.text(), "  \x1b[32m[1]\x1b[0m " + c.head + "\x1b[1m\x1b[32m" + c.name + "\x1b[0m\n");
   }
 #ifndef _WIN32
   // The JSON name is the last name, backslash and all.
-  Report json(false, true);
+  Report<JsonPrinter> json;
   json.p.match(1, "t/x\\/target", "");
   EXPECT_EQ(json.text(), R"({"path":"t/x\\/target","name":"target"})"
                          "\n");
@@ -241,7 +244,7 @@ TEST(OutputReport, SummaryLines) {
         {"applications have no scanned folders", o, rule + "Resultados : sin coincidencias\nTiempo     : 0 ms\n"});
   }
   for (const Case& c : cases) {
-    Report r(false, false);
+    Report<TextPrinter> r(false);
     r.p.summary(c.o);
     EXPECT_EQ(r.text(), c.want) << c.name;
   }
@@ -260,14 +263,14 @@ TEST(OutputReport, FieldLabelsAlignByDisplayWidth) {
       {"wider than the column is kept whole", "Explorador de archivos", "Explorador de archivos: v\n"},
   };
   for (const Case& c : cases) {
-    Report r(false, false);
+    Report<TextPrinter> r(false);
     r.p.field(c.label, "v");
     EXPECT_EQ(r.text(), c.want) << c.name;
   }
 }
 
 TEST(OutputReport, SizesTableAndApplications) {
-  Report r(false, false);
+  Report<TextPrinter> r(false);
   r.p.sizes(
       {Sized{{inDir("big"), "Node.js"}, {3 * 1024 * 1024 / 2 * 1024, 7, 0}}, Sized{{inDir("empty"), ""}, {0, 0, 0}}});
   r.p.appsHeader("\"chrome\"");
@@ -295,7 +298,7 @@ std::string jsonText(std::string s) {
 }
 
 TEST(OutputJSON, OnlyObjectsWithTheirKeysInOrder) {
-  Report r(false, true);
+  Report<JsonPrinter> r;
   r.p.header("\"x\"", "D:\\", false);
   r.p.appsHeader("\"x\"");
   r.p.match(1, inDir("a&b"), "");
@@ -328,17 +331,18 @@ TEST(OutputJSON, OnlyObjectsWithTheirKeysInOrder) {
 TEST(OutputSafety, NamesCannotDriveTheTerminal) {
   // Every text line escapes names; JSON keeps them exact.
   const std::string evil = inDir("x\x1b[31my");
-  Report text(true, false), json(false, true);
-  for (Report* r : {&text, &json}) {
-    r->p.header("\"x\"", "D:\\\x1b[2J", false);
-    r->p.match(1, evil, "");
-    r->p.sizes({Sized{{evil, ""}, {1, 1, 0}}});
-    r->p.app(1, apps::App{"n\x1b[1m", "C:\\\x1b[1m", "", "", "1\x1b[0m"});
+  Report<TextPrinter> text(true);
+  Report<JsonPrinter> json;
+  for (Printer* p : std::initializer_list<Printer*>{&text.p, &json.p}) {
+    p->header("\"x\"", "D:\\\x1b[2J", false);
+    p->match(1, evil, "");
+    p->sizes({Sized{{evil, ""}, {1, 1, 0}}});
+    p->app(1, apps::App{"n\x1b[1m", "C:\\\x1b[1m", "", "", "1\x1b[0m"});
     Outcome o;
     o.query = folderQuery("x");
     o.count = 1;
     o.opened = evil;
-    r->p.summary(o);
+    p->summary(o);
   }
   const std::string& t = text.text();
   EXPECT_EQ(t.find("\x1b[31m"), std::string::npos);

@@ -70,24 +70,22 @@ TEST(OutputWatch, TheFirstWriteThatFailsStopsEveryLaterOne) {
 class OutputFailures : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_ = ops();
-    ops().loadPrefs = []() -> base::Result<::config::Config> { return ::config::Config{}; };
+    ops_.loadPrefs = []() -> base::Result<::config::Config> { return ::config::Config{}; };
   }
-  void TearDown() override { ops() = saved_; }
 
   int run(platform::Stream& out, std::vector<std::string> args) {
     err_.clear();
-    return cli::Run(args, out, err_, "1.4.0");
+    return cli::Run(args, out, err_, "1.4.0", ops_);
   }
 
-  Operations saved_;
+  Operations ops_;
   platform::MemoryStream err_;
 };
 
 TEST_F(OutputFailures, EveryRoadReportsAFailedWriteAndEndsWith2) {
   testutil::TempDir tmp;
   for (int i = 0; i < 50; ++i) tmp.mkdir("r/tesis-" + std::to_string(i));
-  ops().findApps = [](const auto&) -> base::Result<std::vector<apps::App>> {
+  ops_.findApps = [](const auto&) -> base::Result<std::vector<apps::App>> {
     return std::vector<apps::App>{{"Chrome", "C:\\Apps\\Chrome", "", "", ""}};
   };
   testutil::ScopedEnv config("QLV_CONFIG", tmp.at("conf/config.toml"));
@@ -120,7 +118,7 @@ TEST_F(OutputFailures, AFailedWriteStopsTheSearch) {
   testutil::TempDir tmp;
   tmp.mkdir("r/tesis");
   std::optional<base::CancelToken> stop;
-  ops().newSizer = [&](const base::CancelToken& t) {
+  ops_.newSizer = [&](const base::CancelToken& t) {
     stop = t;
     return std::make_unique<StopSeen>();
   };
@@ -132,7 +130,7 @@ TEST_F(OutputFailures, AFailedWriteStopsTheSearch) {
 }
 
 TEST_F(OutputFailures, AReaderThatWentAwayIsAQuietEndWithTheRoadsCode) {
-  ops().findApps = [](const auto&) -> base::Result<std::vector<apps::App>> {
+  ops_.findApps = [](const auto&) -> base::Result<std::vector<apps::App>> {
     return std::vector<apps::App>{{"Chrome", "C:\\Apps\\Chrome", "", "", ""}};
   };
   testutil::TempDir tmp;

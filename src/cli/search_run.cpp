@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <memory>
 
+#include "base/reaper.h"
 #include "cli/commands.h"
 #include "cli/outwatch.h"
-#include "tui/reaper.h"
 
 namespace cli {
 
@@ -54,7 +54,7 @@ NextFunc nextResult(search::ResultQueue& queue, BufferedStream& buf) {
 }
 
 std::pair<std::vector<search::Result>, Outcome> collect(Printer& p, const NextFunc& next, search::Sizer* sizer,
-                                                        const Options& opt) {
+                                                        const Options& opt, const Operations& ops) {
   std::vector<search::Result> results;
   Outcome o;
   while (auto r = next()) {
@@ -66,7 +66,7 @@ std::pair<std::vector<search::Result>, Outcome> collect(Printer& p, const NextFu
     }
     if (opt.open && o.count == 1) {
       o.opened = r->Path;
-      o.openErr = ops().openFolder(r->Path);
+      o.openErr = ops.openFolder(r->Path);
     }
     if (sizer != nullptr) results.push_back(std::move(*r));
   }
@@ -106,13 +106,13 @@ SizedTotals showSized(const base::CancelToken& token, Printer& p, const std::vec
   return {true, bytes, files};
 }
 
-int exitCode(bool interrupted, std::int64_t count) {
-  if (interrupted) return 130;
-  return count == 0 ? 1 : 0;
+ExitCode exitCode(bool interrupted, std::int64_t count) {
+  if (interrupted) return ExitCode::Interrupted;
+  return count == 0 ? ExitCode::NotFound : ExitCode::Success;
 }
 
-int runSearch(const base::CancelToken& token, const std::string& root, platform::Stream& out, platform::Stream& err,
-              const Options& opt, const query::Query& q) {
+ExitCode runSearch(const base::CancelToken& token, const std::string& root, platform::Stream& out,
+                   platform::Stream& err, const Options& opt, const query::Query& q, const Operations& ops) {
   const auto start = std::chrono::steady_clock::now();
 
   // The walk and the sizer stop on Ctrl+C, and also as soon as the output
@@ -134,18 +134,18 @@ int runSearch(const base::CancelToken& token, const std::string& root, platform:
   const base::OnCancel stopReading(stop.token(), [results = walk->results] { results->close(); });
 
   BufferedStream buf(watched, kOutputBufferBytes);
-  Printer p = newPrinter(buf, opt.json);
-  p.header(q.Describe(), root, opt.all);
+  const std::unique_ptr<Printer> p = newPrinter(buf, opt.json);
+  p->header(q.Describe(), root, opt.all);
 
   std::unique_ptr<search::Sizer> sizer;
-  if (opt.size) sizer = ops().newSizer(stop.token());
+  if (opt.size) sizer = ops.newSizer(stop.token());
 
-  auto [results, o] = collect(p, nextResult(*walk->results, buf), sizer.get(), opt);
+  auto [results, o] = collect(*p, nextResult(*walk->results, buf), sizer.get(), opt, ops);
   o.query = q;
 
   if (sizer && !results.empty()) {
     const std::vector<search::SizeInfo> infos = sizer->Wait();
-    const SizedTotals t = showSized(stop.token(), p, results, infos);
+    const SizedTotals t = showSized(stop.token(), *p, results, infos);
     o.sized = t.sized;
     o.totalBytes = t.bytes;
     o.totalFiles = t.files;
@@ -156,11 +156,11 @@ int runSearch(const base::CancelToken& token, const std::string& root, platform:
   o.interrupted = token.cancelled();
   o.elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
 
-  p.summary(o);
+  p->summary(o);
   buf.Flush();
 
   if (!o.openErr.empty()) openFailed(err, o.openErr);
-  const int code = exitCode(o.interrupted, o.count);
+  const ExitCode code = exitCode(o.interrupted, o.count);
   if (stop.cancelled()) {
     // The walk's or the sizer's threads may still sit in a listing. They are
     // left to a reaper, which joins them if they end soon; if they don't,
@@ -168,7 +168,7 @@ int runSearch(const base::CancelToken& token, const std::string& root, platform:
     // written, and the streams write straight to their files. Ending this
     // way runs no destructor that would wait for the blocked threads or free
     // what they still use.
-    tui::Reaper reaper;
+    base::Reaper reaper;
     reaper.Take(std::move(walk));
     reaper.Take(std::shared_ptr<search::Sizer>(std::move(sizer)));
     if (!reaper.Finish(kSettleBudget)) {

@@ -26,10 +26,11 @@ NextFunc nextResult(search::ResultQueue& queue, BufferedStream& buf);
 
 // Drains `next`: without a sizer every result is printed as it arrives; with
 // one, results are kept (returned in arrival order) and each is handed to the
-// sizer. With `open`, the first result is opened the moment it arrives. The
-// outcome holds the count, the opened path and the opening error.
+// sizer. With `open`, the first result is opened (ops.openFolder) the moment
+// it arrives. The outcome holds the count, the opened path and the opening
+// error.
 std::pair<std::vector<search::Result>, Outcome> collect(Printer& p, const NextFunc& next, search::Sizer* sizer,
-                                                        const Options& opt);
+                                                        const Options& opt, const Operations& ops);
 
 struct SizedTotals {
   bool sized = false;
@@ -48,7 +49,7 @@ std::vector<Sized> bySize(const std::vector<search::Result>& results, const std:
 // Sum of Bytes and sum of Files.
 std::pair<std::int64_t, std::int64_t> totals(const std::vector<Sized>& list);
 
-// 130 when interrupted, else 1 for no result, else 0.
-int exitCode(bool interrupted, std::int64_t count);
+// Interrupted whatever was found, else NotFound for no result, else Success.
+ExitCode exitCode(bool interrupted, std::int64_t count);
 
 }  // namespace cli

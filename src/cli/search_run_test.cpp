@@ -17,16 +17,6 @@ namespace {
 
 search::Result res(std::string path, std::string project = {}) { return {std::move(path), std::move(project)}; }
 
-// Swaps the outside operations for the test's and puts the real ones back.
-class OpsGuard {
- public:
-  OpsGuard() : saved_(ops()) {}
-  ~OpsGuard() { ops() = saved_; }
-
- private:
-  Operations saved_;
-};
-
 // Records the folders it is asked to open; fails when told to.
 struct Opener {
   std::vector<std::string> opened;
@@ -105,14 +95,14 @@ TEST(SearchRunNext, PrintedLinesReachTheConsoleBeforeWaiting) {
 }
 
 TEST(SearchRunCollect, PrintsOrKeepsAndOpensOnlyTheFirstArrival) {
-  OpsGuard guard;
   Opener opener;
-  ops().openFolder = opener.fn();
+  Operations ops;
+  ops.openFolder = opener.fn();
   const std::vector<search::Result> arrivals = {res("/r/small"), res("/r/big", "Go"), res("/r/mid")};
 
   {  // printed as they come, the first one opened at its arrival
     platform::MemoryStream mem;
-    Printer p = newPrinter(mem, false);
+    const std::unique_ptr<Printer> p = newPrinter(mem, false);
     Options opt;
     opt.open = true;
     std::vector<std::string> openedWhenNext;
@@ -122,8 +112,8 @@ TEST(SearchRunCollect, PrintsOrKeepsAndOpensOnlyTheFirstArrival) {
       openedWhenNext.push_back(opener.opened.empty() ? "" : opener.opened.back());
       return inner();
     };
-    auto [kept, o] = collect(p, next, nullptr, opt);
-    p.flush();
+    auto [kept, o] = collect(*p, next, nullptr, opt, ops);
+    p->flush();
     EXPECT_TRUE(kept.empty());
     EXPECT_EQ(o.count, 3);
     EXPECT_EQ(o.opened, "/r/small");
@@ -137,13 +127,13 @@ TEST(SearchRunCollect, PrintsOrKeepsAndOpensOnlyTheFirstArrival) {
     opener.opened.clear();
     opener.fail = base::Error("no hay explorador");
     platform::MemoryStream mem;
-    Printer p = newPrinter(mem, false);
+    const std::unique_ptr<Printer> p = newPrinter(mem, false);
     FakeSizer sizer;
     Options opt;
     opt.open = true;
     opt.size = true;
-    auto [kept, o] = collect(p, fromList(arrivals), &sizer, opt);
-    p.flush();
+    auto [kept, o] = collect(*p, fromList(arrivals), &sizer, opt, ops);
+    p->flush();
     EXPECT_EQ(mem.str(), "");
     ASSERT_EQ(kept.size(), 3u);
     EXPECT_EQ(kept[1].Project, "Go");
@@ -155,10 +145,10 @@ TEST(SearchRunCollect, PrintsOrKeepsAndOpensOnlyTheFirstArrival) {
   {  // nothing found: nothing opened
     opener.opened.clear();
     platform::MemoryStream mem;
-    Printer p = newPrinter(mem, false);
+    const std::unique_ptr<Printer> p = newPrinter(mem, false);
     Options opt;
     opt.open = true;
-    auto [kept, o] = collect(p, fromList({}), nullptr, opt);
+    auto [kept, o] = collect(*p, fromList({}), nullptr, opt, ops);
     EXPECT_EQ(o.count, 0);
     EXPECT_EQ(o.opened, "");
     EXPECT_TRUE(opener.opened.empty());
@@ -176,10 +166,10 @@ TEST(SearchRunSized, LargestFirstEqualSizesInArrivalOrder) {
   EXPECT_EQ(totals(list), (std::pair<std::int64_t, std::int64_t>{1020, 10}));
 
   platform::MemoryStream mem;
-  Printer p = newPrinter(mem, true);
+  const std::unique_ptr<Printer> p = newPrinter(mem, true);
   base::CancelSource src;
-  const SizedTotals t = showSized(src.token(), p, results, infos);
-  p.flush();
+  const SizedTotals t = showSized(src.token(), *p, results, infos);
+  p->flush();
   EXPECT_TRUE(t.sized);
   EXPECT_EQ(t.bytes, 1020);
   EXPECT_EQ(t.files, 10);
@@ -191,10 +181,10 @@ TEST(SearchRunSized, LargestFirstEqualSizesInArrivalOrder) {
 
   // Ctrl+C before or during the measuring: no sizes, arrival order.
   platform::MemoryStream mem2;
-  Printer p2 = newPrinter(mem2, false);
+  const std::unique_ptr<Printer> p2 = newPrinter(mem2, false);
   src.cancel();
-  const SizedTotals t2 = showSized(src.token(), p2, results, infos);
-  p2.flush();
+  const SizedTotals t2 = showSized(src.token(), *p2, results, infos);
+  p2->flush();
   EXPECT_FALSE(t2.sized);
   EXPECT_EQ(t2.bytes, 0);
   EXPECT_EQ(mem2.str(), "  [1] /a\n  [2] /b\n  [3] /c\n  [4] /d\n");
@@ -217,7 +207,8 @@ class SearchRunWalk : public ::testing::Test {
     tmp_.mkdir("viejo/tesis");
     tmp_.write("viejo/tesis/a.txt", std::string(100, 'x'));
     tmp_.mkdir("otros/fotos");
-    ops().openFolder = opener_.fn();
+    ops_.openFolder = opener_.fn();
+    ops_.newSizer = [](const base::CancelToken& t) { return search::NewSizer(t); };
   }
 
   struct Run {
@@ -229,7 +220,7 @@ class SearchRunWalk : public ::testing::Test {
     auto q = query::New(opt.term, opt.kind(), opt.modified, base::Now());
     EXPECT_TRUE(q.has_value());
     platform::MemoryStream out, err;
-    const int code = runSearch(token, tmp_.path(), out, err, opt, *q);
+    const int code = runSearch(token, tmp_.path(), out, err, opt, *q, ops_);
     return {code, out.str(), err.str()};
   }
 
@@ -240,8 +231,8 @@ class SearchRunWalk : public ::testing::Test {
   }
 
   testutil::TempDir tmp_;
-  OpsGuard guard_;
   Opener opener_;
+  Operations ops_;
 };
 
 TEST_F(SearchRunWalk, FoundAndNotFound) {
@@ -278,7 +269,7 @@ TEST_F(SearchRunWalk, FailedOpeningIsReportedAfterTheReport) {
 
 TEST_F(SearchRunWalk, SizesSortedLargestFirst) {
   int made = 0;
-  ops().newSizer = [&](const base::CancelToken& t) {
+  ops_.newSizer = [&](const base::CancelToken& t) {
     ++made;
     return search::NewSizer(t);
   };
@@ -295,7 +286,7 @@ TEST_F(SearchRunWalk, SizesSortedLargestFirst) {
   EXPECT_NE(r.out.find("Tamaño     : 3.0 KB en total (2 archivos)\n"), std::string::npos) << r.out;
 
   // Nothing found: the sizer is never waited on and there is no size line.
-  ops().newSizer = [&](const base::CancelToken&) {
+  ops_.newSizer = [&](const base::CancelToken&) {
     struct NoWait final : search::Sizer {
       void Add(const std::string&) override { ADD_FAILURE() << "Add without a result"; }
       std::vector<search::SizeInfo> Wait() override {
@@ -339,7 +330,6 @@ TEST_F(SearchRunWalk, InterruptedRunStillReports) {
   src.cancel();
   Options opt = term("tesis");
   opt.size = true;
-  ops().newSizer = [](const base::CancelToken& t) { return search::NewSizer(t); };
   const Run r = run(opt, src.token());
   EXPECT_EQ(r.code, 130);
   EXPECT_NE(r.out.find("Estado     : búsqueda interrumpida (resultados parciales)\n"), std::string::npos) << r.out;

@@ -14,13 +14,13 @@
 #include "apps/apps.h"
 #include "base/cancel.h"
 #include "base/error.h"
+#include "base/reaper.h"
 #include "base/time.h"
 #include "search/search.h"
 #include "search/size.h"
 #include "termui/termui.h"
 #include "tui/actions.h"
 #include "tui/form.h"
-#include "tui/reaper.h"
 
 namespace tui {
 
@@ -53,7 +53,7 @@ struct DetailsMsg {
 struct RunningWalk {
   base::CancelSource source;
   search::Walk walk;  // none in tests
-  std::shared_ptr<Reaper> reaper;
+  std::shared_ptr<base::Reaper> reaper;
 
   RunningWalk() = default;
   RunningWalk(const RunningWalk&) = delete;
@@ -64,7 +64,7 @@ struct RunningWalk {
 struct SessionStep;
 
 struct Session {
-  std::shared_ptr<Reaper> reaper;                // takes abandoned walks off the event loop
+  std::shared_ptr<base::Reaper> reaper;          // takes abandoned walks off the event loop
   std::int64_t gen = 0;                          // of the current search; grows when one begins or is abandoned
   std::shared_ptr<search::ResultQueue> pending;  // the running walk's queue
   std::shared_ptr<RunningWalk> walk;             // none when no walk runs

@@ -50,7 +50,7 @@ Model newModel(const std::string& version, std::vector<Location> locations, Acti
   Model m;
   m.acts = std::move(acts);
   m.form = newForm(version, std::move(locations));
-  m.session.reaper = std::make_shared<Reaper>();
+  m.session.reaper = std::make_shared<base::Reaper>();
   return m;
 }
 
@@ -209,7 +209,7 @@ Ending Run(const std::string& version, const StartOptions& opts) {
   if (opts.WriteCdFile) acts.writeChoice = opts.WriteCdFile;
   Model m = newModel(version, std::move(locations), std::move(acts));
   m.results.editorName = platform::EditorName(opts.Prefs.Editor);
-  std::shared_ptr<Reaper> reaper = m.session.reaper;
+  std::shared_ptr<base::Reaper> reaper = m.session.reaper;
   m = m.apply(opts);
   auto run = termui::Run(std::move(m));
   // Every way out has cancelled the walk already but Esc on the form; the
@@ -218,7 +218,7 @@ Ending Run(const std::string& version, const StartOptions& opts) {
   return Ending(std::move(run), std::move(reaper));
 }
 
-Ending::Ending(termui::RunResult<Model> run, std::shared_ptr<Reaper> reaper)
+Ending::Ending(termui::RunResult<Model> run, std::shared_ptr<base::Reaper> reaper)
     : chosen(run.model.chosen), err(run.err), run_(std::move(run)), reaper_(std::move(reaper)) {}
 
 bool Ending::Settle(std::chrono::milliseconds budget) {

@@ -18,12 +18,12 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/reaper.h"
 #include "config/config.h"
 #include "termui/termui.h"
 #include "tui/actions.h"
 #include "tui/form.h"
 #include "tui/locations.h"
-#include "tui/reaper.h"
 #include "tui/results.h"
 #include "tui/session.h"
 
@@ -107,7 +107,7 @@ class Ending {
   std::string chosen;  // the folder written to the change-directory file; empty when none
   base::Error err;     // the framework's error
 
-  Ending(termui::RunResult<Model> run, std::shared_ptr<Reaper> reaper);
+  Ending(termui::RunResult<Model> run, std::shared_ptr<base::Reaper> reaper);
   Ending(Ending&&) = default;
 
   // Cancels the work still under way (a walk, a size computation, a batch
@@ -122,7 +122,7 @@ class Ending {
 
  private:
   termui::RunResult<Model> run_;
-  std::shared_ptr<Reaper> reaper_;
+  std::shared_ptr<base::Reaper> reaper_;
 };
 
 }  // namespace tui

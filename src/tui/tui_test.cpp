@@ -344,7 +344,7 @@ TEST(Session, TakesOnlyTheAnswersOfItsWork) {
 
 TEST(Session, AbandoningOrLeavingCancelsWithoutWaiting) {
   Session s;
-  s.reaper = std::make_shared<Reaper>();
+  s.reaper = std::make_shared<base::Reaper>();
   auto walk = testing::watchedWalk();
   s.walk = walk;
   s.gen = 1;

@@ -1,7 +1,9 @@
-// Work the interactive program has given up on: a walk whose destructor
-// cancels and then joins threads that may sit in a folder listing for
-// seconds (a network share, a sleeping disk). The event loop hands such work
-// here and goes on at once; the reaper's own thread destroys it.
+// Work that has been given up on: a walk whose destructor cancels and then
+// joins threads that may sit in a folder listing for seconds (a network
+// share, a sleeping disk). The interactive mode's event loop hands such work
+// here and goes on at once; a stopped search from the command line hands it
+// here before it ends, to end without it if it takes too long. The reaper's
+// own thread destroys it.
 #pragma once
 
 #include <chrono>
@@ -12,7 +14,7 @@
 
 #include "base/thread.h"
 
-namespace tui {
+namespace base {
 
 class Reaper {
  public:
@@ -41,7 +43,7 @@ class Reaper {
   std::deque<std::shared_ptr<void>> queue_;
   bool busy_ = false;
   bool closed_ = false;
-  base::Thread thread_;
+  Thread thread_;
 };
 
-}  // namespace tui
+}  // namespace base

@@ -1,8 +1,8 @@
-#include "tui/reaper.h"
+#include "base/reaper.h"
 
 #include <utility>
 
-namespace tui {
+namespace base {
 
 Reaper::~Reaper() {
   {
@@ -19,7 +19,7 @@ void Reaper::Take(std::shared_ptr<void> work) {
     std::lock_guard lock(mu_);
     if (!closed_) {
       queue_.push_back(std::move(work));
-      if (!thread_.joinable()) thread_ = base::Thread([this] { loop(); });
+      if (!thread_.joinable()) thread_ = Thread([this] { loop(); });
       cv_.notify_one();
       return;
     }
@@ -53,4 +53,4 @@ void Reaper::loop() {
   }
 }
 
-}  // namespace tui
+}  // namespace base

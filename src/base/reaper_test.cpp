@@ -1,4 +1,4 @@
-#include "tui/reaper.h"
+#include "base/reaper.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <chrono>
 #include <future>
 
-namespace tui {
+namespace base {
 namespace {
 
 using namespace std::chrono_literals;
@@ -58,4 +58,4 @@ TEST(Reaper, FinishesAtOnceWhenNothingWasTaken) {
 }
 
 }  // namespace
-}  // namespace tui
+}  // namespace base
