@@ -144,15 +144,15 @@ FormStep Form::submit() const {
   return {std::move(f), {}, FormStep::Intent::Search, std::move(s)};
 }
 
-FormStep Form::Update(const termui::Msg& msg) const {
-  const auto* key = std::any_cast<termui::KeyMsg>(&msg);
-  if (!key) {
-    Form f = *this;
-    Cmd cmd = f.input.Update(msg);
-    return {std::move(f), std::move(cmd)};
-  }
+FormStep Form::Update(const termui::BlinkMsg& blink) const {
+  Form f = *this;
+  Cmd cmd = f.input.Update(blink);
+  return {std::move(f), std::move(cmd)};
+}
+
+FormStep Form::Update(const termui::KeyMsg& key) const {
   using termui::KeyType;
-  switch (key->type) {
+  switch (key.type) {
     case KeyType::Up:
     case KeyType::ShiftTab: {
       auto [f, cmd] = setFocus(nextField(-1));
@@ -168,9 +168,9 @@ FormStep Form::Update(const termui::Msg& msg) const {
     default: break;
   }
 
-  if ((key->type == KeyType::Left || key->type == KeyType::Right) && focus != FieldTerm) {
+  if ((key.type == KeyType::Left || key.type == KeyType::Right) && focus != FieldTerm) {
     Form f = *this;
-    const int d = key->type == KeyType::Left ? -1 : 1;
+    const int d = key.type == KeyType::Left ? -1 : 1;
     switch (focus) {
       case FieldLocation:
         if (!f.locations.empty()) f.locIndex = step(f.locIndex, d, static_cast<int>(f.locations.size()));
@@ -187,7 +187,7 @@ FormStep Form::Update(const termui::Msg& msg) const {
   // puts the text there; a paste is text, whatever it reads.
   Form f = *this;
   Cmd focusCmd;
-  const bool hasText = (key->type == KeyType::Runes || key->type == KeyType::Paste) && !key->text.empty();
+  const bool hasText = (key.type == KeyType::Runes || key.type == KeyType::Paste) && !key.text.empty();
   if (f.focus != FieldTerm && hasText) {
     auto [next, cmd] = f.setFocus(FieldTerm);
     f = std::move(next);
@@ -195,8 +195,8 @@ FormStep Form::Update(const termui::Msg& msg) const {
   }
   if (f.focus != FieldTerm) return {std::move(f), {}};
   f.formErr.clear();
-  Cmd inputCmd = f.input.Update(*key);
-  return {std::move(f), termui::Batch({std::move(focusCmd), std::move(inputCmd)})};
+  Cmd inputCmd = f.input.Update(key);
+  return {std::move(f), termui::Batch<Msg>({std::move(focusCmd), std::move(inputCmd)})};
 }
 
 }  // namespace tui

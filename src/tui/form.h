@@ -14,10 +14,9 @@
 #include "termui/termui.h"
 #include "termui/textinput.h"
 #include "tui/locations.h"
+#include "tui/messages.h"
 
 namespace tui {
-
-using Cmd = termui::Cmd;
 
 struct DateOption {
   std::string label;
@@ -71,8 +70,9 @@ struct Form {
   std::vector<std::string> exclude;
   std::string formErr;
 
-  // Keys drive the fields; any other message goes to the input (its blink).
-  FormStep Update(const termui::Msg& msg) const;
+  // Keys drive the fields; the input's blink goes to the input.
+  FormStep Update(const termui::KeyMsg& key) const;
+  FormStep Update(const termui::BlinkMsg& blink) const;
   std::string View() const;
 
   // The fields set as `r` asks, without searching.

@@ -297,9 +297,11 @@ TEST(Form, EnterAsksForTheSearchItValidated) {
   EXPECT_EQ(refused.intent, FormStep::Intent::None);
   EXPECT_EQ(refused.form.formErr, "No hay ubicaciones disponibles para buscar.");
 
-  // Esc asks to leave; other messages go to the input.
+  // Esc asks to leave; the blink goes to the input, which ticks on.
   EXPECT_EQ(f.Update(key("esc")).intent, FormStep::Intent::Quit);
-  EXPECT_EQ(f.Update(termui::WindowSizeMsg{}).intent, FormStep::Intent::None);
+  const FormStep blink = f.Update(termui::BlinkMsg{});
+  EXPECT_EQ(blink.intent, FormStep::Intent::None);
+  EXPECT_TRUE(blink.cmd);
 }
 
 TEST(Form, PresetSelectsWhatTheRequestNames) {

@@ -110,20 +110,18 @@ void Results::showDetails(const std::string& path, const search::SizeInfo& info,
   showStatus(std::move(text), false);
 }
 
-ResultsStep Results::Update(const termui::Msg& msg) const {
-  if (std::any_cast<termui::SpinnerTickMsg>(&msg)) {
-    Results r = *this;
-    if (!r.searching) {
-      // The chain of ticks ends here until the next search starts one.
-      r.ticking = false;
-      return {std::move(r)};
-    }
-    Cmd next = r.spinner.Update(msg);
-    return {std::move(r), std::move(next)};
+ResultsStep Results::Update(const termui::SpinnerTickMsg& tick) const {
+  Results r = *this;
+  if (!r.searching) {
+    // The chain of ticks ends here until the next search starts one.
+    r.ticking = false;
+    return {std::move(r)};
   }
-  const auto* key = std::any_cast<termui::KeyMsg>(&msg);
-  if (!key) return {*this};
+  Cmd next = r.spinner.Update(tick);
+  return {std::move(r), std::move(next)};
+}
 
+ResultsStep Results::Update(const termui::KeyMsg& key) const {
   using termui::KeyType;
   using Act = Intent::Act;
   const int n = static_cast<int>(rows.size());
@@ -135,7 +133,7 @@ ResultsStep Results::Update(const termui::Msg& msg) const {
     Intent i = r.intent(act);
     return {std::move(r), {}, std::move(i)};
   };
-  switch (key->type) {
+  switch (key.type) {
     case KeyType::Up: r.moveCursor(-1); break;
     case KeyType::Down: r.moveCursor(1); break;
     case KeyType::PgUp: r.moveCursor(-h); break;
@@ -153,16 +151,16 @@ ResultsStep Results::Update(const termui::Msg& msg) const {
     case KeyType::Runes:
       // Letters act exactly as typed: only the lower-case ones. A paste
       // (KeyType::Paste) is no key here.
-      if (key->text == "e") return on(Act::Open);
-      if (key->text == "c") return on(Act::Copy);
-      if (key->text == "v") return on(Act::Editor);
-      if (key->text == "t") return on(Act::Terminal);
-      if (key->text == "d") {
+      if (key.text == "e") return on(Act::Open);
+      if (key.text == "c") return on(Act::Copy);
+      if (key.text == "v") return on(Act::Editor);
+      if (key.text == "t") return on(Act::Terminal);
+      if (key.text == "d") {
         if (n == 0) break;
         r.showStatus("Calculando el tamaño de " + std::string(base::path::BaseName(r.selected().Path)) + "...", false);
         return on(Act::Details);
       }
-      if (key->text == "q") return {std::move(r), {}, Intent{Act::Quit, "", std::nullopt}};
+      if (key.text == "q") return {std::move(r), {}, Intent{Act::Quit, "", std::nullopt}};
       break;
     default: break;
   }

@@ -20,11 +20,10 @@
 #include "search/size.h"
 #include "termui/spinner.h"
 #include "termui/termui.h"
+#include "tui/messages.h"
 #include "tui/rows.h"
 
 namespace tui {
-
-using Cmd = termui::Cmd;
 
 // What the user asks of the program on the results screen.
 struct Intent {
@@ -61,7 +60,8 @@ struct Results {
 
   // Keys move the selection or become intents; spinner ticks turn the
   // spinner while a search runs.
-  ResultsStep Update(const termui::Msg& msg) const;
+  ResultsStep Update(const termui::KeyMsg& key) const;
+  ResultsStep Update(const termui::SpinnerTickMsg& tick) const;
   std::string View() const;
 
   // A freshly started search for `q` in `root`; the command starts the

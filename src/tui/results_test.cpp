@@ -379,22 +379,22 @@ TEST(WaitForResults, BatchesAtMost500AndEndsWithTheQueue) {
   auto q = std::make_shared<search::ResultQueue>(1000);
   for (int i = 0; i < 600; ++i) q->send({"/r" + std::to_string(i), ""}, {});
   q->close();
-  auto first = std::any_cast<ResultsMsg>(waitForResults(q, 3).Run());
+  auto first = std::get<ResultsMsg>(run(waitForResults(q, 3)).at(0));
   EXPECT_EQ(first.gen, 3);
   EXPECT_EQ(first.results.size(), 500u);
   EXPECT_FALSE(first.done);
-  auto second = std::any_cast<ResultsMsg>(waitForResults(q, 3).Run());
+  auto second = std::get<ResultsMsg>(run(waitForResults(q, 3)).at(0));
   EXPECT_EQ(second.results.size(), 100u);
   EXPECT_EQ(second.results.back().Path, "/r599");
   EXPECT_TRUE(second.done);
-  auto end = std::any_cast<ResultsMsg>(waitForResults(q, 3).Run());
+  auto end = std::get<ResultsMsg>(run(waitForResults(q, 3)).at(0));
   EXPECT_TRUE(end.results.empty());
   EXPECT_TRUE(end.done);
 }
 
 TEST(WaitForResults, SendsABatchSoonAfterItsFirstResultAndNothingBefore) {
   auto q = std::make_shared<search::ResultQueue>(64);
-  auto answer = std::async(std::launch::async, [q] { return std::any_cast<ResultsMsg>(waitForResults(q, 1).Run()); });
+  auto answer = std::async(std::launch::async, [q] { return std::get<ResultsMsg>(run(waitForResults(q, 1)).at(0)); });
   // While the walk finds nothing, nothing is sent.
   EXPECT_EQ(answer.wait_for(std::chrono::milliseconds(150)), std::future_status::timeout);
   q->send({"/uno", ""}, {});

@@ -29,16 +29,28 @@ std::function<base::Error(const std::string&)> opener(const Actions& acts, const
   };
 }
 
+// An answer of the session's work: shown when it is for the work under way,
+// dropped otherwise.
+template <class Answer, class Show>
+std::pair<Model, Cmd> taken(const Model& from, const Answer& answer, Show show) {
+  SessionStep s = from.session.Update(answer);
+  if (!s.current) return {from, {}};
+  Model m = from;
+  m.session = std::move(s.session);
+  show(m.results);
+  return {std::move(m), std::move(s.cmd)};
+}
+
 }  // namespace
 
 Cmd act(std::function<base::Error(const std::string&)> op, std::string path, std::string okPrefix,
         std::string errPrefix, std::int64_t gen) {
   return Cmd([op = std::move(op), path = std::move(path), ok = std::move(okPrefix), failed = std::move(errPrefix),
-              gen]() -> termui::Msg { return acted(op, path, ok, failed, gen); });
+              gen]() -> Msg { return acted(op, path, ok, failed, gen); });
 }
 
 Cmd keepChoice(Actions acts, std::string path, bool app) {
-  return Cmd([acts = std::move(acts), path = std::move(path), app]() -> termui::Msg {
+  return Cmd([acts = std::move(acts), path = std::move(path), app]() -> Msg {
     if (!app && acts.remember) acts.remember(path);
     ChosenMsg msg{path, {}};
     msg.err = acts.writeChoice ? acts.writeChoice(path) : base::Error("no hay archivo de destino");
@@ -66,51 +78,58 @@ Model Model::apply(const StartOptions& opts) const {
   return m;
 }
 
-Cmd Model::Init() const { return termui::Batch({termui::TextInput::Blink(), initCmd}); }
+Cmd Model::Init() const { return termui::Batch<Msg>({termui::TextInput::Blink(), initCmd}); }
 
-std::pair<Model, Cmd> Model::Update(const termui::Msg& msg) const {
-  if (const auto* k = std::any_cast<termui::KeyMsg>(&msg)) {
-    if (k->type == termui::KeyType::CtrlC) return quit();
-    return screen == ScreenResults ? onResults(results.Update(msg)) : onForm(form.Update(msg));
-  }
-  const auto* batch = std::any_cast<ResultsMsg>(&msg);
-  const auto* found = std::any_cast<AppsMsg>(&msg);
-  const auto* details = std::any_cast<DetailsMsg>(&msg);
-  if (batch || found || details) {
-    SessionStep s = session.Update(msg);
-    if (!s.current) return {*this, {}};
+std::pair<Model, Cmd> Model::Update(const Msg& msg) const {
+  return std::visit([this](const auto& m) { return on(m); }, msg);
+}
+
+std::pair<Model, Cmd> Model::on(const termui::KeyMsg& key) const {
+  if (key.type == termui::KeyType::CtrlC) return quit();
+  return screen == ScreenResults ? onResults(results.Update(key)) : onForm(form.Update(key));
+}
+
+std::pair<Model, Cmd> Model::on(const termui::WindowSizeMsg& size) const {
+  Model m = *this;
+  m.form.resize(size.width);
+  m.results.resize(size.width, size.height);
+  return {std::move(m), {}};
+}
+
+std::pair<Model, Cmd> Model::on(const termui::BlinkMsg& blink) const { return onForm(form.Update(blink)); }
+
+std::pair<Model, Cmd> Model::on(const termui::SpinnerTickMsg& tick) const { return onResults(results.Update(tick)); }
+
+std::pair<Model, Cmd> Model::on(const ResultsMsg& batch) const {
+  return taken(*this, batch, [&batch](Results& r) { r.append(batch.results, batch.done); });
+}
+
+std::pair<Model, Cmd> Model::on(const AppsMsg& found) const {
+  return taken(*this, found, [&found](Results& r) { r.showApps(found.list, found.err); });
+}
+
+std::pair<Model, Cmd> Model::on(const DetailsMsg& details) const {
+  return taken(*this, details,
+               [&details](Results& r) { r.showDetails(details.path, details.info, details.mod, details.err); });
+}
+
+std::pair<Model, Cmd> Model::on(const ActedMsg& acted) const {
+  // Rows of an abandoned search are no longer on the screen.
+  if (acted.gen != session.gen) return {*this, {}};
+  Model m = *this;
+  m.results.showStatus(acted.status, acted.failed);
+  return {std::move(m), {}};
+}
+
+std::pair<Model, Cmd> Model::on(const ChosenMsg& chosen) const {
+  if (!chosen.err.empty()) {
     Model m = *this;
-    m.session = std::move(s.session);
-    if (batch) m.results.append(batch->results, batch->done);
-    else if (found) m.results.showApps(found->list, found->err);
-    else m.results.showDetails(details->path, details->info, details->mod, details->err);
-    return {std::move(m), std::move(s.cmd)};
-  }
-  if (const auto* c = std::any_cast<ChosenMsg>(&msg)) {
-    if (!c->err.empty()) {
-      Model m = *this;
-      m.results.showStatus("No se pudo guardar la carpeta elegida: " + c->err.message(), true);
-      return {std::move(m), {}};
-    }
-    auto [m, cmd] = quit();
-    m.chosen = c->path;
-    return {std::move(m), std::move(cmd)};
-  }
-  if (const auto* a = std::any_cast<ActedMsg>(&msg)) {
-    // Rows of an abandoned search are no longer on the screen.
-    if (a->gen != session.gen) return {*this, {}};
-    Model m = *this;
-    m.results.showStatus(a->status, a->failed);
+    m.results.showStatus("No se pudo guardar la carpeta elegida: " + chosen.err.message(), true);
     return {std::move(m), {}};
   }
-  if (const auto* w = std::any_cast<termui::WindowSizeMsg>(&msg)) {
-    Model m = *this;
-    m.form.resize(w->width);
-    m.results.resize(w->width, w->height);
-    return {std::move(m), {}};
-  }
-  if (std::any_cast<termui::SpinnerTickMsg>(&msg)) return onResults(results.Update(msg));
-  return onForm(form.Update(msg));
+  auto [m, cmd] = quit();
+  m.chosen = chosen.path;
+  return {std::move(m), std::move(cmd)};
 }
 
 termui::View Model::View() const {
@@ -127,10 +146,10 @@ std::pair<Model, Cmd> Model::onForm(FormStep step) const {
   switch (step.intent) {
     case FormStep::Intent::None: break;
     // Leaving from the form cancels nothing here: Run does, once the loop has ended.
-    case FormStep::Intent::Quit: return {std::move(m), termui::Batch({std::move(step.cmd), termui::Quit()})};
+    case FormStep::Intent::Quit: return {std::move(m), termui::Batch<Msg>({std::move(step.cmd), termui::Quit()})};
     case FormStep::Intent::Search: {
       auto [next, cmd] = m.start(step.search);
-      return {std::move(next), termui::Batch({std::move(step.cmd), std::move(cmd)})};
+      return {std::move(next), termui::Batch<Msg>({std::move(step.cmd), std::move(cmd)})};
     }
   }
   return {std::move(m), std::move(step.cmd)};
@@ -142,7 +161,7 @@ std::pair<Model, Cmd> Model::start(const Search& s) const {
   auto [r, tick] = m.results.begin(s.query, s.scope.Root, s.scope.Hidden, m.session.stats());
   m.results = std::move(r);
   m.screen = ScreenResults;
-  return {std::move(m), termui::Batch({std::move(first), std::move(tick)})};
+  return {std::move(m), termui::Batch<Msg>({std::move(first), std::move(tick)})};
 }
 
 std::pair<Model, Cmd> Model::quit() const {

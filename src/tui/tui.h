@@ -19,10 +19,12 @@
 
 #include "base/error.h"
 #include "config/config.h"
+#include "termui/run.h"
 #include "termui/termui.h"
 #include "tui/actions.h"
 #include "tui/form.h"
 #include "tui/locations.h"
+#include "tui/messages.h"
 #include "tui/reaper.h"
 #include "tui/results.h"
 #include "tui/session.h"
@@ -49,21 +51,9 @@ Ending Run(const std::string& version, const StartOptions& opts);
 
 enum Screen : std::intptr_t { ScreenForm = 0, ScreenResults };
 
-// The answer of choosing a folder with a change-directory file: written (and
-// remembered), or why not.
-struct ChosenMsg {
-  std::string path;
-  base::Error err;
-};
-
-// The answer of an action on a row: the status line that tells its outcome.
-struct ActedMsg {
-  std::int64_t gen = 0;  // of the search whose row it was
-  std::string status;
-  bool failed = false;
-};
-
 struct Model {
+  using Msg = tui::Msg;
+
   Screen screen = ScreenForm;
   Actions acts;
   Cmd initCmd;         // a search started at start-up
@@ -75,7 +65,7 @@ struct Model {
 
   // ---- The framework's interface.
   Cmd Init() const;
-  std::pair<Model, Cmd> Update(const termui::Msg& msg) const;
+  std::pair<Model, Cmd> Update(const Msg& msg) const;
   termui::View View() const;
 
   // The start options applied: the form preset, and the search started when
@@ -83,6 +73,17 @@ struct Model {
   Model apply(const StartOptions& opts) const;
 
  private:
+  // One per message: Update visits them by type.
+  std::pair<Model, Cmd> on(const termui::KeyMsg& key) const;
+  std::pair<Model, Cmd> on(const termui::WindowSizeMsg& size) const;
+  std::pair<Model, Cmd> on(const termui::BlinkMsg& blink) const;
+  std::pair<Model, Cmd> on(const termui::SpinnerTickMsg& tick) const;
+  std::pair<Model, Cmd> on(const ResultsMsg& batch) const;
+  std::pair<Model, Cmd> on(const AppsMsg& found) const;
+  std::pair<Model, Cmd> on(const DetailsMsg& details) const;
+  std::pair<Model, Cmd> on(const ActedMsg& acted) const;
+  std::pair<Model, Cmd> on(const ChosenMsg& chosen) const;
+
   std::pair<Model, Cmd> onForm(FormStep step) const;
   std::pair<Model, Cmd> onResults(ResultsStep step) const;
   std::pair<Model, Cmd> start(const Search& s) const;

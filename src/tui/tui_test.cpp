@@ -231,10 +231,10 @@ TEST(Update, WindowSizeAndTicks) {
 TEST(Update, InitBlinksAndRunsTheStartUpSearch) {
   Model m = newModel("", places(), {});
   EXPECT_EQ(run(m.Init()).size(), 1u);
-  m.initCmd = Cmd([] { return termui::Msg(ResultsMsg{7, {}, true}); });
+  m.initCmd = Cmd([] { return ResultsMsg{7, {}, true}; });
   auto msgs = run(m.Init());
   ASSERT_EQ(msgs.size(), 2u);
-  EXPECT_TRUE(std::any_cast<ResultsMsg>(&msgs[0]) || std::any_cast<ResultsMsg>(&msgs[1]));
+  EXPECT_TRUE(std::holds_alternative<ResultsMsg>(msgs[0]) || std::holds_alternative<ResultsMsg>(msgs[1]));
 }
 
 // The root's routing: every intent of the results screen becomes the right
@@ -321,7 +321,7 @@ TEST(Session, TakesOnlyTheAnswersOfItsWork) {
   s.detailsGen = 2;
   s.pending = std::make_shared<search::ResultQueue>(4);
   struct Case {
-    termui::Msg msg;
+    std::variant<ResultsMsg, AppsMsg, DetailsMsg> msg;
     bool current;
     bool follows;  // waits for the next batch
   };
@@ -333,10 +333,9 @@ TEST(Session, TakesOnlyTheAnswersOfItsWork) {
       {AppsMsg{4, {}, {}}, false, false},
       {DetailsMsg{2, "/a", {}, {}, {}}, true, false},
       {DetailsMsg{1, "/a", {}, {}, {}}, false, false},
-      {termui::WindowSizeMsg{}, false, false},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
-    SessionStep step = s.Update(cases[i].msg);
+    SessionStep step = std::visit([&s](const auto& m) { return s.Update(m); }, cases[i].msg);
     EXPECT_EQ(step.current, cases[i].current) << i;
     EXPECT_EQ(static_cast<bool>(step.cmd), cases[i].follows) << i;
   }
