@@ -53,7 +53,6 @@ struct ActedMsg {
 // The answer of choosing a folder with a change-directory file: written (and
 // remembered), or why not.
 struct ChosenMsg {
-  std::string path;
   base::Error err;
 };
 

@@ -39,7 +39,7 @@ struct ResultsStep;
 struct Results {
   int width = 80;
   int height = 24;
-  std::string cdFile;                  // the chosen folder is handed to the shell: Enter enters it
+  bool entersFolder = false;           // Enter hands the folder to the shell, which changes into it
   std::string editorName = "VS Code";  // the editor as the help line names it
 
   query::Query query;  // of the current or last search

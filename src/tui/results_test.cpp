@@ -51,9 +51,13 @@ Actions fakeActions(const std::shared_ptr<Calls>& c) {
     return c->fail;
   };
   a.remember = [c](const std::string& p) { c->log.push_back("remember " + p); };
-  // The command line's writer: the whole file replaced, owner-only.
-  a.writeChoice = [](const std::string&) { return base::Error("sin archivo"); };
   return a;
+}
+
+// The command line's writer of the change-directory file `file`: the whole
+// file replaced, owner-only.
+std::function<base::Error(const std::string&)> cdFileWriter(const std::string& file) {
+  return [file](const std::string& p) { return platform::WriteFileAtomic(file, p, 0600); };
 }
 
 Model withRows(int n, const Actions& acts = {}, int height = 24) {
@@ -256,20 +260,18 @@ TEST(Choose, WritesExactlyThePathAndQuits) {
     auto c = std::make_shared<Calls>();
     Model m = withRows(0, fakeActions(c));
     m.results.rows.push_back({path, ""});
-    m.results.cdFile = file;
-    m.acts.writeChoice = [file](const std::string& p) { return platform::WriteFileAtomic(file, p, 0600); };
+    m.acts.writeCdFile = cdFileWriter(file);
     auto walk = watchedWalk();
     m.session.walk = walk;
     auto details = std::make_shared<base::CancelSource>();
     m.session.details = details;
     // The write is a command; the program ends once it has succeeded.
     auto [next, cmd] = m.Update(key("enter"));
-    EXPECT_EQ(next.chosen, "");
+    EXPECT_NE(readAll(file), path);
     EXPECT_TRUE(c->log.empty());
     EXPECT_FALSE(walk->source.cancelled());
     auto [done, quit] = answer(next, cmd);
     EXPECT_TRUE(quits(quit));
-    EXPECT_EQ(done.chosen, path);
     EXPECT_TRUE(walk->source.cancelled());
     EXPECT_TRUE(details->cancelled());
     EXPECT_EQ(readAll(file), path);  // no line break, no byte-order mark
@@ -292,12 +294,9 @@ TEST(Choose, AnApplicationWritesItsFolderAndIsNotRemembered) {
   auto c = std::make_shared<Calls>();
   Model m = withRows(0, fakeActions(c));
   m.results.showApps({{"Editor", "/opt/editor", "/opt/editor/ed", "", ""}}, {});
-  m.results.cdFile = dir.at("cd");
-  m.acts.writeChoice = [file = m.results.cdFile](const std::string& p) {
-    return platform::WriteFileAtomic(file, p, 0600);
-  };
+  m.acts.writeCdFile = cdFileWriter(dir.at("cd"));
   EXPECT_TRUE(quits(answer(m, m.Update(key("enter")).second).second));
-  EXPECT_EQ(readAll(m.results.cdFile), "/opt/editor");
+  EXPECT_EQ(readAll(dir.at("cd")), "/opt/editor");
   EXPECT_TRUE(c->log.empty());
 }
 
@@ -306,8 +305,7 @@ TEST(Choose, AFailedWriteIsReportedAndTheProgramGoesOn) {
   auto c = std::make_shared<Calls>();
   Model m = withRows(1, fakeActions(c));
   const std::string file = dir.at("no-existe/cd.txt");
-  m.results.cdFile = file;
-  m.acts.writeChoice = [file](const std::string& p) { return platform::WriteFileAtomic(file, p, 0600); };
+  m.acts.writeCdFile = cdFileWriter(file);
   auto walk = watchedWalk();
   m.session.walk = walk;
   auto [next, cmd] = answer(m, m.Update(key("enter")).second);
@@ -318,14 +316,13 @@ TEST(Choose, AFailedWriteIsReportedAndTheProgramGoesOn) {
   EXPECT_TRUE(status.starts_with("No se pudo guardar la carpeta elegida: " + file + ": ")) << status;
   EXPECT_EQ(status.find(".tmp"), std::string::npos) << status;
   EXPECT_TRUE(next.results.statusErr);
-  EXPECT_EQ(next.chosen, "");
   EXPECT_FALSE(std::filesystem::exists(testutil::U8Path(file)));
 
   // Leaving without choosing writes nothing.
   Model q = withRows(1);
-  q.results.cdFile = dir.at("cd.txt");
+  q.acts.writeCdFile = cdFileWriter(dir.at("cd.txt"));
   EXPECT_TRUE(quits(q.Update(key("q")).second));
-  EXPECT_FALSE(std::filesystem::exists(testutil::U8Path(q.results.cdFile)));
+  EXPECT_FALSE(std::filesystem::exists(testutil::U8Path(dir.at("cd.txt"))));
 }
 
 TEST(Generations, LateBatchesNeverReachANewerList) {

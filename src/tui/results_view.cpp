@@ -109,7 +109,7 @@ std::string Results::View() const {
   if (!status.empty()) st = " " + (statusErr ? p.errorStyle : p.okStyle).Render(safe(status));
   out += line(st, width) + "\n";
   const platform::Wording& words = platform::Words();
-  if (!cdFile.empty()) {
+  if (entersFolder) {
     out +=
         line(help({"↑↓", "moverse", "Enter", "entrar en la carpeta", "←", "nueva búsqueda", "Esc", "salir"}), width) +
         "\n";

@@ -52,15 +52,14 @@ Cmd act(std::function<base::Error(const std::string&)> op, std::string path, std
 Cmd keepChoice(Actions acts, std::string path, bool app) {
   return Cmd([acts = std::move(acts), path = std::move(path), app]() -> Msg {
     if (!app && acts.remember) acts.remember(path);
-    ChosenMsg msg{path, {}};
-    msg.err = acts.writeChoice ? acts.writeChoice(path) : base::Error("no hay archivo de destino");
-    return msg;
+    return ChosenMsg{acts.writeCdFile(path)};
   });
 }
 
 Model newModel(const std::string& version, std::vector<Location> locations, Actions acts) {
   Model m;
   m.acts = std::move(acts);
+  m.results.entersFolder = static_cast<bool>(m.acts.writeCdFile);
   m.form = newForm(version, std::move(locations));
   m.session.reaper = std::make_shared<Reaper>();
   return m;
@@ -68,7 +67,6 @@ Model newModel(const std::string& version, std::vector<Location> locations, Acti
 
 Model Model::apply(const StartOptions& opts) const {
   Model m = *this;
-  m.results.cdFile = opts.CdFile;
   m.form = m.form.preset(opts.Search);
   if (opts.Search.AsksForSearch()) {
     auto [next, cmd] = m.onForm(m.form.submit());
@@ -127,9 +125,8 @@ std::pair<Model, Cmd> Model::on(const ChosenMsg& chosen) const {
     m.results.showStatus("No se pudo guardar la carpeta elegida: " + chosen.err.message(), true);
     return {std::move(m), {}};
   }
-  auto [m, cmd] = quit();
-  m.chosen = chosen.path;
-  return {std::move(m), std::move(cmd)};
+  // Written: the shell changes into it once the program has ended.
+  return quit();
 }
 
 termui::View Model::View() const {
@@ -206,7 +203,7 @@ std::pair<Model, Cmd> Model::onResults(ResultsStep step) const {
     case Act::Choose: {
       // Applications are never recorded among the recent folders.
       const bool app = i.app.has_value();
-      if (!m.results.cdFile.empty()) return {std::move(m), keepChoice(acts, i.path, app)};
+      if (acts.writeCdFile) return {std::move(m), keepChoice(acts, i.path, app)};
       // Without a change-directory file, choosing opens the folder, then
       // records it.
       auto openThenRemember = [open = opener(acts, i.app), remember = app ? std::function<void(const std::string&)>()
@@ -225,7 +222,7 @@ Ending Run(const std::string& version, const StartOptions& opts) {
   const auto recent = config::LoadRecent(opts.Prefs.RecentLimit());
   auto locations = defaultLocations(opts.Prefs.Locations, recent);
   Actions acts = actionsFor(opts.Prefs);
-  if (opts.WriteCdFile) acts.writeChoice = opts.WriteCdFile;
+  acts.writeCdFile = opts.WriteCdFile;
   Model m = newModel(version, std::move(locations), std::move(acts));
   m.results.editorName = platform::EditorName(opts.Prefs.Editor);
   std::shared_ptr<Reaper> reaper = m.session.reaper;
@@ -238,7 +235,7 @@ Ending Run(const std::string& version, const StartOptions& opts) {
 }
 
 Ending::Ending(termui::RunResult<Model> run, std::shared_ptr<Reaper> reaper)
-    : chosen(run.model.chosen), err(run.err), run_(std::move(run)), reaper_(std::move(reaper)) {}
+    : err(run.err), run_(std::move(run)), reaper_(std::move(reaper)) {}
 
 bool Ending::Settle(std::chrono::milliseconds budget) {
   const auto deadline = std::chrono::steady_clock::now() + budget;

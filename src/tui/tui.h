@@ -35,18 +35,18 @@ namespace tui {
 struct StartOptions {
   SearchRequest Search;  // the form's fields at start; searched at once when it asks for something
   config::Config Prefs;
-  // The change-directory file: with it, choosing a folder writes it there
-  // through WriteCdFile (the command line's atomic writer) and ends the
-  // program; without a writer, choosing fails with a status message.
-  std::string CdFile;
+  // Writes the chosen folder to the change-directory file: with it, choosing
+  // a folder writes it there and ends the program; none when there is no
+  // file, and choosing opens the folder.
   std::function<base::Error(const std::string& path)> WriteCdFile;
 };
 
 class Ending;
 
 // Runs the interactive program until the user quits. Returns once the
-// terminal is restored, the chosen folder written (with a CdFile) and the
-// running walk cancelled; what still runs is the Ending's to settle.
+// terminal is restored, the chosen folder written (when the user chose one
+// with a change-directory file) and the running walk cancelled; what still
+// runs is the Ending's to settle.
 Ending Run(const std::string& version, const StartOptions& opts);
 
 enum Screen : std::intptr_t { ScreenForm = 0, ScreenResults };
@@ -56,8 +56,7 @@ struct Model {
 
   Screen screen = ScreenForm;
   Actions acts;
-  Cmd initCmd;         // a search started at start-up
-  std::string chosen;  // the folder written to the change-directory file, once the program ends
+  Cmd initCmd;  // a search started at start-up
 
   Form form;
   Results results;
@@ -98,15 +97,15 @@ Cmd act(std::function<base::Error(const std::string&)> op, std::string path, std
         std::string errPrefix, std::int64_t gen);
 
 // The command that records `path` among the recent folders (unless `app`)
-// and writes it to the change-directory file; it answers with a ChosenMsg.
+// and writes it to the change-directory file with acts.writeCdFile, which
+// must be set; it answers with a ChosenMsg.
 Cmd keepChoice(Actions acts, std::string path, bool app);
 
 // What the interactive program leaves behind once its loop has ended and the
 // terminal is restored.
 class Ending {
  public:
-  std::string chosen;  // the folder written to the change-directory file; empty when none
-  base::Error err;     // the framework's error
+  base::Error err;  // the framework's error
 
   Ending(termui::RunResult<Model> run, std::shared_ptr<Reaper> reaper);
   Ending(Ending&&) = default;

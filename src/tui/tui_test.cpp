@@ -24,13 +24,11 @@ TEST(Apply, PresetsTheFormWithoutSearching) {
   o.Search.Scope.Root = "/home/ana/Docs//";  // the listed location with trailing separators
   o.Search.Scope.Hidden = true;
   o.Search.Scope.Exclude = {"node_modules"};
-  o.CdFile = "/tmp/cd";
   Model m = newModel("1.4.0", places(), {}).apply(o);
   EXPECT_EQ(m.form.locations.size(), 2u);
   EXPECT_EQ(m.form.locIndex, 1);
   EXPECT_TRUE(m.form.hidden);
   EXPECT_EQ(m.form.exclude, std::vector<std::string>{"node_modules"});
-  EXPECT_EQ(m.results.cdFile, "/tmp/cd");
   EXPECT_EQ(m.screen, ScreenForm);
   EXPECT_FALSE(m.initCmd);
   EXPECT_EQ(m.session.gen, 0);
@@ -257,14 +255,18 @@ TEST(Routing, IntentsBecomeActionsInCommands) {
     return base::Error();
   };
   acts.remember = [log](const std::string& p) { log->push_back("remember " + p); };
-  acts.writeChoice = [log](const std::string& p) {
-    log->push_back("write " + p);
-    return base::Error();
-  };
   acts.findApps = [log](const apps::NameFilter&) -> base::Result<std::vector<apps::App>> {
     log->push_back("findApps");
     return std::vector<apps::App>{};
   };
+  // With a writer of the change-directory file, Enter enters the folder.
+  Actions withCdFile = acts;
+  withCdFile.writeCdFile = [log](const std::string& p) {
+    log->push_back("write " + p);
+    return base::Error();
+  };
+  EXPECT_FALSE(newModel("", places(), acts).results.entersFolder);
+  EXPECT_TRUE(newModel("", places(), withCdFile).results.entersFolder);
 
   struct Case {
     const char* key;
@@ -280,10 +282,9 @@ TEST(Routing, IntentsBecomeActionsInCommands) {
       {"enter", true, {"remember /datos/b", "write /datos/b"}},
   };
   for (const Case& c : cases) {
-    Model m = newModel("", places(), acts);
+    Model m = newModel("", places(), c.cdFile ? withCdFile : acts);
     m.screen = ScreenResults;
     m.results.rows = {{"/datos/a", ""}, {"/datos/b", ""}};
-    if (c.cdFile) m.results.cdFile = "/tmp/cd";
     m = press(m, {"down"});
     log->clear();
     auto [next, cmd] = m.Update(key(c.key));
