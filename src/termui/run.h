@@ -169,7 +169,7 @@ class Loop {
   Loop(Program<M>& p, Terminal& t, Workers& w)
       : program_(p), term_(t), workers_(w), mail_(std::make_shared<Mailbox<M>>()) {}
 
-  base::Error run() {
+  base::Error Run() {
     size_ = term_.Size();
     term_.StartInput([mail = mail_](InputEvent e) { mail->Post(Item(std::in_place_index<0>, std::move(e))); });
     exec(program_.Init());
@@ -289,7 +289,7 @@ class Loop {
 // still running at the end are left to the caller.
 template <class M>
 base::Error RunOn(Program<M>& program, Terminal& term, Workers& workers) {
-  return Loop<M>(program, term, workers).run();
+  return Loop<M>(program, term, workers).Run();
 }
 
 // RunOn on the process's own terminal, restored on the way out.

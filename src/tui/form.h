@@ -33,7 +33,7 @@ extern const std::array<KindOption, 3> kKinds;
 extern const std::vector<DateOption> kDefaultDates;
 
 // The form's fields, which are also its focus positions, in screen order.
-enum Field : std::intptr_t { FieldTerm = 0, FieldLocation, FieldKind, FieldDate, FieldHidden };
+enum class Field : std::intptr_t { Term = 0, Location, Kind, Date, Hidden };
 
 // A search as the command line asks for it: what the form's fields are set
 // to at start. The texts are as typed; the period is already validated.
@@ -59,7 +59,7 @@ struct FormStep;
 struct Form {
   std::string version;
   int width = 80;
-  Field focus = FieldTerm;
+  Field focus = Field::Term;
   termui::TextInput input;
   std::vector<Location> locations;
   int locIndex = 0;

@@ -62,7 +62,7 @@ std::function<base::Error(const std::string&)> cdFileWriter(const std::string& f
 
 Model withRows(int n, const Actions& acts = {}, int height = 24) {
   Model m = newModel("", {{"Raíz", "/"}}, acts);
-  m.screen = ScreenResults;
+  m.screen = Screen::Results;
   m.results.height = height;
   for (int i = 0; i < n; ++i) m.results.rows.push_back({"/datos/r" + std::to_string(i), ""});
   return m;
@@ -156,12 +156,12 @@ TEST(Results, AnEmptyListIgnoresEveryKeyButTheWaysOut) {
     EXPECT_FALSE(cmd) << k;
     EXPECT_EQ(next.results.status, "") << k;
     EXPECT_EQ(next.session.detailsGen, 0) << k;
-    EXPECT_EQ(next.screen, ScreenResults) << k;
+    EXPECT_EQ(next.screen, Screen::Results) << k;
     EXPECT_EQ(m.results.Update(key(k)).intent.act, Intent::Act::None) << k;
   }
   EXPECT_TRUE(c->log.empty());
-  EXPECT_EQ(m.Update(key("left")).first.screen, ScreenForm);
-  EXPECT_EQ(m.Update(key("backspace")).first.screen, ScreenForm);
+  EXPECT_EQ(m.Update(key("left")).first.screen, Screen::Form);
+  EXPECT_EQ(m.Update(key("backspace")).first.screen, Screen::Form);
   EXPECT_TRUE(quits(m.Update(key("q")).second));
   EXPECT_TRUE(quits(m.Update(key("esc")).second));
 }
@@ -264,7 +264,7 @@ TEST(Choose, WritesExactlyThePathAndQuits) {
     auto walk = watchedWalk();
     m.session.walk = walk;
     auto details = std::make_shared<base::CancelSource>();
-    m.session.details = details;
+    m.session.detailsSource = details;
     // The write is a command; the program ends once it has succeeded.
     auto [next, cmd] = m.Update(key("enter"));
     EXPECT_NE(readAll(file), path);
@@ -336,8 +336,8 @@ TEST(Generations, LateBatchesNeverReachANewerList) {
   EXPECT_FALSE(form.session.walk);
   EXPECT_EQ(form.session.gen, 6);
   EXPECT_FALSE(form.results.searching);
-  EXPECT_EQ(form.screen, ScreenForm);
-  EXPECT_EQ(form.form.focus, FieldTerm);
+  EXPECT_EQ(form.screen, Screen::Form);
+  EXPECT_EQ(form.form.focus, Field::Term);
 
   // The abandoned walk's last batch and its end change nothing, not even
   // after a newer search has begun.
@@ -437,7 +437,7 @@ TEST(Details, MeasuresTheSelectedFolder) {
   auto [asked, cmd] = m.Update(key("d"));
   EXPECT_EQ(asked.results.status, "Calculando el tamaño de uno...");
   EXPECT_FALSE(asked.results.statusErr);
-  EXPECT_TRUE(asked.session.details);
+  EXPECT_TRUE(asked.session.detailsSource);
   EXPECT_EQ(asked.session.detailsGen, 1);
   auto msgs = run(cmd);
   ASSERT_EQ(msgs.size(), 1u);
@@ -464,10 +464,10 @@ TEST(Details, OnlyTheLatestRequestIsShown) {
   Model m = withRows(2);
   auto [one, cmd1] = m.Update(key("d"));
   // The first request's computation is cancelled by the second.
-  const std::shared_ptr<base::CancelSource> firstSource = one.session.details;
+  const std::shared_ptr<base::CancelSource> firstSource = one.session.detailsSource;
   auto [two, cmd2] = press(one, {"down"}).Update(key("d"));
   EXPECT_TRUE(firstSource->cancelled());
-  EXPECT_FALSE(two.session.details->cancelled());
+  EXPECT_FALSE(two.session.detailsSource->cancelled());
   EXPECT_EQ(two.session.detailsGen, one.session.detailsGen + 1);
 
   const DetailsMsg second{two.session.detailsGen, "/datos/r1", {}, localTime(2020, 1, 2, 3, 4), {}};
@@ -488,7 +488,7 @@ TEST(Results, APasteIsNoKey) {
   for (const char* text : {"q", "e", "d", "v", "esc", "enter", "left"}) {
     auto [next, cmd] = m.Update(termui::KeyMsg{termui::KeyType::Paste, text});
     EXPECT_FALSE(cmd) << text;
-    EXPECT_EQ(next.screen, ScreenResults) << text;
+    EXPECT_EQ(next.screen, Screen::Results) << text;
     EXPECT_EQ(next.results.status, "") << text;
   }
   EXPECT_TRUE(c->log.empty());

@@ -17,7 +17,7 @@ constexpr auto kBatchWait = std::chrono::milliseconds(30);
 RunningWalk::~RunningWalk() {
   source.cancel();
   // Joining the walk's threads can take as long as a listing: not here.
-  if (reaper) reaper->Take(std::make_shared<search::Walk>(std::move(walk)));
+  if (reaper) reaper->take(std::make_shared<search::Walk>(std::move(walk)));
 }
 
 SessionStep Session::Update(const ResultsMsg& batch) const {
@@ -61,15 +61,15 @@ void Session::abandon() {
 
 void Session::stop() {
   cancelWalk();
-  if (details) details->cancel();
-  details = nullptr;
+  if (detailsSource) detailsSource->cancel();
+  detailsSource = nullptr;
 }
 
 Cmd Session::measure(const std::string& path) {
-  if (details) details->cancel();
-  details = std::make_shared<base::CancelSource>();
+  if (detailsSource) detailsSource->cancel();
+  detailsSource = std::make_shared<base::CancelSource>();
   detailsGen++;
-  return tui::measure(path, detailsGen, details->token());
+  return tui::measure(path, detailsGen, detailsSource->token());
 }
 
 std::shared_ptr<const search::Stats> Session::stats() const { return walk ? walk->walk.stats : nullptr; }

@@ -41,12 +41,12 @@ struct RunningWalk {
 struct SessionStep;
 
 struct Session {
-  std::shared_ptr<Reaper> reaper;                // takes abandoned walks off the event loop
-  std::int64_t gen = 0;                          // of the current search; grows when one begins or is abandoned
-  std::shared_ptr<search::ResultQueue> pending;  // the running walk's queue
-  std::shared_ptr<RunningWalk> walk;             // none when no walk runs
-  std::int64_t detailsGen = 0;                   // of the latest details request
-  std::shared_ptr<base::CancelSource> details;   // stops its size computation
+  std::shared_ptr<Reaper> reaper;                     // takes abandoned walks off the event loop
+  std::int64_t gen = 0;                               // of the current search; grows when one begins or is abandoned
+  std::shared_ptr<search::ResultQueue> pending;       // the running walk's queue
+  std::shared_ptr<RunningWalk> walk;                  // none when no walk runs
+  std::int64_t detailsGen = 0;                        // of the latest details request
+  std::shared_ptr<base::CancelSource> detailsSource;  // stops its size computation
 
   // Takes the answers of the work under way, drops the others.
   SessionStep Update(const ResultsMsg& batch) const;

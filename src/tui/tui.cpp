@@ -84,7 +84,7 @@ std::pair<Model, Cmd> Model::Update(const Msg& msg) const {
 
 std::pair<Model, Cmd> Model::on(const termui::KeyMsg& key) const {
   if (key.type == termui::KeyType::CtrlC) return quit();
-  return screen == ScreenResults ? onResults(results.Update(key)) : onForm(form.Update(key));
+  return screen == Screen::Results ? onResults(results.Update(key)) : onForm(form.Update(key));
 }
 
 std::pair<Model, Cmd> Model::on(const termui::WindowSizeMsg& size) const {
@@ -131,7 +131,7 @@ std::pair<Model, Cmd> Model::on(const ChosenMsg& chosen) const {
 
 termui::View Model::View() const {
   termui::View v;
-  v.text = screen == ScreenResults ? results.View() : form.View();
+  v.text = screen == Screen::Results ? results.View() : form.View();
   v.title = "quelvo";
   v.altScreen = true;
   return v;
@@ -157,7 +157,7 @@ std::pair<Model, Cmd> Model::start(const Search& s) const {
   Cmd first = m.session.start(s, m.acts.findApps);
   auto [r, tick] = m.results.begin(s.query, s.scope.Root, s.scope.Hidden, m.session.stats());
   m.results = std::move(r);
-  m.screen = ScreenResults;
+  m.screen = Screen::Results;
   return {std::move(m), termui::Batch<Msg>({std::move(first), std::move(tick)})};
 }
 
@@ -182,8 +182,8 @@ std::pair<Model, Cmd> Model::onResults(ResultsStep step) const {
       // The abandoned walk's late batches carry the old generation and are
       // dropped; a size computation under way still reports.
       m.session.abandon();
-      m.screen = ScreenForm;
-      auto [f, blink] = m.form.setFocus(FieldTerm);
+      m.screen = Screen::Form;
+      auto [f, blink] = m.form.setFocus(Field::Term);
       m.form = std::move(f);
       return {std::move(m), std::move(blink)};
     }
@@ -244,7 +244,7 @@ bool Ending::Settle(std::chrono::milliseconds budget) {
   const auto left =
       std::max(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()),
                std::chrono::milliseconds(0));
-  const bool walks = !reaper_ || reaper_->Finish(left);
+  const bool walks = !reaper_ || reaper_->finish(left);
   return commands && walks;
 }
 

@@ -49,12 +49,12 @@ class Ending;
 // runs is the Ending's to settle.
 Ending Run(const std::string& version, const StartOptions& opts);
 
-enum Screen : std::intptr_t { ScreenForm = 0, ScreenResults };
+enum class Screen : std::intptr_t { Form = 0, Results };
 
 struct Model {
   using Msg = tui::Msg;
 
-  Screen screen = ScreenForm;
+  Screen screen = Screen::Form;
   Actions acts;
   Cmd initCmd;  // a search started at start-up
 
