@@ -37,7 +37,7 @@ Figures measure(int rows) {
   m = m.Update(termui::WindowSizeMsg{120, 40}).first;
   m.results.query = *query::New("informe", query::KindFolders, "", base::Now());
   m.results.root = "/srv";
-  m.screen = tui::ScreenResults;
+  m.screen = tui::Screen::Results;
   m.results.searching = true;
   m.session.pending = std::make_shared<search::ResultQueue>(64);
   m.results.stats = std::make_shared<search::Stats>();

@@ -19,7 +19,7 @@
 //     - the outside effects, called only from commands         src/tui/actions.cpp
 //     - the locations the form offers                          src/tui/locations*.cpp
 // - termui: the model-update-view terminal framework            src/termui/
-//     - the event loop and its commands                        src/termui/runtime.cpp, cmd.cpp
+//     - the event loop and its typed commands                  src/termui/run.h, cmd.h, runtime.cpp
 //     - the terminal: raw mode, keys, drawing a grid of cells  src/termui/terminal_*.cpp, keys*.cpp, render.cpp
 //     - styles, widths, text input, spinner                    src/termui/style.cpp, textinput.cpp, spinner.cpp
 // - query::New: the term, kind and period of one search        src/query/

@@ -14,9 +14,11 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <variant>
 
 #include "base/thread.h"
 #include "platform/console.h"
+#include "termui/run.h"
 #include "termui/spinner.h"
 #include "termui/style.h"
 #include "termui/termui.h"
@@ -51,48 +53,62 @@ volatile char gSink;
 }
 
 struct demo {
+  using Msg =
+      std::variant<termui::KeyMsg, termui::WindowSizeMsg, termui::BlinkMsg, termui::SpinnerTickMsg, workDoneMsg>;
+  using Cmd = termui::Cmd<Msg>;
+
   termui::TextInput input;
   termui::Spinner spinner{{"|", "/", "-", "\\"}, 100ms, termui::Style().Bold().Foreground(6)};
   std::string lastKey = "-";
   int width = 0, height = 0;
   int done = 0;
 
-  termui::Cmd Init() const { return termui::Batch({termui::TextInput::Blink(), spinner.Tick()}); }
+  Cmd Init() const { return termui::Batch<Msg>({termui::TextInput::Blink(), spinner.Tick()}); }
 
-  std::pair<demo, termui::Cmd> Update(const termui::Msg& msg) const {
+  std::pair<demo, Cmd> Update(const Msg& msg) const {
+    return std::visit([this](const auto& m) { return on(m); }, msg);
+  }
+
+  std::pair<demo, Cmd> on(const termui::KeyMsg& k) const {
     demo m = *this;
-    if (const auto* k = std::any_cast<termui::KeyMsg>(&msg)) {
-      m.lastKey = k->Name();
-      if (k->type == termui::KeyType::Paste) m.lastKey = "paste";
-      if (k->type == termui::KeyType::Esc) return {m, termui::Quit()};
-      if (gCrashKey && k->text == "X") std::abort();
-      if (gCrashKey && k->text == "S") overflowStack(0);
-      if (gCrashKey && k->text == "C")
-        return {m, termui::Cmd([] {
-                  overflowStack(0);
-                  return termui::Msg();
-                })};
-      if (gCrashKey && k->text == "W") new base::Thread([] { overflowStack(0); }, 1u << 20);
-      if (k->text == "!") {
-        const int next = done + 1;
-        return {m, termui::Cmd([next] {
-                  std::this_thread::sleep_for(50ms);
-                  return termui::Msg(workDoneMsg{next});
-                })};
-      }
-      return {m, m.input.Update(msg)};
+    m.lastKey = k.Name();
+    if (k.type == termui::KeyType::Paste) m.lastKey = "paste";
+    if (k.type == termui::KeyType::Esc) return {m, termui::Quit()};
+    if (gCrashKey && k.text == "X") std::abort();
+    if (gCrashKey && k.text == "S") overflowStack(0);
+    if (gCrashKey && k.text == "C")
+      return {m, Cmd([] {
+                overflowStack(0);
+                return workDoneMsg{0};
+              })};
+    if (gCrashKey && k.text == "W") new base::Thread([] { overflowStack(0); }, 1u << 20);
+    if (k.text == "!") {
+      const int next = done + 1;
+      return {m, Cmd([next] {
+                std::this_thread::sleep_for(50ms);
+                return workDoneMsg{next};
+              })};
     }
-    if (const auto* w = std::any_cast<termui::WindowSizeMsg>(&msg)) {
-      m.width = w->width;
-      m.height = w->height;
-      return {m, {}};
-    }
-    if (const auto* d = std::any_cast<workDoneMsg>(&msg)) {
-      m.done = d->n;
-      return {m, {}};
-    }
-    if (std::any_cast<termui::SpinnerTickMsg>(&msg)) return {m, m.spinner.Update(msg)};
-    return {m, m.input.Update(msg)};
+    return {m, m.input.Update(k)};
+  }
+  std::pair<demo, Cmd> on(const termui::WindowSizeMsg& w) const {
+    demo m = *this;
+    m.width = w.width;
+    m.height = w.height;
+    return {m, {}};
+  }
+  std::pair<demo, Cmd> on(const workDoneMsg& d) const {
+    demo m = *this;
+    m.done = d.n;
+    return {m, {}};
+  }
+  std::pair<demo, Cmd> on(const termui::SpinnerTickMsg& t) const {
+    demo m = *this;
+    return {m, m.spinner.Update(t)};
+  }
+  std::pair<demo, Cmd> on(const termui::BlinkMsg& b) const {
+    demo m = *this;
+    return {m, m.input.Update(b)};
   }
 
   termui::View View() const {

@@ -13,7 +13,7 @@ Reaper::~Reaper() {
   if (thread_.joinable()) thread_.join();
 }
 
-void Reaper::Take(std::shared_ptr<void> work) {
+void Reaper::take(std::shared_ptr<void> work) {
   if (!work) return;
   {
     std::lock_guard lock(mu_);
@@ -27,7 +27,7 @@ void Reaper::Take(std::shared_ptr<void> work) {
   work.reset();  // too late for the thread: the caller has asked to wait anyway
 }
 
-bool Reaper::Finish(std::chrono::milliseconds budget) {
+bool Reaper::finish(std::chrono::milliseconds budget) {
   std::unique_lock lock(mu_);
   closed_ = true;
   cv_.notify_all();

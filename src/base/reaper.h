@@ -21,18 +21,18 @@ class Reaper {
   Reaper() = default;
   Reaper(const Reaper&) = delete;
   Reaper& operator=(const Reaper&) = delete;
-  // Waits for everything taken, without bound: call Finish first to bound it.
+  // Waits for everything taken, without bound: call finish first to bound it.
   ~Reaper();
 
   // Destroys `work` on the reaper's thread, started on the first call.
-  // Returns at once. After Finish, `work` is destroyed on the caller.
-  void Take(std::shared_ptr<void> work);
+  // Returns at once. After finish, `work` is destroyed on the caller.
+  void take(std::shared_ptr<void> work);
 
   // Takes no more work and waits at most `budget` until everything taken is
   // destroyed; true when it is. When false, the reaper's thread is still
   // blocked in a destructor, and the reaper must outlive it or the process
   // end without destructors.
-  bool Finish(std::chrono::milliseconds budget);
+  bool finish(std::chrono::milliseconds budget);
 
  private:
   void loop();

@@ -171,10 +171,10 @@ int dispatch(const std::vector<std::string>& args, platform::Stream& out, platfo
   opt = withPrefs(std::move(opt), readPrefs(err, ops));
 
   auto q = query::New(opt.term, opt.kind(), opt.modified, base::Now());
-  if (!opt.cdFile.empty()) return runInteractive(out, err, version, opt);
+  if (!opt.cdFile.empty()) return runInteractive(out, err, version, opt, q);
   if (!q) {
     if (is(q.error(), query::ErrNothingToSearch)) {
-      if (platform::isInteractive(out)) return runInteractive(out, err, version, opt);
+      if (platform::isInteractive(out)) return runInteractive(out, err, version, opt, q);
       printUsage(err);
       return ExitCode::Failure;
     }

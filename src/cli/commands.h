@@ -23,8 +23,10 @@ ExitCode runApps(platform::Stream& out, platform::Stream& err, const Options& op
 // --config: create the file from the template when missing and open it.
 ExitCode runConfig(platform::Stream& out, platform::Stream& err, const Operations& ops);
 
-// The full-screen mode.
-int runInteractive(platform::Stream& out, platform::Stream& err, const std::string& version, const Options& opt);
+// The full-screen mode, with the query Run built from `opt` (or why it could
+// not): 0, or 2 without a terminal or with a root or period that is no good.
+int runInteractive(platform::Stream& out, platform::Stream& err, const std::string& version, const Options& opt,
+                   const base::Result<query::Query>& q);
 
 void printUsage(platform::Stream& s);
 

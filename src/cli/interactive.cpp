@@ -22,30 +22,48 @@ namespace {
 // not wait for that.
 constexpr std::chrono::milliseconds kSettleBudget{250};
 
-}  // namespace
+// The period's error, as the query built from the options tells it. The
+// query judges the term first: one refused for its term (this road is taken
+// with a change-directory file whatever the query's error, and the form
+// shows that error) has not looked at the period yet.
+base::Error periodError(const Options& cfg, const base::Result<query::Query>& q) {
+  if (q || cfg.modified.empty()) return {};
+  if (is(q.error(), period::ErrInvalidPeriod)) return q.error();
+  if (auto r = period::Parse(cfg.modified, base::Now()); !r) return r.error();
+  return {};
+}
 
-int runInteractive(platform::Stream& out, platform::Stream& err, const std::string& version, const Options& cfg) {
-  if (!platform::isInteractive(out)) return usageError(err, base::Error("el modo interactivo requiere una terminal"));
-
-  // The search the command line asks for presets the form; the option's
-  // default root preselects no location.
-  tui::StartOptions opts;
-  opts.Search = tui::SearchRequest{cfg.term, cfg.kind(), cfg.modified, query::Scope{"", cfg.all, cfg.exclude, false}};
+// The search the command line asks for, to preset the form with: the root
+// resolved (the option's default preselects no location), the period good.
+base::Result<tui::SearchRequest> startRequest(const Options& cfg, const base::Result<query::Query>& q) {
+  tui::SearchRequest r{cfg.term, cfg.kind(), cfg.modified, query::Scope{"", cfg.all, cfg.exclude, false}};
   if (cfg.root != pathutil::DefaultRoot()) {
     auto root = pathutil::Resolve(cfg.root);
-    if (!root) return usageError(err, root.error());
-    opts.Search.Scope.Root = *root;
+    if (!root) return base::Fail(root.error());
+    r.Scope.Root = *root;
   }
-  if (!cfg.modified.empty()) {
-    if (auto r = period::Parse(cfg.modified, base::Now()); !r) return usageError(err, r.error());
-  }
+  if (base::Error e = periodError(cfg, q); !e.empty()) return base::Fail(std::move(e));
+  return r;
+}
+
+}  // namespace
+
+int runInteractive(platform::Stream& out, platform::Stream& err, const std::string& version, const Options& cfg,
+                   const base::Result<query::Query>& q) {
+  if (!platform::isInteractive(out)) return usageError(err, base::Error("el modo interactivo requiere una terminal"));
+
+  auto request = startRequest(cfg, q);
+  if (!request) return usageError(err, request.error());
+  tui::StartOptions opts;
+  opts.Search = std::move(*request);
   opts.Prefs = cfg.prefs;
-  opts.CdFile = cfg.cdFile;
-  opts.WriteCdFile = [file = cfg.cdFile](const std::string& path) {
-    // Exactly the path: UTF-8, no line break, no byte-order mark; replaced
-    // whole, never left half-written.
-    return platform::WriteFileAtomic(file, path, 0600);
-  };
+  if (!cfg.cdFile.empty()) {
+    opts.WriteCdFile = [file = cfg.cdFile](const std::string& path) {
+      // Exactly the path: UTF-8, no line break, no byte-order mark; replaced
+      // whole, never left half-written.
+      return platform::WriteFileAtomic(file, path, 0600);
+    };
+  }
 
   // The terminal is restored and the chosen folder written when Run returns.
   tui::Ending ending = tui::Run(version, opts);

@@ -169,9 +169,9 @@ ExitCode runSearch(const base::CancelToken& token, const std::string& root, plat
     // way runs no destructor that would wait for the blocked threads or free
     // what they still use.
     base::Reaper reaper;
-    reaper.Take(std::move(walk));
-    reaper.Take(std::shared_ptr<search::Sizer>(std::move(sizer)));
-    if (!reaper.Finish(kSettleBudget)) {
+    reaper.take(std::move(walk));
+    reaper.take(std::shared_ptr<search::Sizer>(std::move(sizer)));
+    if (!reaper.finish(kSettleBudget)) {
       std::fflush(nullptr);
       std::_Exit(code);
     }

@@ -7,7 +7,6 @@
 
 #include <windows.h>
 
-#include <any>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -17,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "base/utf16.h"
@@ -253,8 +253,8 @@ class FakeConsole final : public ConsoleApi {
 // What the terminal posts, gathered for the test.
 class Inbox {
  public:
-  std::function<void(Msg)> post() {
-    return [this](Msg m) {
+  std::function<void(InputEvent)> post() {
+    return [this](InputEvent m) {
       std::lock_guard lock(mu_);
       msgs_.push_back(std::move(m));
       cv_.notify_all();
@@ -271,8 +271,8 @@ class Inbox {
     std::optional<T> found;
     cv_.wait_for(lock, 5s, [&] {
       std::size_t seen = 0;
-      for (const Msg& m : msgs_)
-        if (const T* t = std::any_cast<T>(&m); t && seen++ == skip) {
+      for (const InputEvent& m : msgs_)
+        if (const T* t = std::get_if<T>(&m); t && seen++ == skip) {
           found = *t;
           return true;
         }
@@ -282,7 +282,7 @@ class Inbox {
   }
   std::mutex mu_;
   std::condition_variable cv_;
-  std::vector<Msg> msgs_;
+  std::vector<InputEvent> msgs_;
 };
 
 }  // namespace termui::detail::fakes

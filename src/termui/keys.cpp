@@ -1,9 +1,40 @@
+// The keystrokes' names, and the decoder of the bytes a terminal sends for keys.
 #include "termui/keys.h"
 
 #include <algorithm>
 #include <optional>
 
 #include "base/utf8.h"
+
+namespace termui {
+
+std::string KeyMsg::Name() const {
+  switch (type) {
+    case KeyType::Runes: return text;
+    case KeyType::Paste: return {};
+    case KeyType::Enter: return "enter";
+    case KeyType::Tab: return "tab";
+    case KeyType::ShiftTab: return "shift+tab";
+    case KeyType::Backspace: return "backspace";
+    case KeyType::Delete: return "delete";
+    case KeyType::Esc: return "esc";
+    case KeyType::Up: return "up";
+    case KeyType::Down: return "down";
+    case KeyType::Left: return "left";
+    case KeyType::Right: return "right";
+    case KeyType::Home: return "home";
+    case KeyType::End: return "end";
+    case KeyType::PgUp: return "pgup";
+    case KeyType::PgDown: return "pgdown";
+    case KeyType::CtrlLeft: return "ctrl+left";
+    case KeyType::CtrlRight: return "ctrl+right";
+    case KeyType::CtrlC: return "ctrl+c";
+    case KeyType::Other: return text;
+  }
+  return text;
+}
+
+}  // namespace termui
 
 namespace termui::detail {
 

@@ -5,10 +5,11 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <variant>
 
 #include "base/cancel.h"
+#include "termui/run.h"
 #include "termui/terminal.h"
-#include "termui/termui.h"
 
 namespace termui::detail {
 namespace {
@@ -17,12 +18,12 @@ using namespace std::chrono_literals;
 
 class FakeTerminal final : public Terminal {
  public:
-  std::vector<Msg> input;  // posted from an input thread once started
+  std::vector<InputEvent> input;  // posted from an input thread once started
   std::vector<std::string> frames;
   std::thread reader;
 
   WindowSizeMsg Size() override { return {20, 3}; }
-  void StartInput(std::function<void(Msg)> post) override {
+  void StartInput(std::function<void(InputEvent)> post) override {
     reader = std::thread([this, post] {
       for (auto& m : input) {
         std::this_thread::sleep_for(5ms);
@@ -45,34 +46,43 @@ struct DoneMsg {
   std::string what;
 };
 
+// The messages of the test programs.
+using Msg = std::variant<KeyMsg, WindowSizeMsg, DoneMsg>;
+using TestCmd = termui::Cmd<Msg>;
+
+TestCmd done(std::string what) {
+  return TestCmd([what] { return DoneMsg{what}; });
+}
+
 // Records what reaches Update, in order.
-struct Recorder final : Program {
+struct Recorder final : Program<Msg> {
   std::vector<std::string> log;
   std::thread::id loopThread = std::this_thread::get_id();
   bool offLoop = true;
 
-  Cmd Init() override {
-    return Batch({
-        Tick(150ms, [](auto) { return Msg(DoneMsg{"late timer"}); }),
-        Tick(40ms, [](auto) { return Msg(DoneMsg{"early timer"}); }),
-        Cmd([this] {
+  TestCmd Init() override {
+    return Batch<Msg>({
+        Tick(150ms, [](auto) { return DoneMsg{"late timer"}; }),
+        Tick(40ms, [](auto) { return DoneMsg{"early timer"}; }),
+        TestCmd([this] {
           offLoop = std::this_thread::get_id() != loopThread;
           std::this_thread::sleep_for(80ms);
-          return Msg(DoneMsg{"command"});
+          return DoneMsg{"command"};
         }),
     });
   }
-  Cmd Update(const Msg& m) override {
-    if (const auto* w = std::any_cast<WindowSizeMsg>(&m)) log.push_back("size " + std::to_string(w->width));
-    if (const auto* k = std::any_cast<KeyMsg>(&m)) {
+  TestCmd Update(const Msg& m) override {
+    if (const auto* w = std::get_if<WindowSizeMsg>(&m)) log.push_back("size " + std::to_string(w->width));
+    if (const auto* k = std::get_if<KeyMsg>(&m)) {
       log.push_back("key " + k->Name());
       if (k->type == KeyType::Esc) return Quit();
     }
-    if (const auto* d = std::any_cast<DoneMsg>(&m)) {
+    if (const auto* d = std::get_if<DoneMsg>(&m)) {
       log.push_back(d->what);
+      // A batch asked for by Update: a command at once and a timer after it.
       if (d->what == "late timer")
-        return Cmd([] { return Msg(BatchMsg{{Cmd([] { return Msg(DoneMsg{"from batch"}); })}}); });
-      if (d->what == "from batch") return Cmd([] { return Msg(KeyMsg{KeyType::Esc, ""}); });
+        return Batch<Msg>({done("from batch"), Tick(60ms, [](auto) { return DoneMsg{"batch timer"}; })});
+      if (d->what == "batch timer") return TestCmd([] { return KeyMsg{KeyType::Esc, ""}; });
     }
     return {};
   }
@@ -88,18 +98,18 @@ TEST(TermuiRuntime, RunsCommandsOffTheLoopAndTimersInOrder) {
   EXPECT_TRUE(err.empty());
   EXPECT_TRUE(prog.offLoop);
   const std::vector<std::string> want = {"size 20",    "key a",      "early timer", "command",
-                                         "late timer", "from batch", "key esc"};
+                                         "late timer", "from batch", "batch timer", "key esc"};
   EXPECT_EQ(prog.log, want);
   ASSERT_FALSE(term.frames.empty());
   EXPECT_EQ(term.frames.front().substr(0, 3), "n=1");
 }
 
-struct Quitter final : Program {
+struct Quitter final : Program<Msg> {
   int updates = 0;
-  Cmd Init() override { return {}; }
-  Cmd Update(const Msg& m) override {
+  TestCmd Init() override { return {}; }
+  TestCmd Update(const Msg& m) override {
     ++updates;
-    if (std::any_cast<KeyMsg>(&m)) return Quit();
+    if (std::holds_alternative<KeyMsg>(m)) return Quit();
     return {};
   }
   termui::View View() override { return {}; }
@@ -129,8 +139,8 @@ struct Blocked {
   base::CancelToken token;
   std::shared_ptr<std::atomic<bool>> ended = std::make_shared<std::atomic<bool>>(false);
 
-  Cmd Make() const {
-    return Cmd([token = token, ended = ended] {
+  TestCmd Make() const {
+    return TestCmd([token = token, ended = ended] {
       std::mutex mu;
       std::condition_variable cv;
       bool cancelled = false;
@@ -143,18 +153,18 @@ struct Blocked {
       cv.wait(lock, [&] { return cancelled; });
       std::this_thread::sleep_for(20ms);  // still busy a moment after the cancel
       ended->store(true);
-      return Msg(DoneMsg{"blocked"});
+      return DoneMsg{"blocked"};
     });
   }
 };
 
-struct BlockedProgram final : Program {
+struct BlockedProgram final : Program<Msg> {
   Blocked cmd;
   std::vector<std::string> log;
-  Cmd Init() override { return cmd.Make(); }
-  Cmd Update(const Msg& m) override {
-    if (const auto* d = std::any_cast<DoneMsg>(&m)) log.push_back(d->what);
-    if (std::any_cast<KeyMsg>(&m)) return Quit();
+  TestCmd Init() override { return cmd.Make(); }
+  TestCmd Update(const Msg& m) override {
+    if (const auto* d = std::get_if<DoneMsg>(&m)) log.push_back(d->what);
+    if (std::holds_alternative<KeyMsg>(m)) return Quit();
     return {};
   }
   termui::View View() override { return {}; }

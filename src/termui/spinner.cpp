@@ -14,15 +14,14 @@ int nextSpinnerId() {
 Spinner::Spinner(std::vector<std::string> frames, std::chrono::milliseconds interval, Style style)
     : frames_(std::move(frames)), interval_(interval), style_(style), id_(nextSpinnerId()) {}
 
-Cmd Spinner::Tick() const {
+Cmd<SpinnerTickMsg> Spinner::Tick() const {
   const int id = id_, tag = tag_;
-  return termui::Tick(interval_, [id, tag](auto) { return Msg(SpinnerTickMsg{id, tag}); });
+  return termui::Tick(interval_, [id, tag](auto) { return SpinnerTickMsg{id, tag}; });
 }
 
-Cmd Spinner::Update(const Msg& msg) {
-  const auto* t = std::any_cast<SpinnerTickMsg>(&msg);
+Cmd<SpinnerTickMsg> Spinner::Update(const SpinnerTickMsg& msg) {
   // Another spinner's tick, or one of a chain that a newer one replaced.
-  if (!t || t->id != id_ || t->tag != tag_) return {};
+  if (msg.id != id_ || msg.tag != tag_) return {};
   if (!frames_.empty()) frame_ = (frame_ + 1) % static_cast<int>(frames_.size());
   ++tag_;
   return Tick();

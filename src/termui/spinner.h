@@ -21,9 +21,10 @@ class Spinner {
   Spinner() : Spinner({}, std::chrono::milliseconds(100), Style()) {}
 
   // The command of the first tick of a chain.
-  Cmd Tick() const;
-  // On its own SpinnerTickMsg: advances one frame and returns the next tick.
-  Cmd Update(const Msg& msg);
+  Cmd<SpinnerTickMsg> Tick() const;
+  // On its own tick: advances one frame and returns the next tick. Another
+  // spinner's tick, or one of a chain a newer one replaced, does nothing.
+  Cmd<SpinnerTickMsg> Update(const SpinnerTickMsg& msg);
   std::string View() const;
 
  private:

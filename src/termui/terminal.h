@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <variant>
 
 #include "base/error.h"
 #include "termui/render.h"
@@ -17,23 +18,22 @@ struct TerminalLostMsg {
   base::Error err;
 };
 
+// What the input side delivers.
+using InputEvent = std::variant<KeyMsg, WindowSizeMsg, TerminalLostMsg>;
+
 class Terminal {
  public:
   virtual ~Terminal() = default;
   virtual WindowSizeMsg Size() = 0;
   // Starts reading input; keys, window sizes and TerminalLostMsg go to
   // `post`, from a thread of the terminal's own.
-  virtual void StartInput(std::function<void(Msg)> post) = 0;
+  virtual void StartInput(std::function<void(InputEvent)> post) = 0;
   // Shows `grid` (the screen for `view`), changing only what differs from
   // the last frame, in one write.
   virtual void Draw(const Grid& grid, const View& view) = 0;
   // Stops input and puts the terminal back; safe to call twice.
   virtual void Restore() = 0;
 };
-
-// Runs `program` on `term` until it quits (the loop behind Run). Commands run
-// on `workers`; those still running at the end are left to the caller.
-base::Error RunOn(Program& program, Terminal& term, Workers& workers);
 
 // Takes over the process's console or terminal (standard input and output).
 base::Result<std::unique_ptr<Terminal>> OpenTerminal();

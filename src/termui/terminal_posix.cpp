@@ -177,7 +177,7 @@ class PosixTerminal final : public Terminal {
 
   WindowSizeMsg Size() override { return sizeOf(gState.out); }
 
-  void StartInput(std::function<void(Msg)> post) override {
+  void StartInput(std::function<void(InputEvent)> post) override {
     reader_ = base::Thread([this, post = std::move(post)] { readLoop(post); });
   }
 
@@ -269,7 +269,7 @@ class PosixTerminal final : public Terminal {
     repaint_.store(true);
   }
 
-  void readLoop(const std::function<void(Msg)>& post) {
+  void readLoop(const std::function<void(InputEvent)>& post) {
     using Clock = std::chrono::steady_clock;
     KeyDecoder dec;
     auto postKeys = [&post](std::vector<KeyMsg> keys) {

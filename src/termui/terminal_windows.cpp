@@ -47,7 +47,7 @@ struct ConsoleState {
   WORD attr = 0;         // the normal screen's colours
   std::atomic<bool> active{false};
   std::atomic<bool> alt{false};
-  std::atomic<std::function<void(Msg)>*> post{nullptr};
+  std::atomic<std::function<void(InputEvent)>*> post{nullptr};
   LPTOP_LEVEL_EXCEPTION_FILTER previousFilter = nullptr;
 };
 ConsoleState gState;
@@ -159,7 +159,7 @@ class WindowsTerminal final : public Terminal {
     return sizeOf(info);
   }
 
-  void StartInput(std::function<void(Msg)> post) override {
+  void StartInput(std::function<void(InputEvent)> post) override {
     post_ = std::move(post);
     last_ = Size();
     gState.post.store(&post_);
@@ -305,7 +305,7 @@ class WindowsTerminal final : public Terminal {
   WORD defaultAttr_ = FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_BLUE;
   HANDLE stop_ = nullptr;
   base::Thread reader_;
-  std::function<void(Msg)> post_;
+  std::function<void(InputEvent)> post_;
   WindowSizeMsg last_;
   bool handlersSet_ = false;
   void (*previousAbort_)(int) = nullptr;

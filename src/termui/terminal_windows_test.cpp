@@ -7,7 +7,6 @@
 // real conhost drawing these calls.
 #include <gtest/gtest.h>
 
-#include <any>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>

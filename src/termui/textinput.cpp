@@ -12,12 +12,6 @@ namespace {
 
 constexpr std::chrono::milliseconds kBlinkInterval{530};
 
-struct BlinkStartMsg {};
-struct BlinkMsg {
-  int id;
-  int tag;
-};
-
 // Typed or pasted text as characters: escapes and control characters
 // dropped, a tab as a space.
 std::vector<std::string> splitChars(std::string_view text) {
@@ -35,6 +29,7 @@ bool isSpace(const std::string& c) { return c == " "; }
 }  // namespace
 
 int TextInput::nextId() {
+  // From 1: a BlinkMsg with id 0 starts a chain.
   static std::atomic<int> last{0};
   return ++last;
 }
@@ -89,34 +84,34 @@ void TextInput::insert(const std::string& text) {
   value_ = before + after;
 }
 
-Cmd TextInput::restartBlink() {
+Cmd<BlinkMsg> TextInput::restartBlink() {
   cursorOn_ = true;
   const int id = id_, tag = ++blinkTag_;
-  return Tick(kBlinkInterval, [id, tag](auto) { return Msg(BlinkMsg{id, tag}); });
+  return Tick(kBlinkInterval, [id, tag](auto) { return BlinkMsg{id, tag}; });
 }
 
-Cmd TextInput::Blink() {
-  return Cmd([] { return Msg(BlinkStartMsg{}); });
+Cmd<BlinkMsg> TextInput::Blink() {
+  return Cmd<BlinkMsg>([] { return BlinkMsg{}; });
 }
 
-Cmd TextInput::Update(const Msg& msg) {
+Cmd<BlinkMsg> TextInput::Update(const BlinkMsg& blink) {
   // The chain of blink ticks runs while blurred too (the cursor stays off),
   // so the cursor blinks again as soon as the input has the focus back.
-  if (std::any_cast<BlinkStartMsg>(&msg)) {
-    Cmd next = restartBlink();
+  if (blink.id == 0) {
+    Cmd<BlinkMsg> next = restartBlink();
     cursorOn_ = focused_;
     return next;
   }
-  if (const auto* b = std::any_cast<BlinkMsg>(&msg)) {
-    // Ticks of an older chain, or of another input, end here.
-    if (b->id != id_ || b->tag != blinkTag_) return {};
-    const bool on = focused_ && !cursorOn_;
-    Cmd next = restartBlink();
-    cursorOn_ = on;
-    return next;
-  }
-  const auto* key = std::any_cast<KeyMsg>(&msg);
-  if (!key || !focused_) return {};
+  // Ticks of an older chain, or of another input, end here.
+  if (blink.id != id_ || blink.tag != blinkTag_) return {};
+  const bool on = focused_ && !cursorOn_;
+  Cmd<BlinkMsg> next = restartBlink();
+  cursorOn_ = on;
+  return next;
+}
+
+Cmd<BlinkMsg> TextInput::Update(const KeyMsg& key) {
+  if (!focused_) return {};
 
   std::vector<std::string> cs = chars();
   const int n = static_cast<int>(cs.size());
@@ -127,9 +122,9 @@ Cmd TextInput::Update(const Msg& msg) {
       if (i < from || i >= to) s += cs[static_cast<std::size_t>(i)];
     return s;
   };
-  switch (key->type) {
+  switch (key.type) {
     case KeyType::Runes:
-    case KeyType::Paste: insert(key->text); break;
+    case KeyType::Paste: insert(key.text); break;
     case KeyType::Backspace:
       if (cursor_ > 0) {
         value_ = joinWithout(cursor_ - 1, cursor_);

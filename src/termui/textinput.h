@@ -11,6 +11,13 @@
 
 namespace termui {
 
+// The cursor's blink: a tick of one input's chain, or, with id 0, the start
+// of a new chain (TextInput::Blink) for whichever input gets it.
+struct BlinkMsg {
+  int id = 0;
+  int tag = 0;
+};
+
 class TextInput {
  public:
   std::string prompt;
@@ -31,14 +38,15 @@ class TextInput {
   void Blur();
   bool Focused() const;
 
-  // Edits on a KeyMsg when focused; advances the blink on its own blink
-  // messages. Returns the next blink command when one is due.
-  Cmd Update(const Msg& msg);
+  // Edits on a key when focused; advances the blink on its own blink
+  // messages. Each returns the next blink command when one is due.
+  Cmd<BlinkMsg> Update(const KeyMsg& key);
+  Cmd<BlinkMsg> Update(const BlinkMsg& blink);
   std::string View() const;
 
   // The command that starts the cursor's blinking; the chain of ticks then
   // runs for good (a new Blink replaces it), the cursor lit only while focused.
-  static Cmd Blink();
+  static Cmd<BlinkMsg> Blink();
 
  private:
   std::vector<std::string> chars() const;
@@ -46,7 +54,7 @@ class TextInput {
   // The first character shown when the text is wider than `width`, starting
   // from `hint` and keeping the cursor in sight.
   int firstShown(int hint) const;
-  Cmd restartBlink();
+  Cmd<BlinkMsg> restartBlink();
 
   std::string value_;
   int cursor_ = 0;

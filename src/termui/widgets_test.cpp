@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <variant>
 
 #include "termui/spinner.h"
 #include "termui/style.h"
@@ -16,20 +17,61 @@ using namespace std::chrono_literals;
 KeyMsg key(KeyType t, std::string text = {}) { return KeyMsg{t, std::move(text)}; }
 KeyMsg runes(std::string text) { return key(KeyType::Runes, std::move(text)); }
 
+// The one message a command answers with.
+template <class M>
+M only(const Cmd<M>& cmd) {
+  auto out = cmd.Run();
+  EXPECT_EQ(out.msgs.size(), 1u);
+  return out.msgs.at(0);
+}
+
+// A program's messages: the framework's, a widget's and one of its own.
+struct Own {
+  int n = 0;
+};
+using Msg = std::variant<KeyMsg, WindowSizeMsg, BlinkMsg, Own>;
+
+// A program whose messages cannot hold a key is no program; a widget's
+// command is a program's only when the program's message holds the widget's.
+struct NoKeys {
+  using Msg = std::variant<WindowSizeMsg>;
+  Cmd<Msg> Init() const;
+  std::pair<NoKeys, Cmd<Msg>> Update(const Msg&) const;
+  termui::View View() const;
+};
+struct Keys : NoKeys {
+  using Msg = std::variant<KeyMsg, WindowSizeMsg>;
+  Cmd<Msg> Init() const;
+  std::pair<Keys, Cmd<Msg>> Update(const Msg&) const;
+};
+static_assert(!termui::Model<NoKeys>);
+static_assert(termui::Model<Keys>);
+static_assert(std::is_convertible_v<Cmd<BlinkMsg>, Cmd<Msg>>);
+static_assert(!std::is_convertible_v<Cmd<SpinnerTickMsg>, Cmd<Msg>>);
+
 TEST(TermuiCmd, BatchQuitTickAndRun) {
-  EXPECT_FALSE(Cmd());
-  EXPECT_FALSE(Batch({}));
-  EXPECT_FALSE(Batch({Cmd(), Cmd()}));
-  Cmd one([] { return Msg(7); });
-  EXPECT_EQ(std::any_cast<int>(Batch({Cmd(), one}).Run()), 7);
-  const Msg both = Batch({one, Quit()}).Run();
-  ASSERT_NE(std::any_cast<BatchMsg>(&both), nullptr);
-  ASSERT_EQ(std::any_cast<BatchMsg>(both).cmds.size(), 2u);
-  EXPECT_NE(std::any_cast<QuitMsg>(&(const Msg&)std::any_cast<BatchMsg>(both).cmds[1].Run()), nullptr);
+  EXPECT_FALSE(Cmd<Msg>());
+  EXPECT_FALSE(Batch<Msg>({}));
+  EXPECT_FALSE(Batch<Msg>({Cmd<Msg>(), Cmd<Msg>()}));
+  Cmd<Msg> one([] { return Own{7}; });
+  EXPECT_EQ(std::get<Own>(only(Batch<Msg>({Cmd<Msg>(), one}))).n, 7);
+  // A batch runs its commands in order in tests; a quit among them ends the program.
+  const auto both = Batch<Msg>({one, Quit(), Cmd<Msg>([] { return Own{8}; })}).Run();
+  ASSERT_EQ(both.msgs.size(), 2u);
+  EXPECT_EQ(std::get<Own>(both.msgs[1]).n, 8);
+  EXPECT_TRUE(both.quit);
+  EXPECT_FALSE(one.Run().quit);
   // A tick runs at once in tests, with the current time.
   const auto before = std::chrono::steady_clock::now();
-  Msg t = Tick(1h, [](std::chrono::steady_clock::time_point at) { return Msg(at); }).Run();
-  EXPECT_GE(std::any_cast<std::chrono::steady_clock::time_point>(t), before);
+  auto t = only(Tick(1h, [](std::chrono::steady_clock::time_point at) { return at; }));
+  EXPECT_GE(t, before);
+  // A widget's commands, a batch and a timer among them, answer with the
+  // program's message.
+  const Cmd<Msg> blink = Batch<BlinkMsg>({TextInput::Blink(), Tick(1h, [](auto) { return BlinkMsg{3, 4}; })});
+  const auto blinks = blink.Run();
+  ASSERT_EQ(blinks.msgs.size(), 2u);
+  EXPECT_EQ(std::get<BlinkMsg>(blinks.msgs[0]).id, 0);
+  EXPECT_EQ(std::get<BlinkMsg>(blinks.msgs[1]).tag, 4);
 }
 
 TEST(TermuiKey, Names) {
@@ -134,47 +176,47 @@ TEST(TermuiTextInput, PlaceholderAndBlink) {
   in.placeholderStyle = Style().Foreground(8);
   EXPECT_EQ(in.View(), "\x1b[7mn\x1b[0m\x1b[90mombre\x1b[0m");
 
-  Cmd start = in.Update(TextInput::Blink().Run());
+  Cmd<BlinkMsg> start = in.Update(only(TextInput::Blink()));
   ASSERT_TRUE(start);
-  Msg tick = start.Run();
-  Cmd next = in.Update(tick);
+  BlinkMsg tick = only(start);
+  Cmd<BlinkMsg> next = in.Update(tick);
   ASSERT_TRUE(next);
   EXPECT_EQ(in.View(), "\x1b[90mnombre\x1b[0m");  // cursor off
   // A second chain replaces the first: the old chain's ticks stop.
-  Cmd restart = in.Update(TextInput::Blink().Run());
-  EXPECT_FALSE(in.Update(next.Run()));
-  EXPECT_TRUE(in.Update(restart.Run()));
+  Cmd<BlinkMsg> restart = in.Update(only(TextInput::Blink()));
+  EXPECT_FALSE(in.Update(only(next)));
+  EXPECT_TRUE(in.Update(only(restart)));
   // Another input ignores this one's ticks.
   TextInput other = focusedInput();
-  EXPECT_FALSE(other.Update(restart.Run()));
+  EXPECT_FALSE(other.Update(only(restart)));
   // Typing lights the cursor again.
   in.Update(runes("a"));
   EXPECT_EQ(in.View(), "a\x1b[7m \x1b[0m");
   // Blurred, the chain goes on with the cursor off; focused again, it blinks.
-  Cmd chain = in.Update(TextInput::Blink().Run());
+  Cmd<BlinkMsg> chain = in.Update(only(TextInput::Blink()));
   in.Blur();
-  chain = in.Update(chain.Run());
+  chain = in.Update(only(chain));
   ASSERT_TRUE(chain);
   EXPECT_EQ(in.View(), "a");
   in.Focus();
   EXPECT_EQ(in.View(), "a\x1b[7m \x1b[0m");
-  in.Update(chain.Run());
+  in.Update(only(chain));
   EXPECT_EQ(in.View(), "a");
 }
 
 TEST(TermuiSpinner, AdvancesOnItsOwnTicksOnly) {
   Spinner sp({"|", "/", "-", "\\"}, 100ms, Style().Bold());
   EXPECT_EQ(sp.View(), "\x1b[1m|\x1b[0m");
-  Cmd first = sp.Tick();
-  Msg tick = first.Run();
-  Cmd next = sp.Update(tick);
+  Cmd<SpinnerTickMsg> first = sp.Tick();
+  SpinnerTickMsg tick = only(first);
+  Cmd<SpinnerTickMsg> next = sp.Update(tick);
   ASSERT_TRUE(next);
   EXPECT_EQ(StripStyles(sp.View()), "/");
   // The same tick again (a duplicate chain) is dropped.
   EXPECT_FALSE(sp.Update(tick));
   Spinner other({"a", "b"}, 100ms, Style());
-  EXPECT_FALSE(other.Update(next.Run()));
-  for (int i = 0; i < 3; ++i) next = sp.Update(next.Run());
+  EXPECT_FALSE(other.Update(only(next)));
+  for (int i = 0; i < 3; ++i) next = sp.Update(only(next));
   EXPECT_EQ(StripStyles(sp.View()), "|");
 }
 

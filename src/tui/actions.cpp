@@ -13,7 +13,6 @@ Actions actionsFor(const config::Config& prefs) {
   a.copyPath = [](const std::string& path) { return launch::CopyPath(path); };
   a.showApp = [](const std::string& dir, const std::string& exe) { return launch::ShowApp(dir, exe); };
   a.findApps = [](const apps::NameFilter& filter) { return apps::Find(filter); };
-  a.writeChoice = [](const std::string&) { return base::Error("no hay archivo de destino"); };
   if (prefs.RecentLimit() > 0) a.remember = [](const std::string& path) { (void)config::AddRecent(path); };
   else a.remember = [](const std::string&) {};
   return a;

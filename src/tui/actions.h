@@ -22,12 +22,15 @@ struct Actions {
   std::function<base::Error(const std::string& dir, const std::string& exe)> showApp;
   FindApps findApps;
   std::function<void(const std::string& path)> remember;
-  // Writes the chosen folder to the change-directory file.
-  std::function<base::Error(const std::string& path)> writeChoice;
+  // Writes the chosen folder to the change-directory file, whole or not at
+  // all; none when the program was started without one, and choosing then
+  // opens the folder instead.
+  std::function<base::Error(const std::string& path)> writeCdFile;
 };
 
 // The table bound to the launch operations, the application finder and the
-// recent folders (recording nothing when the preferences turn them off).
+// recent folders (recording nothing when the preferences turn them off); it
+// writes no change-directory file.
 Actions actionsFor(const config::Config& prefs);
 
 }  // namespace tui

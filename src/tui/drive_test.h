@@ -48,20 +48,7 @@ inline Model press(Model m, const std::vector<std::string>& keys) {
 }
 
 // The messages a command produces, batches opened; timers fire at once.
-inline std::vector<termui::Msg> run(const Cmd& cmd) {
-  std::vector<termui::Msg> out;
-  if (!cmd) return out;
-  termui::Msg msg = cmd.Run();
-  if (const auto* b = std::any_cast<termui::BatchMsg>(&msg)) {
-    for (const Cmd& c : b->cmds) {
-      auto more = run(c);
-      out.insert(out.end(), more.begin(), more.end());
-    }
-  } else {
-    out.push_back(std::move(msg));
-  }
-  return out;
-}
+inline std::vector<Msg> run(const Cmd& cmd) { return cmd.Run().msgs; }
 
 // A walk the test watches in place of a real one: the model cancels it
 // through its source.
@@ -71,8 +58,8 @@ inline std::shared_ptr<RunningWalk> watchedWalk() { return std::make_shared<Runn
 // and feeds their answer (an ActedMsg or a ChosenMsg) back: the model and
 // command after it; `m` and no command when there was no such answer.
 inline std::pair<Model, Cmd> answer(const Model& m, const Cmd& cmd) {
-  for (const termui::Msg& msg : run(cmd))
-    if (std::any_cast<ChosenMsg>(&msg) || std::any_cast<ActedMsg>(&msg)) return m.Update(msg);
+  for (const Msg& msg : run(cmd))
+    if (std::holds_alternative<ChosenMsg>(msg) || std::holds_alternative<ActedMsg>(msg)) return m.Update(msg);
   return {m, {}};
 }
 
@@ -82,11 +69,7 @@ inline Model focused(Model m, Field f) {
   return m;
 }
 
-inline bool quits(const Cmd& cmd) {
-  for (const termui::Msg& m : run(cmd))
-    if (std::any_cast<termui::QuitMsg>(&m)) return true;
-  return false;
-}
+inline bool quits(const Cmd& cmd) { return cmd.Run().quit; }
 
 // Feeds the search answers (results and application lists) that `cmd`
 // produces back into Update until the search has nothing more to say;
@@ -96,8 +79,8 @@ inline Model settle(Model m, Cmd cmd) {
   while (!todo.empty()) {
     Cmd c = std::move(todo.back());
     todo.pop_back();
-    for (termui::Msg& msg : run(c)) {
-      if (!std::any_cast<ResultsMsg>(&msg) && !std::any_cast<AppsMsg>(&msg)) continue;
+    for (Msg& msg : run(c)) {
+      if (!std::holds_alternative<ResultsMsg>(msg) && !std::holds_alternative<AppsMsg>(msg)) continue;
       auto [next, more] = m.Update(msg);
       m = std::move(next);
       if (more) todo.push_back(std::move(more));

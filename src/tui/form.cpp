@@ -86,10 +86,10 @@ Form Form::preset(const SearchRequest& r) const {
 
 query::Kind Form::kind() const { return kKinds[static_cast<std::size_t>(kindIndex)].kind; }
 
-bool Form::applies(Field f) const { return kind() != query::KindApps || f == FieldTerm || f == FieldKind; }
+bool Form::applies(Field f) const { return kind() != query::KindApps || f == Field::Term || f == Field::Kind; }
 
 Field Form::nextField(int d) const {
-  int f = focus;
+  int f = static_cast<int>(focus);
   do {
     f = step(f, d, kFields);
   } while (!applies(static_cast<Field>(f)));
@@ -99,7 +99,7 @@ Field Form::nextField(int d) const {
 std::pair<Form, Cmd> Form::setFocus(Field f) const {
   Form m = *this;
   m.focus = f;
-  if (f == FieldTerm) {
+  if (f == Field::Term) {
     m.input.Focus();
     return {std::move(m), termui::TextInput::Blink()};
   }
@@ -116,12 +116,12 @@ FormStep Form::submit() const {
   auto q = query::New(term, k, periodText, base::Now());
   if (!q) {
     Form f = *this;
-    Field to = FieldTerm;
+    Field to = Field::Term;
     if (is(q.error(), query::ErrNothingToSearch)) {
       f.formErr = "Escribe el nombre (o parte del nombre) de la carpeta que buscas, o elige Proyectos o una fecha.";
     } else {
       f.formErr = q.error().message();
-      if (is(q.error(), period::ErrInvalidPeriod)) to = FieldDate;
+      if (is(q.error(), period::ErrInvalidPeriod)) to = Field::Date;
     }
     auto [next, cmd] = f.setFocus(to);
     return {std::move(next), std::move(cmd)};
@@ -144,15 +144,15 @@ FormStep Form::submit() const {
   return {std::move(f), {}, FormStep::Intent::Search, std::move(s)};
 }
 
-FormStep Form::Update(const termui::Msg& msg) const {
-  const auto* key = std::any_cast<termui::KeyMsg>(&msg);
-  if (!key) {
-    Form f = *this;
-    Cmd cmd = f.input.Update(msg);
-    return {std::move(f), std::move(cmd)};
-  }
+FormStep Form::Update(const termui::BlinkMsg& blink) const {
+  Form f = *this;
+  Cmd cmd = f.input.Update(blink);
+  return {std::move(f), std::move(cmd)};
+}
+
+FormStep Form::Update(const termui::KeyMsg& key) const {
   using termui::KeyType;
-  switch (key->type) {
+  switch (key.type) {
     case KeyType::Up:
     case KeyType::ShiftTab: {
       auto [f, cmd] = setFocus(nextField(-1));
@@ -168,16 +168,16 @@ FormStep Form::Update(const termui::Msg& msg) const {
     default: break;
   }
 
-  if ((key->type == KeyType::Left || key->type == KeyType::Right) && focus != FieldTerm) {
+  if ((key.type == KeyType::Left || key.type == KeyType::Right) && focus != Field::Term) {
     Form f = *this;
-    const int d = key->type == KeyType::Left ? -1 : 1;
+    const int d = key.type == KeyType::Left ? -1 : 1;
     switch (focus) {
-      case FieldLocation:
+      case Field::Location:
         if (!f.locations.empty()) f.locIndex = step(f.locIndex, d, static_cast<int>(f.locations.size()));
         break;
-      case FieldKind: f.kindIndex = step(f.kindIndex, d, static_cast<int>(kKinds.size())); break;
-      case FieldDate: f.dateIndex = step(f.dateIndex, d, static_cast<int>(f.dates.size())); break;
-      case FieldHidden: f.hidden = !f.hidden; break;
+      case Field::Kind: f.kindIndex = step(f.kindIndex, d, static_cast<int>(kKinds.size())); break;
+      case Field::Date: f.dateIndex = step(f.dateIndex, d, static_cast<int>(f.dates.size())); break;
+      case Field::Hidden: f.hidden = !f.hidden; break;
       default: break;
     }
     return {std::move(f), {}};
@@ -187,16 +187,16 @@ FormStep Form::Update(const termui::Msg& msg) const {
   // puts the text there; a paste is text, whatever it reads.
   Form f = *this;
   Cmd focusCmd;
-  const bool hasText = (key->type == KeyType::Runes || key->type == KeyType::Paste) && !key->text.empty();
-  if (f.focus != FieldTerm && hasText) {
-    auto [next, cmd] = f.setFocus(FieldTerm);
+  const bool hasText = (key.type == KeyType::Runes || key.type == KeyType::Paste) && !key.text.empty();
+  if (f.focus != Field::Term && hasText) {
+    auto [next, cmd] = f.setFocus(Field::Term);
     f = std::move(next);
     focusCmd = std::move(cmd);
   }
-  if (f.focus != FieldTerm) return {std::move(f), {}};
+  if (f.focus != Field::Term) return {std::move(f), {}};
   f.formErr.clear();
-  Cmd inputCmd = f.input.Update(*key);
-  return {std::move(f), termui::Batch({std::move(focusCmd), std::move(inputCmd)})};
+  Cmd inputCmd = f.input.Update(key);
+  return {std::move(f), termui::Batch<Msg>({std::move(focusCmd), std::move(inputCmd)})};
 }
 
 }  // namespace tui

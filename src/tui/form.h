@@ -14,10 +14,9 @@
 #include "termui/termui.h"
 #include "termui/textinput.h"
 #include "tui/locations.h"
+#include "tui/messages.h"
 
 namespace tui {
-
-using Cmd = termui::Cmd;
 
 struct DateOption {
   std::string label;
@@ -34,7 +33,7 @@ extern const std::array<KindOption, 3> kKinds;
 extern const std::vector<DateOption> kDefaultDates;
 
 // The form's fields, which are also its focus positions, in screen order.
-enum Field : std::intptr_t { FieldTerm = 0, FieldLocation, FieldKind, FieldDate, FieldHidden };
+enum class Field : std::intptr_t { Term = 0, Location, Kind, Date, Hidden };
 
 // A search as the command line asks for it: what the form's fields are set
 // to at start. The texts are as typed; the period is already validated.
@@ -60,7 +59,7 @@ struct FormStep;
 struct Form {
   std::string version;
   int width = 80;
-  Field focus = FieldTerm;
+  Field focus = Field::Term;
   termui::TextInput input;
   std::vector<Location> locations;
   int locIndex = 0;
@@ -71,8 +70,9 @@ struct Form {
   std::vector<std::string> exclude;
   std::string formErr;
 
-  // Keys drive the fields; any other message goes to the input (its blink).
-  FormStep Update(const termui::Msg& msg) const;
+  // Keys drive the fields; the input's blink goes to the input.
+  FormStep Update(const termui::KeyMsg& key) const;
+  FormStep Update(const termui::BlinkMsg& blink) const;
   std::string View() const;
 
   // The fields set as `r` asks, without searching.

@@ -31,15 +31,15 @@ TEST(Form, FocusOrderFollowsTheKind) {
     Field want;
   };
   const Case cases[] = {
-      {0, {"tab"}, FieldLocation},
-      {0, {"tab", "tab", "tab", "tab"}, FieldHidden},
-      {0, {"tab", "tab", "tab", "tab", "tab"}, FieldTerm},
-      {0, {"shift+tab"}, FieldHidden},
-      {0, {"down", "down", "up"}, FieldLocation},
-      {2, {"tab"}, FieldKind},
-      {2, {"tab", "tab"}, FieldTerm},
-      {2, {"up"}, FieldKind},
-      {2, {"shift+tab", "shift+tab"}, FieldTerm},
+      {0, {"tab"}, Field::Location},
+      {0, {"tab", "tab", "tab", "tab"}, Field::Hidden},
+      {0, {"tab", "tab", "tab", "tab", "tab"}, Field::Term},
+      {0, {"shift+tab"}, Field::Hidden},
+      {0, {"down", "down", "up"}, Field::Location},
+      {2, {"tab"}, Field::Kind},
+      {2, {"tab", "tab"}, Field::Term},
+      {2, {"up"}, Field::Kind},
+      {2, {"shift+tab", "shift+tab"}, Field::Term},
   };
   for (const Case& c : cases) {
     Model m = twoPlaces();
@@ -54,7 +54,7 @@ TEST(Form, SelectorsWrapAtBothEnds) {
   EXPECT_EQ(m.form.kind(), query::KindApps);
   m = press(m, {"right"});
   EXPECT_EQ(m.form.kind(), query::KindFolders);
-  EXPECT_EQ(m.form.focus, FieldKind);
+  EXPECT_EQ(m.form.focus, Field::Kind);
 
   // Date: left from Cualquiera gives the last entry.
   m = press(twoPlaces(), {"tab", "tab", "tab", "left"});
@@ -74,7 +74,7 @@ TEST(Form, SelectorsWrapAtBothEnds) {
 
   // No locations: the arrows change nothing and nothing breaks.
   m = formWith({});
-  m.form.focus = FieldLocation;
+  m.form.focus = Field::Location;
   auto [next, cmd] = m.Update(key("right"));
   EXPECT_EQ(next.form.locIndex, 0);
   EXPECT_FALSE(cmd);
@@ -83,14 +83,14 @@ TEST(Form, SelectorsWrapAtBothEnds) {
 TEST(Form, ArrowsOnTheTermMoveTheCursor) {
   Model m = press(twoPlaces(), {"a", "b", "left", "x"});
   EXPECT_EQ(m.form.input.Value(), "axb");
-  EXPECT_EQ(m.form.focus, FieldTerm);
+  EXPECT_EQ(m.form.focus, Field::Term);
 }
 
 TEST(Form, TypingOnASelectorJumpsToTheTerm) {
   Model m = press(twoPlaces(), {"c", "ñ", "home", "tab", "tab", "tab"});
   m.form.formErr = "viejo";
   auto [next, cmd] = m.Update(key("á"));
-  EXPECT_EQ(next.form.focus, FieldTerm);
+  EXPECT_EQ(next.form.focus, Field::Term);
   EXPECT_TRUE(next.form.input.Focused());
   EXPECT_EQ(next.form.input.Value(), "ácñ");  // inserted at the input's cursor
   EXPECT_EQ(next.form.formErr, "");
@@ -99,7 +99,7 @@ TEST(Form, TypingOnASelectorJumpsToTheTerm) {
   // A key without text on a selector does nothing.
   m.form.formErr = "viejo";
   auto [same, none] = m.Update(key("backspace"));
-  EXPECT_EQ(same.form.focus, FieldDate);
+  EXPECT_EQ(same.form.focus, Field::Date);
   EXPECT_EQ(same.form.input.Value(), "cñ");
   EXPECT_EQ(same.form.formErr, "viejo");
   EXPECT_FALSE(none);
@@ -115,10 +115,10 @@ TEST(Form, RefusedSearchesSayWhyAndMoveTheFocus) {
     Field wantFocus;
   };
   const Case cases[] = {
-      {"", 0, "", FieldHidden, kNothing, FieldTerm},
-      {"   ", 0, "", FieldKind, kNothing, FieldTerm},
-      {"x", 0, "anteayer", FieldKind, "periodo no válido", FieldDate},
-      {"[abc", 0, "", FieldKind, "patrón inválido", FieldTerm},
+      {"", 0, "", Field::Hidden, kNothing, Field::Term},
+      {"   ", 0, "", Field::Kind, kNothing, Field::Term},
+      {"x", 0, "anteayer", Field::Kind, "periodo no válido", Field::Date},
+      {"[abc", 0, "", Field::Kind, "patrón inválido", Field::Term},
   };
   for (const Case& c : cases) {
     Model m = twoPlaces();
@@ -132,7 +132,7 @@ TEST(Form, RefusedSearchesSayWhyAndMoveTheFocus) {
     auto [next, cmd] = m.Update(key("enter"));
     EXPECT_EQ(next.form.formErr.rfind(c.wantErr, 0), 0u) << c.term << ": " << next.form.formErr;
     EXPECT_EQ(next.form.focus, c.wantFocus) << c.term;
-    EXPECT_EQ(next.screen, ScreenForm);
+    EXPECT_EQ(next.screen, Screen::Form);
     EXPECT_EQ(next.session.gen, 0);
 
     // Typing in the term clears the message.
@@ -143,11 +143,11 @@ TEST(Form, RefusedSearchesSayWhyAndMoveTheFocus) {
 TEST(Form, FolderSearchWithoutLocationsIsRefused) {
   Model m = formWith({});
   m.form.input.SetValue("x");
-  m = testing::focused(m, FieldKind);
+  m = testing::focused(m, Field::Kind);
   auto [next, cmd] = m.Update(key("enter"));
   EXPECT_EQ(next.form.formErr, "No hay ubicaciones disponibles para buscar.");
-  EXPECT_EQ(next.form.focus, FieldKind);
-  EXPECT_EQ(next.screen, ScreenForm);
+  EXPECT_EQ(next.form.focus, Field::Kind);
+  EXPECT_EQ(next.screen, Screen::Form);
   EXPECT_FALSE(cmd);
 }
 
@@ -168,7 +168,7 @@ TEST(Form, AppSearchIgnoresTheDateAndNeedsNoLocation) {
   m.form.input.SetValue(" fire ");
   auto [started, cmd] = m.Update(key("enter"));
   EXPECT_EQ(started.form.formErr, "");
-  EXPECT_EQ(started.screen, ScreenResults);
+  EXPECT_EQ(started.screen, Screen::Results);
   EXPECT_TRUE(started.results.searching);
   EXPECT_TRUE(started.results.ticking);
   EXPECT_EQ(started.session.gen, 1);
@@ -207,12 +207,12 @@ TEST(Form, FolderSearchWalksTheSelectedLocation) {
   m.form.exclude = {"node_modules"};
   m = press(m, {"c", "a", "n", "c", "i", "o", "n"});
   auto [started, cmd] = m.Update(key("enter"));
-  ASSERT_EQ(started.screen, ScreenResults);
+  ASSERT_EQ(started.screen, Screen::Results);
   EXPECT_EQ(started.results.root, dir.path());
   EXPECT_TRUE(started.session.walk);
   EXPECT_TRUE(started.results.stats);
   EXPECT_FALSE(started.form.input.Focused());
-  EXPECT_EQ(started.form.focus, FieldTerm);  // kept for the way back
+  EXPECT_EQ(started.form.focus, Field::Term);  // kept for the way back
 
   Model done = settle(started, cmd);
   EXPECT_FALSE(done.results.searching);
@@ -247,12 +247,12 @@ TEST(Form, APasteIsTextWhateverItReads) {
   // the term, from any field, and do nothing else.
   for (const char* text : {"esc", "q", "tab", "enter", "up", "a\tb"}) {
     Model m = twoPlaces();
-    m = testing::focused(m, FieldDate);
+    m = testing::focused(m, Field::Date);
     termui::KeyMsg paste{termui::KeyType::Paste, text};
     auto [next, cmd] = m.Update(paste);
     EXPECT_FALSE(quits(cmd)) << text;
-    EXPECT_EQ(next.screen, ScreenForm) << text;
-    EXPECT_EQ(next.form.focus, FieldTerm) << text;
+    EXPECT_EQ(next.screen, Screen::Form) << text;
+    EXPECT_EQ(next.form.focus, Field::Term) << text;
     EXPECT_EQ(next.form.input.Value(), std::string(text) == "a\tb" ? "a b" : text) << text;
   }
 }
@@ -297,9 +297,11 @@ TEST(Form, EnterAsksForTheSearchItValidated) {
   EXPECT_EQ(refused.intent, FormStep::Intent::None);
   EXPECT_EQ(refused.form.formErr, "No hay ubicaciones disponibles para buscar.");
 
-  // Esc asks to leave; other messages go to the input.
+  // Esc asks to leave; the blink goes to the input, which ticks on.
   EXPECT_EQ(f.Update(key("esc")).intent, FormStep::Intent::Quit);
-  EXPECT_EQ(f.Update(termui::WindowSizeMsg{}).intent, FormStep::Intent::None);
+  const FormStep blink = f.Update(termui::BlinkMsg{});
+  EXPECT_EQ(blink.intent, FormStep::Intent::None);
+  EXPECT_TRUE(blink.cmd);
 }
 
 TEST(Form, PresetSelectsWhatTheRequestNames) {

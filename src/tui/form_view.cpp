@@ -19,7 +19,7 @@ constexpr int kLabelWidth = 11;
 int Form::valueWidth() const {
   int w = 0;
   for (const KindOption& k : kKinds) w = std::max(w, termui::Width(k.label));
-  for (const Location& l : locations) w = std::max(w, termui::Width(safe(l.Label)));
+  for (const Location& l : locations) w = std::max(w, termui::Width(safe(l.Name)));
   for (const DateOption& d : dates) w = std::max(w, termui::Width(safe(d.label)));
   return w;
 }
@@ -58,18 +58,18 @@ std::string Form::View() const {
   if (!v.empty() && v[0] >= '0' && v[0] <= '9') v = "v" + v;
   std::string out = header(p.mutedStyle.Render(v), width);
 
-  out += line(formRow(FieldTerm, "Buscar", input.View(), ""), width) + "\n";
+  out += line(formRow(Field::Term, "Buscar", input.View(), ""), width) + "\n";
   const int w = valueWidth();
   if (!locations.empty()) {
     const Location& l = locations[static_cast<std::size_t>(locIndex)];
-    out += optionRow(FieldLocation, "Ubicación", safe(l.Label), safe(l.Path), w) + "\n";
+    out += optionRow(Field::Location, "Ubicación", safe(l.Name), safe(l.Path), w) + "\n";
   }
   const KindOption& k = kKinds[static_cast<std::size_t>(kindIndex)];
-  out += optionRow(FieldKind, "Tipo", k.label, k.hint, w) + "\n";
-  out += optionRow(FieldDate, "Modificada", safe(dates[static_cast<std::size_t>(dateIndex)].label),
+  out += optionRow(Field::Kind, "Tipo", k.label, k.hint, w) + "\n";
+  out += optionRow(Field::Date, "Modificada", safe(dates[static_cast<std::size_t>(dateIndex)].label),
                    "fecha de modificación de la carpeta", w) +
          "\n";
-  out += optionRow(FieldHidden, "Ocultas", hidden ? "Sí" : "No", std::string(platform::Words().hiddenHint), w) + "\n";
+  out += optionRow(Field::Hidden, "Ocultas", hidden ? "Sí" : "No", std::string(platform::Words().hiddenHint), w) + "\n";
   out += "\n";
   if (!formErr.empty()) out += line("   " + p.errorStyle.Render(formErr), width) + "\n\n";
   out += line(help({"↑↓", "moverse", "←→", "cambiar opción", "Enter", "buscar", "Esc", "salir"}), width);

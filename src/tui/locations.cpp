@@ -13,7 +13,7 @@ bool onlySeparators(std::string_view s) { return s.find_first_not_of("\\/") == s
 
 }  // namespace
 
-std::string recentLabel(std::string_view path) {
+std::string recentName(std::string_view path) {
   std::string_view name = base::path::BaseName(path);
   if (name.empty() || onlySeparators(name) || base::path::RootLength(name) == name.size()) name = path;
   return "Reciente: " + std::string(name);
@@ -28,11 +28,11 @@ std::vector<Location> buildLocations(const std::vector<config::Location>& config
   }
   candidates.insert(candidates.end(), platform.user.begin(), platform.user.end());
   if (auto cwd = probes.workingDir()) candidates.push_back({"Carpeta actual", *cwd});
-  for (const std::string& path : recent) candidates.push_back({recentLabel(path), path});
+  for (const std::string& path : recent) candidates.push_back({recentName(path), path});
   candidates.insert(candidates.end(), platform.system.begin(), platform.system.end());
 
   // The first occurrence of a folder wins: a configured location hides the
-  // standard folder or drive it names, under the user's own label. Folders
+  // standard folder or drive it names, under the user's own name. Folders
   // are the same by the platform's rule (FolderKey): on Linux, names that
   // differ in case are different folders.
   std::vector<Location> out;

@@ -17,8 +17,8 @@ namespace tui {
 
 // One entry of the location selector.
 struct Location {
-  std::string Label;  // shown in the form
-  std::string Path;   // absolute folder path
+  std::string Name;  // shown in the form
+  std::string Path;  // absolute folder path
 
   bool operator==(const Location&) const = default;
 };
@@ -29,7 +29,7 @@ std::vector<Location> defaultLocations(const std::vector<config::Location>& conf
                                        const std::vector<std::string>& recent);
 
 // What the system offers. `user`: the profile, desktop, documents and
-// downloads folders, in that order, an entry with empty label and path for
+// downloads folders, in that order, an entry with empty name and path for
 // each that cannot be found. `system`: the system folders, then the local
 // drives (on Linux, the mount points of local disks).
 struct PlatformLists {
@@ -51,9 +51,9 @@ LocationProbes systemProbes();
 std::vector<Location> buildLocations(const std::vector<config::Location>& configured,
                                      const std::vector<std::string>& recent, const LocationProbes& probes);
 
-// The label of a recent folder: "Reciente: " and its last name, or the whole
+// The name of a recent folder: "Reciente: " and its last name, or the whole
 // path for a root such as C:\ or /.
-std::string recentLabel(std::string_view path);
+std::string recentName(std::string_view path);
 
 #ifdef _WIN32
 // The drive entries for the logical-drive bit mask `mask`, asking `driveType`
@@ -65,7 +65,7 @@ std::vector<Location> driveLocations(std::uint32_t mask, const std::function<uns
 std::vector<Location> userLocations(const std::string& home, std::string_view userDirs);
 
 // The mount points of local disks in a mount table's text
-// (/proc/self/mounts), in table order, labelled "Punto de montaje " and the
+// (/proc/self/mounts), in table order, named "Punto de montaje " and the
 // point.
 std::vector<Location> mountLocations(std::string_view mounts);
 #endif

@@ -81,7 +81,7 @@ std::vector<Location> userLocations(const std::string& home, std::string_view us
   struct Wanted {
     std::string_view var;
     std::string_view fallback;  // below home, when the file does not name it
-    std::string_view label;
+    std::string_view name;      // shown in the form
   };
   static constexpr std::array<Wanted, 3> kWanted = {{
       {"XDG_DESKTOP_DIR", "Desktop", "Escritorio"},
@@ -112,7 +112,7 @@ std::vector<Location> userLocations(const std::string& home, std::string_view us
     if (path.empty()) {
       out.push_back({});
     } else {
-      out.push_back({std::string(kWanted[i].label), std::move(path)});
+      out.push_back({std::string(kWanted[i].name), std::move(path)});
     }
   }
   return out;

@@ -13,7 +13,7 @@
 
 namespace tui {
 
-void PrintTo(const Location& l, std::ostream* os) { *os << "{" << l.Label << ", " << l.Path << "}"; }
+void PrintTo(const Location& l, std::ostream* os) { *os << "{" << l.Name << ", " << l.Path << "}"; }
 
 namespace {
 
@@ -46,7 +46,7 @@ struct Fake {
 
 // Slashes separate names on both platforms, so one fixture serves both;
 // letter case is left to SameFolderByThePlatformsRule.
-TEST(Locations, OrderLabelsAndOneEntryPerFolder) {
+TEST(Locations, OrderNamesAndOneEntryPerFolder) {
   Fake f;
   f.platform.user = {{"Perfil de usuario", "/home/ana"},
                      {"Escritorio", "/home/ana/Desktop"},
@@ -75,11 +75,11 @@ TEST(Locations, OrderLabelsAndOneEntryPerFolder) {
       {"Bajadas", "~/Downloads"},   // hides the known folder
   };
   const std::vector<std::string> recent = {
-      "/",  // a root: the whole path is the label
+      "/",  // a root: the whole path is the name
       "/srv/Trabajo/Tesis",
       "/media/g/Borrada",  // gone: left out
       "/srv/dev//",        // the configured location again
-      "/media/f/",         // takes the drive's place, under its own label
+      "/media/f/",         // takes the drive's place, under its own name
   };
   const List got = buildLocations(configured, recent, f.probes());
   const List want = {
@@ -138,9 +138,9 @@ TEST(Locations, MissingWorkingFolderAndEmptyPlatform) {
   EXPECT_EQ(buildLocations({}, {}, f.probes()), (List{{"Unidad /srv/x", "/srv/x/"}}));
 }
 
-TEST(Locations, RecentLabels) {
+TEST(Locations, RecentNames) {
   struct {
-    std::string path, label;
+    std::string path, name;
   } cases[] = {
       {"/home/Ana/Tesis/", "Reciente: Tesis"},
       {"/", "Reciente: /"},
@@ -155,7 +155,7 @@ TEST(Locations, RecentLabels) {
       {"D:\\Trabajo\\Tesis", "Reciente: D:\\Trabajo\\Tesis"},
 #endif
   };
-  for (const auto& c : cases) EXPECT_EQ(recentLabel(c.path), c.label) << c.path;
+  for (const auto& c : cases) EXPECT_EQ(recentName(c.path), c.name) << c.path;
 }
 
 // The real system: a configured location that is also the home folder is
@@ -173,13 +173,13 @@ TEST(Locations, DefaultLocationsOnThisSystem) {
   EXPECT_EQ(got[0], (Location{"Casa", home}));
   std::set<std::string> keys;
   for (const Location& l : got) {
-    EXPECT_FALSE(l.Label.empty());
-    EXPECT_NE(l.Label, "Nada");
+    EXPECT_FALSE(l.Name.empty());
+    EXPECT_NE(l.Name, "Nada");
     EXPECT_NE(l.Path, tmp.at("borrada"));
     EXPECT_TRUE(keys.insert(base::path::FolderKey(l.Path)).second) << l.Path;
   }
   EXPECT_EQ(std::count(got.begin(), got.end(), Location{"Carpeta actual", work}), 1);
-  EXPECT_EQ(std::count_if(got.begin(), got.end(), [](const Location& l) { return l.Label.starts_with("Reciente: "); }),
+  EXPECT_EQ(std::count_if(got.begin(), got.end(), [](const Location& l) { return l.Name.starts_with("Reciente: "); }),
             0);  // the working folder came first
 }
 

@@ -16,11 +16,11 @@ namespace {
 
 // The known folder `id` of the current user; an empty entry when the lookup
 // fails, which defaultLocations drops.
-Location knownFolder(const KNOWNFOLDERID& id, const char* label) {
+Location knownFolder(const KNOWNFOLDERID& id, const char* name) {
   PWSTR path = nullptr;
   const HRESULT hr = SHGetKnownFolderPath(id, 0, nullptr, &path);
   Location out;
-  if (SUCCEEDED(hr) && path != nullptr && path[0] != L'\0') out = {label, base::ToUtf8(path)};
+  if (SUCCEEDED(hr) && path != nullptr && path[0] != L'\0') out = {name, base::ToUtf8(path)};
   CoTaskMemFree(path);  // also when the lookup failed
   return out;
 }

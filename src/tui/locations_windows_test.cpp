@@ -39,21 +39,21 @@ TEST(WindowsLocations, OnlyFixedAndRemovableDrivesInLetterOrder) {
 TEST(WindowsLocations, KnownFoldersAndTheSystemDrive) {
   const PlatformLists got = platformLocations();
   ASSERT_EQ(got.user.size(), 4u);
-  const char* userLabels[] = {"Perfil de usuario", "Escritorio", "Documentos", "Descargas"};
+  const char* userNames[] = {"Perfil de usuario", "Escritorio", "Documentos", "Descargas"};
   for (std::size_t i = 0; i < 4; ++i) {
-    // Either found, with its label, or an empty entry.
+    // Either found, with its name, or an empty entry.
     if (got.user[i].Path.empty()) {
-      EXPECT_TRUE(got.user[i].Label.empty());
+      EXPECT_TRUE(got.user[i].Name.empty());
     } else {
-      EXPECT_EQ(got.user[i].Label, userLabels[i]);
+      EXPECT_EQ(got.user[i].Name, userNames[i]);
     }
   }
   // The profile and the application-data folders exist in every prefix.
   EXPECT_FALSE(got.user[0].Path.empty());
   ASSERT_GE(got.system.size(), 3u);
-  EXPECT_EQ(got.system[0].Label, "AppData (Roaming)");
-  EXPECT_EQ(got.system[1].Label, "AppData (Local)");
-  EXPECT_EQ(got.system[2].Label, "ProgramData");
+  EXPECT_EQ(got.system[0].Name, "AppData (Roaming)");
+  EXPECT_EQ(got.system[1].Name, "AppData (Local)");
+  EXPECT_EQ(got.system[2].Name, "ProgramData");
   bool systemDrive = false;
   for (std::size_t i = 3; i < got.system.size(); ++i) {
     if (got.system[i] == Location{"Unidad C:", "C:\\"}) systemDrive = true;

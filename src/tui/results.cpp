@@ -1,5 +1,6 @@
-// The results screen's keys: moving through the rows, and what the user asks
-// for on the selected row or to leave.
+// The results screen's keys, one table that Update and the help lines both
+// read: moving through the rows, and what the user asks for on the selected
+// row or to leave.
 #include "tui/results.h"
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include "base/path.h"
 #include "humanize/humanize.h"
 #include "period/period.h"
+#include "platform/wording.h"
 #include "tui/styles.h"
 
 namespace tui {
@@ -110,21 +112,62 @@ void Results::showDetails(const std::string& path, const search::SizeInfo& info,
   showStatus(std::move(text), false);
 }
 
-ResultsStep Results::Update(const termui::Msg& msg) const {
-  if (std::any_cast<termui::SpinnerTickMsg>(&msg)) {
-    Results r = *this;
-    if (!r.searching) {
-      // The chain of ticks ends here until the next search starts one.
-      r.ticking = false;
-      return {std::move(r)};
-    }
-    Cmd next = r.spinner.Update(msg);
-    return {std::move(r), std::move(next)};
+ResultsStep Results::Update(const termui::SpinnerTickMsg& tick) const {
+  Results r = *this;
+  if (!r.searching) {
+    // The chain of ticks ends here until the next search starts one.
+    r.ticking = false;
+    return {std::move(r)};
   }
-  const auto* key = std::any_cast<termui::KeyMsg>(&msg);
-  if (!key) return {*this};
+  Cmd next = r.spinner.Update(tick);
+  return {std::move(r), std::move(next)};
+}
 
+namespace {
+
+std::string chooseHelp(const Results& r) {
+  return std::string(r.entersFolder ? "entrar en la carpeta" : platform::Words().enterKeyHelp);
+}
+
+// Without a change-directory file Enter opens the folder already: the help
+// names "e" only when Enter enters it.
+std::string openHelp(const Results& r) {
+  return r.entersFolder ? std::string(platform::Words().fileManagerKey) : std::string();
+}
+
+std::string editorHelp(const Results& r) { return r.editorName; }
+
+}  // namespace
+
+const std::vector<ResultsKey>& resultsKeys() {
   using termui::KeyType;
+  using enum KeyAction;
+  static const std::vector<ResultsKey> keys = {
+      {{{KeyType::Up}}, Up, "↑↓", 0, "moverse"},
+      {{{KeyType::Down}}, Down},
+      {{{KeyType::PgUp}}, PageUp},
+      {{{KeyType::PgDown}}, PageDown},
+      {{{KeyType::Home}}, First},
+      {{{KeyType::End}}, Last},
+      {{{KeyType::Enter}, {KeyType::Right}}, Choose, "Enter", 0, {}, chooseHelp},
+      {{{KeyType::Left}, {KeyType::Backspace}}, Back, "←", 0, "nueva búsqueda"},
+      {{{KeyType::Esc}, {KeyType::Runes, "q"}}, Quit, "Esc", 0, "salir"},
+      {{{KeyType::Runes, "e"}}, Open, "e", 1, {}, openHelp},
+      {{{KeyType::Runes, "c"}}, Copy, "c", 1, "copiar ruta"},
+      {{{KeyType::Runes, "v"}}, Editor, "v", 1, {}, editorHelp},
+      {{{KeyType::Runes, "t"}}, Terminal, "t", 1, "terminal"},
+      {{{KeyType::Runes, "d"}}, Details, "d", 1, "tamaño y fecha"},
+  };
+  return keys;
+}
+
+ResultsStep Results::Update(const termui::KeyMsg& key) const {
+  const auto& keys = resultsKeys();
+  const auto pressed = std::find_if(keys.begin(), keys.end(), [&key](const ResultsKey& k) {
+    return std::any_of(k.keys.begin(), k.keys.end(), [&key](const Keystroke& s) { return s.matches(key); });
+  });
+  if (pressed == keys.end()) return {*this};
+
   using Act = Intent::Act;
   const int n = static_cast<int>(rows.size());
   const int h = listHeight();
@@ -135,36 +178,27 @@ ResultsStep Results::Update(const termui::Msg& msg) const {
     Intent i = r.intent(act);
     return {std::move(r), {}, std::move(i)};
   };
-  switch (key->type) {
-    case KeyType::Up: r.moveCursor(-1); break;
-    case KeyType::Down: r.moveCursor(1); break;
-    case KeyType::PgUp: r.moveCursor(-h); break;
-    case KeyType::PgDown: r.moveCursor(h); break;
-    case KeyType::Home: r.moveCursor(-n); break;
-    case KeyType::End: r.moveCursor(n); break;
-    case KeyType::Enter:
-    case KeyType::Right: return on(Act::Choose);
-    case KeyType::Left:
-    case KeyType::Backspace:
+  switch (pressed->action) {
+    case KeyAction::Up: r.moveCursor(-1); break;
+    case KeyAction::Down: r.moveCursor(1); break;
+    case KeyAction::PageUp: r.moveCursor(-h); break;
+    case KeyAction::PageDown: r.moveCursor(h); break;
+    case KeyAction::First: r.moveCursor(-n); break;
+    case KeyAction::Last: r.moveCursor(n); break;
+    case KeyAction::Choose: return on(Act::Choose);
+    case KeyAction::Back:
       // The rows stay until the next search begins; the form does not show them.
       r.searching = false;
       return {std::move(r), {}, Intent{Act::Back, "", std::nullopt}};
-    case KeyType::Esc: return {std::move(r), {}, Intent{Act::Quit, "", std::nullopt}};
-    case KeyType::Runes:
-      // Letters act exactly as typed: only the lower-case ones. A paste
-      // (KeyType::Paste) is no key here.
-      if (key->text == "e") return on(Act::Open);
-      if (key->text == "c") return on(Act::Copy);
-      if (key->text == "v") return on(Act::Editor);
-      if (key->text == "t") return on(Act::Terminal);
-      if (key->text == "d") {
-        if (n == 0) break;
-        r.showStatus("Calculando el tamaño de " + std::string(base::path::BaseName(r.selected().Path)) + "...", false);
-        return on(Act::Details);
-      }
-      if (key->text == "q") return {std::move(r), {}, Intent{Act::Quit, "", std::nullopt}};
-      break;
-    default: break;
+    case KeyAction::Quit: return {std::move(r), {}, Intent{Act::Quit, "", std::nullopt}};
+    case KeyAction::Open: return on(Act::Open);
+    case KeyAction::Copy: return on(Act::Copy);
+    case KeyAction::Editor: return on(Act::Editor);
+    case KeyAction::Terminal: return on(Act::Terminal);
+    case KeyAction::Details:
+      if (n == 0) break;
+      r.showStatus("Calculando el tamaño de " + std::string(base::path::BaseName(r.selected().Path)) + "...", false);
+      return on(Act::Details);
   }
   return {std::move(r)};
 }

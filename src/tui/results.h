@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -20,11 +21,10 @@
 #include "search/size.h"
 #include "termui/spinner.h"
 #include "termui/termui.h"
+#include "tui/messages.h"
 #include "tui/rows.h"
 
 namespace tui {
-
-using Cmd = termui::Cmd;
 
 // What the user asks of the program on the results screen.
 struct Intent {
@@ -40,7 +40,7 @@ struct ResultsStep;
 struct Results {
   int width = 80;
   int height = 24;
-  std::string cdFile;                  // the chosen folder is handed to the shell: Enter enters it
+  bool entersFolder = false;           // Enter hands the folder to the shell, which changes into it
   std::string editorName = "VS Code";  // the editor as the help line names it
 
   query::Query query;  // of the current or last search
@@ -61,7 +61,8 @@ struct Results {
 
   // Keys move the selection or become intents; spinner ticks turn the
   // spinner while a search runs.
-  ResultsStep Update(const termui::Msg& msg) const;
+  ResultsStep Update(const termui::KeyMsg& key) const;
+  ResultsStep Update(const termui::SpinnerTickMsg& tick) const;
   std::string View() const;
 
   // A freshly started search for `q` in `root`; the command starts the
@@ -87,6 +88,8 @@ struct Results {
 
   // ---- Drawing.
   std::string resultsTitle() const;
+  // Help line 0 or 1: the keys of resultsKeys() shown on it.
+  std::string helpLine(int n) const;
   std::vector<std::string> emptyLines() const;
   std::string resultLine(int i, int w) const;
   struct RowParts {
@@ -97,6 +100,52 @@ struct Results {
 
   static termui::Spinner newSpinner();
 };
+
+// What a key of the results screen does.
+enum class KeyAction {
+  Up,
+  Down,
+  PageUp,
+  PageDown,
+  First,
+  Last,
+  Choose,
+  Back,
+  Quit,
+  Open,
+  Copy,
+  Editor,
+  Terminal,
+  Details
+};
+
+// A keystroke: its type, and for typed text the letter, compared exactly
+// (only the lower-case letters act; a paste is never a key).
+struct Keystroke {
+  termui::KeyType type;
+  std::string_view text = {};
+
+  bool matches(const termui::KeyMsg& key) const {
+    return key.type == type && (type != termui::KeyType::Runes || key.text == text);
+  }
+};
+
+// One key of the results screen: the keystrokes that press it, what it does,
+// and how the help lines name it. Update and the help lines both read this
+// table, so a key added here is handled and explained at once.
+struct ResultsKey {
+  std::vector<Keystroke> keys;
+  KeyAction action;
+  std::string_view helpKey;   // the key as the help names it; empty: not in the help
+  int helpLine = 0;           // 0 or 1
+  std::string_view helpText;  // what the help says it does
+  // What it says when that depends on the screen (in place of helpText);
+  // empty leaves the key out.
+  std::string (*helpFor)(const Results&) = nullptr;
+};
+
+// The results screen's keys, in the order the help lines name them.
+const std::vector<ResultsKey>& resultsKeys();
 
 // What a message made of the results screen, and what it asks of the program.
 struct ResultsStep {

@@ -51,14 +51,18 @@ Actions fakeActions(const std::shared_ptr<Calls>& c) {
     return c->fail;
   };
   a.remember = [c](const std::string& p) { c->log.push_back("remember " + p); };
-  // The command line's writer: the whole file replaced, owner-only.
-  a.writeChoice = [](const std::string&) { return base::Error("sin archivo"); };
   return a;
+}
+
+// The command line's writer of the change-directory file `file`: the whole
+// file replaced, owner-only.
+std::function<base::Error(const std::string&)> cdFileWriter(const std::string& file) {
+  return [file](const std::string& p) { return platform::WriteFileAtomic(file, p, 0600); };
 }
 
 Model withRows(int n, const Actions& acts = {}, int height = 24) {
   Model m = newModel("", {{"Raíz", "/"}}, acts);
-  m.screen = ScreenResults;
+  m.screen = Screen::Results;
   m.results.height = height;
   for (int i = 0; i < n; ++i) m.results.rows.push_back({"/datos/r" + std::to_string(i), ""});
   return m;
@@ -152,12 +156,12 @@ TEST(Results, AnEmptyListIgnoresEveryKeyButTheWaysOut) {
     EXPECT_FALSE(cmd) << k;
     EXPECT_EQ(next.results.status, "") << k;
     EXPECT_EQ(next.session.detailsGen, 0) << k;
-    EXPECT_EQ(next.screen, ScreenResults) << k;
+    EXPECT_EQ(next.screen, Screen::Results) << k;
     EXPECT_EQ(m.results.Update(key(k)).intent.act, Intent::Act::None) << k;
   }
   EXPECT_TRUE(c->log.empty());
-  EXPECT_EQ(m.Update(key("left")).first.screen, ScreenForm);
-  EXPECT_EQ(m.Update(key("backspace")).first.screen, ScreenForm);
+  EXPECT_EQ(m.Update(key("left")).first.screen, Screen::Form);
+  EXPECT_EQ(m.Update(key("backspace")).first.screen, Screen::Form);
   EXPECT_TRUE(quits(m.Update(key("q")).second));
   EXPECT_TRUE(quits(m.Update(key("esc")).second));
 }
@@ -256,20 +260,18 @@ TEST(Choose, WritesExactlyThePathAndQuits) {
     auto c = std::make_shared<Calls>();
     Model m = withRows(0, fakeActions(c));
     m.results.rows.push_back({path, ""});
-    m.results.cdFile = file;
-    m.acts.writeChoice = [file](const std::string& p) { return platform::WriteFileAtomic(file, p, 0600); };
+    m.acts.writeCdFile = cdFileWriter(file);
     auto walk = watchedWalk();
     m.session.walk = walk;
     auto details = std::make_shared<base::CancelSource>();
-    m.session.details = details;
+    m.session.detailsSource = details;
     // The write is a command; the program ends once it has succeeded.
     auto [next, cmd] = m.Update(key("enter"));
-    EXPECT_EQ(next.chosen, "");
+    EXPECT_NE(readAll(file), path);
     EXPECT_TRUE(c->log.empty());
     EXPECT_FALSE(walk->source.cancelled());
     auto [done, quit] = answer(next, cmd);
     EXPECT_TRUE(quits(quit));
-    EXPECT_EQ(done.chosen, path);
     EXPECT_TRUE(walk->source.cancelled());
     EXPECT_TRUE(details->cancelled());
     EXPECT_EQ(readAll(file), path);  // no line break, no byte-order mark
@@ -292,12 +294,9 @@ TEST(Choose, AnApplicationWritesItsFolderAndIsNotRemembered) {
   auto c = std::make_shared<Calls>();
   Model m = withRows(0, fakeActions(c));
   m.results.showApps({{"Editor", "/opt/editor", "/opt/editor/ed", "", ""}}, {});
-  m.results.cdFile = dir.at("cd");
-  m.acts.writeChoice = [file = m.results.cdFile](const std::string& p) {
-    return platform::WriteFileAtomic(file, p, 0600);
-  };
+  m.acts.writeCdFile = cdFileWriter(dir.at("cd"));
   EXPECT_TRUE(quits(answer(m, m.Update(key("enter")).second).second));
-  EXPECT_EQ(readAll(m.results.cdFile), "/opt/editor");
+  EXPECT_EQ(readAll(dir.at("cd")), "/opt/editor");
   EXPECT_TRUE(c->log.empty());
 }
 
@@ -306,8 +305,7 @@ TEST(Choose, AFailedWriteIsReportedAndTheProgramGoesOn) {
   auto c = std::make_shared<Calls>();
   Model m = withRows(1, fakeActions(c));
   const std::string file = dir.at("no-existe/cd.txt");
-  m.results.cdFile = file;
-  m.acts.writeChoice = [file](const std::string& p) { return platform::WriteFileAtomic(file, p, 0600); };
+  m.acts.writeCdFile = cdFileWriter(file);
   auto walk = watchedWalk();
   m.session.walk = walk;
   auto [next, cmd] = answer(m, m.Update(key("enter")).second);
@@ -318,14 +316,13 @@ TEST(Choose, AFailedWriteIsReportedAndTheProgramGoesOn) {
   EXPECT_TRUE(status.starts_with("No se pudo guardar la carpeta elegida: " + file + ": ")) << status;
   EXPECT_EQ(status.find(".tmp"), std::string::npos) << status;
   EXPECT_TRUE(next.results.statusErr);
-  EXPECT_EQ(next.chosen, "");
   EXPECT_FALSE(std::filesystem::exists(testutil::U8Path(file)));
 
   // Leaving without choosing writes nothing.
   Model q = withRows(1);
-  q.results.cdFile = dir.at("cd.txt");
+  q.acts.writeCdFile = cdFileWriter(dir.at("cd.txt"));
   EXPECT_TRUE(quits(q.Update(key("q")).second));
-  EXPECT_FALSE(std::filesystem::exists(testutil::U8Path(q.results.cdFile)));
+  EXPECT_FALSE(std::filesystem::exists(testutil::U8Path(dir.at("cd.txt"))));
 }
 
 TEST(Generations, LateBatchesNeverReachANewerList) {
@@ -339,8 +336,8 @@ TEST(Generations, LateBatchesNeverReachANewerList) {
   EXPECT_FALSE(form.session.walk);
   EXPECT_EQ(form.session.gen, 6);
   EXPECT_FALSE(form.results.searching);
-  EXPECT_EQ(form.screen, ScreenForm);
-  EXPECT_EQ(form.form.focus, FieldTerm);
+  EXPECT_EQ(form.screen, Screen::Form);
+  EXPECT_EQ(form.form.focus, Field::Term);
 
   // The abandoned walk's last batch and its end change nothing, not even
   // after a newer search has begun.
@@ -379,22 +376,22 @@ TEST(WaitForResults, BatchesAtMost500AndEndsWithTheQueue) {
   auto q = std::make_shared<search::ResultQueue>(1000);
   for (int i = 0; i < 600; ++i) q->send({"/r" + std::to_string(i), ""}, {});
   q->close();
-  auto first = std::any_cast<ResultsMsg>(waitForResults(q, 3).Run());
+  auto first = std::get<ResultsMsg>(run(waitForResults(q, 3)).at(0));
   EXPECT_EQ(first.gen, 3);
   EXPECT_EQ(first.results.size(), 500u);
   EXPECT_FALSE(first.done);
-  auto second = std::any_cast<ResultsMsg>(waitForResults(q, 3).Run());
+  auto second = std::get<ResultsMsg>(run(waitForResults(q, 3)).at(0));
   EXPECT_EQ(second.results.size(), 100u);
   EXPECT_EQ(second.results.back().Path, "/r599");
   EXPECT_TRUE(second.done);
-  auto end = std::any_cast<ResultsMsg>(waitForResults(q, 3).Run());
+  auto end = std::get<ResultsMsg>(run(waitForResults(q, 3)).at(0));
   EXPECT_TRUE(end.results.empty());
   EXPECT_TRUE(end.done);
 }
 
 TEST(WaitForResults, SendsABatchSoonAfterItsFirstResultAndNothingBefore) {
   auto q = std::make_shared<search::ResultQueue>(64);
-  auto answer = std::async(std::launch::async, [q] { return std::any_cast<ResultsMsg>(waitForResults(q, 1).Run()); });
+  auto answer = std::async(std::launch::async, [q] { return std::get<ResultsMsg>(run(waitForResults(q, 1)).at(0)); });
   // While the walk finds nothing, nothing is sent.
   EXPECT_EQ(answer.wait_for(std::chrono::milliseconds(150)), std::future_status::timeout);
   q->send({"/uno", ""}, {});
@@ -440,7 +437,7 @@ TEST(Details, MeasuresTheSelectedFolder) {
   auto [asked, cmd] = m.Update(key("d"));
   EXPECT_EQ(asked.results.status, "Calculando el tamaño de uno...");
   EXPECT_FALSE(asked.results.statusErr);
-  EXPECT_TRUE(asked.session.details);
+  EXPECT_TRUE(asked.session.detailsSource);
   EXPECT_EQ(asked.session.detailsGen, 1);
   auto msgs = run(cmd);
   ASSERT_EQ(msgs.size(), 1u);
@@ -467,10 +464,10 @@ TEST(Details, OnlyTheLatestRequestIsShown) {
   Model m = withRows(2);
   auto [one, cmd1] = m.Update(key("d"));
   // The first request's computation is cancelled by the second.
-  const std::shared_ptr<base::CancelSource> firstSource = one.session.details;
+  const std::shared_ptr<base::CancelSource> firstSource = one.session.detailsSource;
   auto [two, cmd2] = press(one, {"down"}).Update(key("d"));
   EXPECT_TRUE(firstSource->cancelled());
-  EXPECT_FALSE(two.session.details->cancelled());
+  EXPECT_FALSE(two.session.detailsSource->cancelled());
   EXPECT_EQ(two.session.detailsGen, one.session.detailsGen + 1);
 
   const DetailsMsg second{two.session.detailsGen, "/datos/r1", {}, localTime(2020, 1, 2, 3, 4), {}};
@@ -491,7 +488,7 @@ TEST(Results, APasteIsNoKey) {
   for (const char* text : {"q", "e", "d", "v", "esc", "enter", "left"}) {
     auto [next, cmd] = m.Update(termui::KeyMsg{termui::KeyType::Paste, text});
     EXPECT_FALSE(cmd) << text;
-    EXPECT_EQ(next.screen, ScreenResults) << text;
+    EXPECT_EQ(next.screen, Screen::Results) << text;
     EXPECT_EQ(next.results.status, "") << text;
   }
   EXPECT_TRUE(c->log.empty());

@@ -6,7 +6,6 @@
 #include "base/path.h"
 #include "base/text.h"
 #include "humanize/humanize.h"
-#include "platform/wording.h"
 #include "termui/style.h"
 #include "tui/draw.h"
 #include "tui/results.h"
@@ -77,6 +76,18 @@ std::string Results::statsLine() const {
   return " " + p.okStyle.Render(found) + p.mutedStyle.Render(extra);
 }
 
+std::string Results::helpLine(int n) const {
+  std::vector<std::string> pairs;
+  for (const ResultsKey& k : resultsKeys()) {
+    if (k.helpLine != n || k.helpKey.empty()) continue;
+    std::string text = k.helpFor ? k.helpFor(*this) : std::string(k.helpText);
+    if (text.empty()) continue;
+    pairs.emplace_back(k.helpKey);
+    pairs.push_back(std::move(text));
+  }
+  return help(pairs);
+}
+
 std::string Results::View() const {
   const Palette& p = styles();
   std::string out = header(resultsTitle(), width);
@@ -97,21 +108,8 @@ std::string Results::View() const {
   std::string st;
   if (!status.empty()) st = " " + (statusErr ? p.errorStyle : p.okStyle).Render(safe(status));
   out += line(st, width) + "\n";
-  const platform::Wording& words = platform::Words();
-  if (!cdFile.empty()) {
-    out +=
-        line(help({"↑↓", "moverse", "Enter", "entrar en la carpeta", "←", "nueva búsqueda", "Esc", "salir"}), width) +
-        "\n";
-    out += line(help({"e", std::string(words.fileManagerKey), "c", "copiar ruta", "v", editorName, "t", "terminal", "d",
-                      "tamaño y fecha"}),
-                width);
-  } else {
-    out +=
-        line(help({"↑↓", "moverse", "Enter", std::string(words.enterKeyHelp), "←", "nueva búsqueda", "Esc", "salir"}),
-             width) +
-        "\n";
-    out += line(help({"c", "copiar ruta", "v", editorName, "t", "terminal", "d", "tamaño y fecha"}), width);
-  }
+  out += line(helpLine(0), width) + "\n";
+  out += line(helpLine(1), width);
   return out;
 }
 

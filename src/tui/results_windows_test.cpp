@@ -24,7 +24,7 @@ TEST(ResultsOnTheConsole, AShrunkWindowKeepsTheSelectionInView) {
   (*term)->StartInput(box.post());
 
   Model m = newModel("", {{"Raíz", "C:\\"}}, {});
-  m.screen = ScreenResults;
+  m.screen = Screen::Results;
   m = m.Update((*term)->Size()).first;  // as the loop starts: 80x24, 17 rows shown
   for (int i = 0; i < 30; ++i) m.results.rows.push_back({"C:\\datos\\r" + std::to_string(i), ""});
   m.results.moveCursor(29);

@@ -17,18 +17,17 @@ constexpr auto kBatchWait = std::chrono::milliseconds(30);
 RunningWalk::~RunningWalk() {
   source.cancel();
   // Joining the walk's threads can take as long as a listing: not here.
-  if (reaper) reaper->Take(std::make_shared<search::Walk>(std::move(walk)));
+  if (reaper) reaper->take(std::make_shared<search::Walk>(std::move(walk)));
 }
 
-SessionStep Session::Update(const termui::Msg& msg) const {
-  if (const auto* r = std::any_cast<ResultsMsg>(&msg)) {
-    if (r->gen != gen) return {*this};
-    return {*this, r->done ? Cmd() : waitForResults(pending, gen), true};
-  }
-  if (const auto* a = std::any_cast<AppsMsg>(&msg)) return {*this, {}, a->gen == gen};
-  if (const auto* d = std::any_cast<DetailsMsg>(&msg)) return {*this, {}, d->gen == detailsGen};
-  return {*this};
+SessionStep Session::Update(const ResultsMsg& batch) const {
+  if (batch.gen != gen) return {*this};
+  return {*this, batch.done ? Cmd() : waitForResults(pending, gen), true};
 }
+
+SessionStep Session::Update(const AppsMsg& found) const { return {*this, {}, found.gen == gen}; }
+
+SessionStep Session::Update(const DetailsMsg& details) const { return {*this, {}, details.gen == detailsGen}; }
 
 void Session::cancelWalk() {
   // A signal only: the walk's threads are joined by the reaper once no copy
@@ -62,21 +61,21 @@ void Session::abandon() {
 
 void Session::stop() {
   cancelWalk();
-  if (details) details->cancel();
-  details = nullptr;
+  if (detailsSource) detailsSource->cancel();
+  detailsSource = nullptr;
 }
 
 Cmd Session::measure(const std::string& path) {
-  if (details) details->cancel();
-  details = std::make_shared<base::CancelSource>();
+  if (detailsSource) detailsSource->cancel();
+  detailsSource = std::make_shared<base::CancelSource>();
   detailsGen++;
-  return tui::measure(path, detailsGen, details->token());
+  return tui::measure(path, detailsGen, detailsSource->token());
 }
 
 std::shared_ptr<const search::Stats> Session::stats() const { return walk ? walk->walk.stats : nullptr; }
 
 Cmd findApps(FindApps find, apps::NameFilter filter, std::int64_t gen) {
-  return Cmd([find = std::move(find), filter = std::move(filter), gen]() -> termui::Msg {
+  return Cmd([find = std::move(find), filter = std::move(filter), gen]() -> Msg {
     AppsMsg msg;
     msg.gen = gen;
     auto found = find ? find(filter) : base::Result<std::vector<apps::App>>(base::Fail("acción no disponible"));
@@ -87,7 +86,7 @@ Cmd findApps(FindApps find, apps::NameFilter filter, std::int64_t gen) {
 }
 
 Cmd waitForResults(std::shared_ptr<search::ResultQueue> queue, std::int64_t gen) {
-  return Cmd([queue = std::move(queue), gen]() -> termui::Msg {
+  return Cmd([queue = std::move(queue), gen]() -> Msg {
     ResultsMsg msg;
     msg.gen = gen;
     auto first = queue->recv();
@@ -114,7 +113,7 @@ Cmd waitForResults(std::shared_ptr<search::ResultQueue> queue, std::int64_t gen)
 }
 
 Cmd measure(std::string path, std::int64_t gen, base::CancelToken token) {
-  return Cmd([path = std::move(path), gen, token = std::move(token)]() -> termui::Msg {
+  return Cmd([path = std::move(path), gen, token = std::move(token)]() -> Msg {
     DetailsMsg msg;
     msg.gen = gen;
     msg.path = path;

@@ -18,34 +18,11 @@
 #include "base/time.h"
 #include "search/search.h"
 #include "search/size.h"
-#include "termui/termui.h"
 #include "tui/actions.h"
 #include "tui/form.h"
+#include "tui/messages.h"
 
 namespace tui {
-
-// Answers of background commands. Each carries the generation it was started
-// for; answers of an older generation are dropped.
-struct ResultsMsg {
-  std::int64_t gen = 0;
-  std::vector<search::Result> results;
-  bool done = false;  // the walk has ended and its queue is closed
-};
-
-struct AppsMsg {
-  std::int64_t gen = 0;
-  std::vector<apps::App> list;
-  base::Error err;
-};
-
-// The answer of a details request: the folder's size and modification time.
-struct DetailsMsg {
-  std::int64_t gen = 0;
-  std::string path;
-  search::SizeInfo info;
-  base::Time mod;
-  base::Error err;
-};
 
 // The running walk. Copies of the session share this handle; when the
 // search is abandoned or the last copy lets go, the walk is cancelled and
@@ -64,15 +41,17 @@ struct RunningWalk {
 struct SessionStep;
 
 struct Session {
-  std::shared_ptr<base::Reaper> reaper;          // takes abandoned walks off the event loop
-  std::int64_t gen = 0;                          // of the current search; grows when one begins or is abandoned
-  std::shared_ptr<search::ResultQueue> pending;  // the running walk's queue
-  std::shared_ptr<RunningWalk> walk;             // none when no walk runs
-  std::int64_t detailsGen = 0;                   // of the latest details request
-  std::shared_ptr<base::CancelSource> details;   // stops its size computation
+  std::shared_ptr<base::Reaper> reaper;               // takes abandoned walks off the event loop
+  std::int64_t gen = 0;                               // of the current search; grows when one begins or is abandoned
+  std::shared_ptr<search::ResultQueue> pending;       // the running walk's queue
+  std::shared_ptr<RunningWalk> walk;                  // none when no walk runs
+  std::int64_t detailsGen = 0;                        // of the latest details request
+  std::shared_ptr<base::CancelSource> detailsSource;  // stops its size computation
 
   // Takes the answers of the work under way, drops the others.
-  SessionStep Update(const termui::Msg& msg) const;
+  SessionStep Update(const ResultsMsg& batch) const;
+  SessionStep Update(const AppsMsg& found) const;
+  SessionStep Update(const DetailsMsg& details) const;
 
   // Begins `s`: the running walk is cancelled and the generation moves on;
   // a folder search starts its walk. The command brings the first answer.

@@ -29,26 +29,37 @@ std::function<base::Error(const std::string&)> opener(const Actions& acts, const
   };
 }
 
+// An answer of the session's work: shown when it is for the work under way,
+// dropped otherwise.
+template <class Answer, class Show>
+std::pair<Model, Cmd> taken(const Model& from, const Answer& answer, Show show) {
+  SessionStep s = from.session.Update(answer);
+  if (!s.current) return {from, {}};
+  Model m = from;
+  m.session = std::move(s.session);
+  show(m.results);
+  return {std::move(m), std::move(s.cmd)};
+}
+
 }  // namespace
 
 Cmd act(std::function<base::Error(const std::string&)> op, std::string path, std::string okPrefix,
         std::string errPrefix, std::int64_t gen) {
   return Cmd([op = std::move(op), path = std::move(path), ok = std::move(okPrefix), failed = std::move(errPrefix),
-              gen]() -> termui::Msg { return acted(op, path, ok, failed, gen); });
+              gen]() -> Msg { return acted(op, path, ok, failed, gen); });
 }
 
 Cmd keepChoice(Actions acts, std::string path, bool app) {
-  return Cmd([acts = std::move(acts), path = std::move(path), app]() -> termui::Msg {
+  return Cmd([acts = std::move(acts), path = std::move(path), app]() -> Msg {
     if (!app && acts.remember) acts.remember(path);
-    ChosenMsg msg{path, {}};
-    msg.err = acts.writeChoice ? acts.writeChoice(path) : base::Error("no hay archivo de destino");
-    return msg;
+    return ChosenMsg{acts.writeCdFile(path)};
   });
 }
 
 Model newModel(const std::string& version, std::vector<Location> locations, Actions acts) {
   Model m;
   m.acts = std::move(acts);
+  m.results.entersFolder = static_cast<bool>(m.acts.writeCdFile);
   m.form = newForm(version, std::move(locations));
   m.session.reaper = std::make_shared<base::Reaper>();
   return m;
@@ -56,7 +67,6 @@ Model newModel(const std::string& version, std::vector<Location> locations, Acti
 
 Model Model::apply(const StartOptions& opts) const {
   Model m = *this;
-  m.results.cdFile = opts.CdFile;
   m.form = m.form.preset(opts.Search);
   if (opts.Search.AsksForSearch()) {
     auto [next, cmd] = m.onForm(m.form.submit());
@@ -66,56 +76,62 @@ Model Model::apply(const StartOptions& opts) const {
   return m;
 }
 
-Cmd Model::Init() const { return termui::Batch({termui::TextInput::Blink(), initCmd}); }
+Cmd Model::Init() const { return termui::Batch<Msg>({termui::TextInput::Blink(), initCmd}); }
 
-std::pair<Model, Cmd> Model::Update(const termui::Msg& msg) const {
-  if (const auto* k = std::any_cast<termui::KeyMsg>(&msg)) {
-    if (k->type == termui::KeyType::CtrlC) return quit();
-    return screen == ScreenResults ? onResults(results.Update(msg)) : onForm(form.Update(msg));
-  }
-  const auto* batch = std::any_cast<ResultsMsg>(&msg);
-  const auto* found = std::any_cast<AppsMsg>(&msg);
-  const auto* details = std::any_cast<DetailsMsg>(&msg);
-  if (batch || found || details) {
-    SessionStep s = session.Update(msg);
-    if (!s.current) return {*this, {}};
+std::pair<Model, Cmd> Model::Update(const Msg& msg) const {
+  return std::visit([this](const auto& m) { return on(m); }, msg);
+}
+
+std::pair<Model, Cmd> Model::on(const termui::KeyMsg& key) const {
+  if (key.type == termui::KeyType::CtrlC) return quit();
+  return screen == Screen::Results ? onResults(results.Update(key)) : onForm(form.Update(key));
+}
+
+std::pair<Model, Cmd> Model::on(const termui::WindowSizeMsg& size) const {
+  Model m = *this;
+  m.form.resize(size.width);
+  m.results.resize(size.width, size.height);
+  return {std::move(m), {}};
+}
+
+std::pair<Model, Cmd> Model::on(const termui::BlinkMsg& blink) const { return onForm(form.Update(blink)); }
+
+std::pair<Model, Cmd> Model::on(const termui::SpinnerTickMsg& tick) const { return onResults(results.Update(tick)); }
+
+std::pair<Model, Cmd> Model::on(const ResultsMsg& batch) const {
+  return taken(*this, batch, [&batch](Results& r) { r.append(batch.results, batch.done); });
+}
+
+std::pair<Model, Cmd> Model::on(const AppsMsg& found) const {
+  return taken(*this, found, [&found](Results& r) { r.showApps(found.list, found.err); });
+}
+
+std::pair<Model, Cmd> Model::on(const DetailsMsg& details) const {
+  return taken(*this, details,
+               [&details](Results& r) { r.showDetails(details.path, details.info, details.mod, details.err); });
+}
+
+std::pair<Model, Cmd> Model::on(const ActedMsg& acted) const {
+  // Rows of an abandoned search are no longer on the screen.
+  if (acted.gen != session.gen) return {*this, {}};
+  Model m = *this;
+  m.results.showStatus(acted.status, acted.failed);
+  return {std::move(m), {}};
+}
+
+std::pair<Model, Cmd> Model::on(const ChosenMsg& chosen) const {
+  if (!chosen.err.empty()) {
     Model m = *this;
-    m.session = std::move(s.session);
-    if (batch) m.results.append(batch->results, batch->done);
-    else if (found) m.results.showApps(found->list, found->err);
-    else m.results.showDetails(details->path, details->info, details->mod, details->err);
-    return {std::move(m), std::move(s.cmd)};
-  }
-  if (const auto* c = std::any_cast<ChosenMsg>(&msg)) {
-    if (!c->err.empty()) {
-      Model m = *this;
-      m.results.showStatus("No se pudo guardar la carpeta elegida: " + c->err.message(), true);
-      return {std::move(m), {}};
-    }
-    auto [m, cmd] = quit();
-    m.chosen = c->path;
-    return {std::move(m), std::move(cmd)};
-  }
-  if (const auto* a = std::any_cast<ActedMsg>(&msg)) {
-    // Rows of an abandoned search are no longer on the screen.
-    if (a->gen != session.gen) return {*this, {}};
-    Model m = *this;
-    m.results.showStatus(a->status, a->failed);
+    m.results.showStatus("No se pudo guardar la carpeta elegida: " + chosen.err.message(), true);
     return {std::move(m), {}};
   }
-  if (const auto* w = std::any_cast<termui::WindowSizeMsg>(&msg)) {
-    Model m = *this;
-    m.form.resize(w->width);
-    m.results.resize(w->width, w->height);
-    return {std::move(m), {}};
-  }
-  if (std::any_cast<termui::SpinnerTickMsg>(&msg)) return onResults(results.Update(msg));
-  return onForm(form.Update(msg));
+  // Written: the shell changes into it once the program has ended.
+  return quit();
 }
 
 termui::View Model::View() const {
   termui::View v;
-  v.text = screen == ScreenResults ? results.View() : form.View();
+  v.text = screen == Screen::Results ? results.View() : form.View();
   v.title = "quelvo";
   v.altScreen = true;
   return v;
@@ -127,10 +143,10 @@ std::pair<Model, Cmd> Model::onForm(FormStep step) const {
   switch (step.intent) {
     case FormStep::Intent::None: break;
     // Leaving from the form cancels nothing here: Run does, once the loop has ended.
-    case FormStep::Intent::Quit: return {std::move(m), termui::Batch({std::move(step.cmd), termui::Quit()})};
+    case FormStep::Intent::Quit: return {std::move(m), termui::Batch<Msg>({std::move(step.cmd), termui::Quit()})};
     case FormStep::Intent::Search: {
       auto [next, cmd] = m.start(step.search);
-      return {std::move(next), termui::Batch({std::move(step.cmd), std::move(cmd)})};
+      return {std::move(next), termui::Batch<Msg>({std::move(step.cmd), std::move(cmd)})};
     }
   }
   return {std::move(m), std::move(step.cmd)};
@@ -141,8 +157,8 @@ std::pair<Model, Cmd> Model::start(const Search& s) const {
   Cmd first = m.session.start(s, m.acts.findApps);
   auto [r, tick] = m.results.begin(s.query, s.scope.Root, s.scope.Hidden, m.session.stats());
   m.results = std::move(r);
-  m.screen = ScreenResults;
-  return {std::move(m), termui::Batch({std::move(first), std::move(tick)})};
+  m.screen = Screen::Results;
+  return {std::move(m), termui::Batch<Msg>({std::move(first), std::move(tick)})};
 }
 
 std::pair<Model, Cmd> Model::quit() const {
@@ -166,8 +182,8 @@ std::pair<Model, Cmd> Model::onResults(ResultsStep step) const {
       // The abandoned walk's late batches carry the old generation and are
       // dropped; a size computation under way still reports.
       m.session.abandon();
-      m.screen = ScreenForm;
-      auto [f, blink] = m.form.setFocus(FieldTerm);
+      m.screen = Screen::Form;
+      auto [f, blink] = m.form.setFocus(Field::Term);
       m.form = std::move(f);
       return {std::move(m), std::move(blink)};
     }
@@ -187,7 +203,7 @@ std::pair<Model, Cmd> Model::onResults(ResultsStep step) const {
     case Act::Choose: {
       // Applications are never recorded among the recent folders.
       const bool app = i.app.has_value();
-      if (!m.results.cdFile.empty()) return {std::move(m), keepChoice(acts, i.path, app)};
+      if (acts.writeCdFile) return {std::move(m), keepChoice(acts, i.path, app)};
       // Without a change-directory file, choosing opens the folder, then
       // records it.
       auto openThenRemember = [open = opener(acts, i.app), remember = app ? std::function<void(const std::string&)>()
@@ -206,7 +222,7 @@ Ending Run(const std::string& version, const StartOptions& opts) {
   const auto recent = config::LoadRecent(opts.Prefs.RecentLimit());
   auto locations = defaultLocations(opts.Prefs.Locations, recent);
   Actions acts = actionsFor(opts.Prefs);
-  if (opts.WriteCdFile) acts.writeChoice = opts.WriteCdFile;
+  acts.writeCdFile = opts.WriteCdFile;
   Model m = newModel(version, std::move(locations), std::move(acts));
   m.results.editorName = platform::EditorName(opts.Prefs.Editor);
   std::shared_ptr<base::Reaper> reaper = m.session.reaper;
@@ -219,7 +235,7 @@ Ending Run(const std::string& version, const StartOptions& opts) {
 }
 
 Ending::Ending(termui::RunResult<Model> run, std::shared_ptr<base::Reaper> reaper)
-    : chosen(run.model.chosen), err(run.err), run_(std::move(run)), reaper_(std::move(reaper)) {}
+    : err(run.err), run_(std::move(run)), reaper_(std::move(reaper)) {}
 
 bool Ending::Settle(std::chrono::milliseconds budget) {
   const auto deadline = std::chrono::steady_clock::now() + budget;
@@ -228,7 +244,7 @@ bool Ending::Settle(std::chrono::milliseconds budget) {
   const auto left =
       std::max(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()),
                std::chrono::milliseconds(0));
-  const bool walks = !reaper_ || reaper_->Finish(left);
+  const bool walks = !reaper_ || reaper_->finish(left);
   return commands && walks;
 }
 

@@ -20,10 +20,12 @@
 #include "base/error.h"
 #include "base/reaper.h"
 #include "config/config.h"
+#include "termui/run.h"
 #include "termui/termui.h"
 #include "tui/actions.h"
 #include "tui/form.h"
 #include "tui/locations.h"
+#include "tui/messages.h"
 #include "tui/results.h"
 #include "tui/session.h"
 
@@ -33,41 +35,28 @@ namespace tui {
 struct StartOptions {
   SearchRequest Search;  // the form's fields at start; searched at once when it asks for something
   config::Config Prefs;
-  // The change-directory file: with it, choosing a folder writes it there
-  // through WriteCdFile (the command line's atomic writer) and ends the
-  // program; without a writer, choosing fails with a status message.
-  std::string CdFile;
+  // Writes the chosen folder to the change-directory file: with it, choosing
+  // a folder writes it there and ends the program; none when there is no
+  // file, and choosing opens the folder.
   std::function<base::Error(const std::string& path)> WriteCdFile;
 };
 
 class Ending;
 
 // Runs the interactive program until the user quits. Returns once the
-// terminal is restored, the chosen folder written (with a CdFile) and the
-// running walk cancelled; what still runs is the Ending's to settle.
+// terminal is restored, the chosen folder written (when the user chose one
+// with a change-directory file) and the running walk cancelled; what still
+// runs is the Ending's to settle.
 Ending Run(const std::string& version, const StartOptions& opts);
 
-enum Screen : std::intptr_t { ScreenForm = 0, ScreenResults };
-
-// The answer of choosing a folder with a change-directory file: written (and
-// remembered), or why not.
-struct ChosenMsg {
-  std::string path;
-  base::Error err;
-};
-
-// The answer of an action on a row: the status line that tells its outcome.
-struct ActedMsg {
-  std::int64_t gen = 0;  // of the search whose row it was
-  std::string status;
-  bool failed = false;
-};
+enum class Screen : std::intptr_t { Form = 0, Results };
 
 struct Model {
-  Screen screen = ScreenForm;
+  using Msg = tui::Msg;
+
+  Screen screen = Screen::Form;
   Actions acts;
-  Cmd initCmd;         // a search started at start-up
-  std::string chosen;  // the folder written to the change-directory file, once the program ends
+  Cmd initCmd;  // a search started at start-up
 
   Form form;
   Results results;
@@ -75,7 +64,7 @@ struct Model {
 
   // ---- The framework's interface.
   Cmd Init() const;
-  std::pair<Model, Cmd> Update(const termui::Msg& msg) const;
+  std::pair<Model, Cmd> Update(const Msg& msg) const;
   termui::View View() const;
 
   // The start options applied: the form preset, and the search started when
@@ -83,6 +72,17 @@ struct Model {
   Model apply(const StartOptions& opts) const;
 
  private:
+  // One per message: Update visits them by type.
+  std::pair<Model, Cmd> on(const termui::KeyMsg& key) const;
+  std::pair<Model, Cmd> on(const termui::WindowSizeMsg& size) const;
+  std::pair<Model, Cmd> on(const termui::BlinkMsg& blink) const;
+  std::pair<Model, Cmd> on(const termui::SpinnerTickMsg& tick) const;
+  std::pair<Model, Cmd> on(const ResultsMsg& batch) const;
+  std::pair<Model, Cmd> on(const AppsMsg& found) const;
+  std::pair<Model, Cmd> on(const DetailsMsg& details) const;
+  std::pair<Model, Cmd> on(const ActedMsg& acted) const;
+  std::pair<Model, Cmd> on(const ChosenMsg& chosen) const;
+
   std::pair<Model, Cmd> onForm(FormStep step) const;
   std::pair<Model, Cmd> onResults(ResultsStep step) const;
   std::pair<Model, Cmd> start(const Search& s) const;
@@ -97,15 +97,15 @@ Cmd act(std::function<base::Error(const std::string&)> op, std::string path, std
         std::string errPrefix, std::int64_t gen);
 
 // The command that records `path` among the recent folders (unless `app`)
-// and writes it to the change-directory file; it answers with a ChosenMsg.
+// and writes it to the change-directory file with acts.writeCdFile, which
+// must be set; it answers with a ChosenMsg.
 Cmd keepChoice(Actions acts, std::string path, bool app);
 
 // What the interactive program leaves behind once its loop has ended and the
 // terminal is restored.
 class Ending {
  public:
-  std::string chosen;  // the folder written to the change-directory file; empty when none
-  base::Error err;     // the framework's error
+  base::Error err;  // the framework's error
 
   Ending(termui::RunResult<Model> run, std::shared_ptr<base::Reaper> reaper);
   Ending(Ending&&) = default;

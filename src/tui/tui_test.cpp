@@ -24,14 +24,12 @@ TEST(Apply, PresetsTheFormWithoutSearching) {
   o.Search.Scope.Root = "/home/ana/Docs//";  // the listed location with trailing separators
   o.Search.Scope.Hidden = true;
   o.Search.Scope.Exclude = {"node_modules"};
-  o.CdFile = "/tmp/cd";
   Model m = newModel("1.4.0", places(), {}).apply(o);
   EXPECT_EQ(m.form.locations.size(), 2u);
   EXPECT_EQ(m.form.locIndex, 1);
   EXPECT_TRUE(m.form.hidden);
   EXPECT_EQ(m.form.exclude, std::vector<std::string>{"node_modules"});
-  EXPECT_EQ(m.results.cdFile, "/tmp/cd");
-  EXPECT_EQ(m.screen, ScreenForm);
+  EXPECT_EQ(m.screen, Screen::Form);
   EXPECT_FALSE(m.initCmd);
   EXPECT_EQ(m.session.gen, 0);
 
@@ -49,7 +47,7 @@ TEST(Apply, PresetsTheFormWithoutSearching) {
   o.Search.Scope.Root = "/srv/datos";
   m = newModel("1.4.0", places(), {}).apply(o);
   ASSERT_EQ(m.form.locations.size(), 3u);
-  EXPECT_EQ(m.form.locations[0].Label, "Carpeta elegida");
+  EXPECT_EQ(m.form.locations[0].Name, "Carpeta elegida");
   EXPECT_EQ(m.form.locations[0].Path, "/srv/datos");
   EXPECT_EQ(m.form.locIndex, 0);
 }
@@ -83,7 +81,7 @@ TEST(Apply, ATermOrAKindStartsTheSearchAtOnce) {
   Model m = newModel("1.4.0", places(), {}).apply(o);
   EXPECT_EQ(m.form.input.Value(), "tesis");
   EXPECT_EQ(m.form.input.Cursor(), 5);
-  EXPECT_EQ(m.screen, ScreenResults);
+  EXPECT_EQ(m.screen, Screen::Results);
   EXPECT_TRUE(m.results.searching);
   ASSERT_TRUE(m.initCmd);
   Model done = settle(m, m.initCmd);
@@ -96,7 +94,7 @@ TEST(Apply, ATermOrAKindStartsTheSearchAtOnce) {
   p.Search.Scope.Root = dir.path();
   m = newModel("1.4.0", places(), {}).apply(p);
   EXPECT_EQ(m.form.kind(), query::KindProjects);
-  EXPECT_EQ(m.screen, ScreenResults);
+  EXPECT_EQ(m.screen, Screen::Results);
   EXPECT_EQ(settle(m, m.initCmd).results.rows.size(), 0u);
 }
 
@@ -110,11 +108,11 @@ TEST(Update, AnswersOfAnOlderGenerationAreDropped) {
 
   // Back to the form: the walk is cancelled and the generation moves on.
   auto [back, backCmd] = first.Update(key("left"));
-  EXPECT_EQ(back.screen, ScreenForm);
+  EXPECT_EQ(back.screen, Screen::Form);
   EXPECT_EQ(back.session.gen, 2);
   EXPECT_FALSE(back.session.walk);
   EXPECT_FALSE(back.results.searching);
-  EXPECT_EQ(back.form.focus, FieldTerm);
+  EXPECT_EQ(back.form.focus, Field::Term);
   EXPECT_TRUE(back.form.input.Focused());
 
   // A new search; the old wait's answers (results and its final one) change nothing.
@@ -153,13 +151,13 @@ TEST(Update, BatchesAppendAndTheLastEndsTheSearch) {
 }
 
 TEST(Update, CtrlCStopsTheWalkAndQuitsOnEitherScreen) {
-  for (tui::Screen s : {ScreenForm, ScreenResults}) {
+  for (tui::Screen s : {Screen::Form, Screen::Results}) {
     Model m = newModel("", places(), {});
     m.screen = s;
     auto walk = testing::watchedWalk();
     m.session.walk = walk;
     auto details = std::make_shared<base::CancelSource>();
-    m.session.details = details;
+    m.session.detailsSource = details;
     auto [next, cmd] = m.Update(key("ctrl+c"));
     EXPECT_TRUE(quits(cmd));
     EXPECT_TRUE(walk->source.cancelled());
@@ -170,7 +168,7 @@ TEST(Update, CtrlCStopsTheWalkAndQuitsOnEitherScreen) {
 
 TEST(Update, ResultsScreenKeys) {
   Model m = newModel("", places(), {});
-  m.screen = ScreenResults;
+  m.screen = Screen::Results;
   m.results.height = 10;  // three rows shown
   for (int i = 0; i < 6; ++i) m.results.rows.push_back({"/r" + std::to_string(i), ""});
 
@@ -231,10 +229,10 @@ TEST(Update, WindowSizeAndTicks) {
 TEST(Update, InitBlinksAndRunsTheStartUpSearch) {
   Model m = newModel("", places(), {});
   EXPECT_EQ(run(m.Init()).size(), 1u);
-  m.initCmd = Cmd([] { return termui::Msg(ResultsMsg{7, {}, true}); });
+  m.initCmd = Cmd([] { return ResultsMsg{7, {}, true}; });
   auto msgs = run(m.Init());
   ASSERT_EQ(msgs.size(), 2u);
-  EXPECT_TRUE(std::any_cast<ResultsMsg>(&msgs[0]) || std::any_cast<ResultsMsg>(&msgs[1]));
+  EXPECT_TRUE(std::holds_alternative<ResultsMsg>(msgs[0]) || std::holds_alternative<ResultsMsg>(msgs[1]));
 }
 
 // The root's routing: every intent of the results screen becomes the right
@@ -257,14 +255,18 @@ TEST(Routing, IntentsBecomeActionsInCommands) {
     return base::Error();
   };
   acts.remember = [log](const std::string& p) { log->push_back("remember " + p); };
-  acts.writeChoice = [log](const std::string& p) {
-    log->push_back("write " + p);
-    return base::Error();
-  };
   acts.findApps = [log](const apps::NameFilter&) -> base::Result<std::vector<apps::App>> {
     log->push_back("findApps");
     return std::vector<apps::App>{};
   };
+  // With a writer of the change-directory file, Enter enters the folder.
+  Actions withCdFile = acts;
+  withCdFile.writeCdFile = [log](const std::string& p) {
+    log->push_back("write " + p);
+    return base::Error();
+  };
+  EXPECT_FALSE(newModel("", places(), acts).results.entersFolder);
+  EXPECT_TRUE(newModel("", places(), withCdFile).results.entersFolder);
 
   struct Case {
     const char* key;
@@ -280,10 +282,9 @@ TEST(Routing, IntentsBecomeActionsInCommands) {
       {"enter", true, {"remember /datos/b", "write /datos/b"}},
   };
   for (const Case& c : cases) {
-    Model m = newModel("", places(), acts);
-    m.screen = ScreenResults;
+    Model m = newModel("", places(), c.cdFile ? withCdFile : acts);
+    m.screen = Screen::Results;
     m.results.rows = {{"/datos/a", ""}, {"/datos/b", ""}};
-    if (c.cdFile) m.results.cdFile = "/tmp/cd";
     m = press(m, {"down"});
     log->clear();
     auto [next, cmd] = m.Update(key(c.key));
@@ -295,7 +296,7 @@ TEST(Routing, IntentsBecomeActionsInCommands) {
 
   // An application row: opening shows its executable; choosing records nothing.
   Model m = newModel("", places(), acts);
-  m.screen = ScreenResults;
+  m.screen = Screen::Results;
   m.results.showApps({{"Ed", "/opt/ed", "/opt/ed/ed", "", ""}}, {});
   for (const char* k : {"e", "enter"}) {
     log->clear();
@@ -321,7 +322,7 @@ TEST(Session, TakesOnlyTheAnswersOfItsWork) {
   s.detailsGen = 2;
   s.pending = std::make_shared<search::ResultQueue>(4);
   struct Case {
-    termui::Msg msg;
+    std::variant<ResultsMsg, AppsMsg, DetailsMsg> msg;
     bool current;
     bool follows;  // waits for the next batch
   };
@@ -333,10 +334,9 @@ TEST(Session, TakesOnlyTheAnswersOfItsWork) {
       {AppsMsg{4, {}, {}}, false, false},
       {DetailsMsg{2, "/a", {}, {}, {}}, true, false},
       {DetailsMsg{1, "/a", {}, {}, {}}, false, false},
-      {termui::WindowSizeMsg{}, false, false},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
-    SessionStep step = s.Update(cases[i].msg);
+    SessionStep step = std::visit([&s](const auto& m) { return s.Update(m); }, cases[i].msg);
     EXPECT_EQ(step.current, cases[i].current) << i;
     EXPECT_EQ(static_cast<bool>(step.cmd), cases[i].follows) << i;
   }
@@ -356,11 +356,11 @@ TEST(Session, AbandoningOrLeavingCancelsWithoutWaiting) {
   // A details request cancels the one before it; leaving cancels the last.
   s.walk = testing::watchedWalk();
   (void)s.measure("/uno");
-  auto first = s.details;
+  auto first = s.detailsSource;
   (void)s.measure("/dos");
   EXPECT_TRUE(first->cancelled());
   EXPECT_EQ(s.detailsGen, 2);
-  auto second = s.details;
+  auto second = s.detailsSource;
   auto running = s.walk;
   s.stop();
   EXPECT_TRUE(second->cancelled());

@@ -175,7 +175,7 @@ TEST(ResultsLayout, TitleStatusAndHelp) {
   m.statusErr = true;
   EXPECT_EQ(lines(m.View())[21], " " + styles().errorStyle.Render(m.status));
 
-  m.cdFile = "/tmp/cd";
+  m.entersFolder = true;
   auto got = lines(StripStyles(m.View()));
   ASSERT_EQ(got.size(), 24u);
   EXPECT_EQ(got[22], " ↑↓ moverse   Enter entrar en la carpeta   ← nueva búsqueda   Esc salir");
@@ -187,7 +187,7 @@ TEST(ResultsLayout, TitleStatusAndHelp) {
 
   // The editor goes by its name; on Windows that is always VS Code.
   m.editorName = platform::EditorName("/usr/bin/gedit");
-  m.cdFile.clear();
+  m.entersFolder = false;
   got = lines(StripStyles(m.View()));
 #ifdef _WIN32
   EXPECT_EQ(got[23], " c copiar ruta   v VS Code   t terminal   d tamaño y fecha");

@@ -109,7 +109,7 @@ TEST(ViewForm, ValueColumnFollowsTheWidestValue) {
   EXPECT_EQ(got[4], "   Tipo         Carpetas                 cualquier carpeta cuyo nombre coincida");
 }
 
-// The labels this system gives its own locations leave the selector rows
+// The names this system gives its own locations leave the selector rows
 // whole on an 80-column window: the value column they set still leaves room
 // for the hints.
 TEST(ViewForm, TheSystemsLocationsFitEightyColumns) {
@@ -123,7 +123,7 @@ TEST(ViewForm, TheSystemsLocationsFitEightyColumns) {
   std::vector<Location> list;
   for (const std::vector<Location>* part : {&offered.user, &offered.system}) {
     for (const Location& l : *part) {
-      if (!l.Label.empty()) list.push_back(l);
+      if (!l.Name.empty()) list.push_back(l);
     }
   }
   list.push_back({"Carpeta actual", "/x"});
@@ -179,7 +179,7 @@ TEST(ViewForm, NamesCannotDriveTheTerminal) {
   EXPECT_EQ(StripStyles(text).find('\x1b'), std::string::npos);
   EXPECT_EQ(text.find('\x07'), std::string::npos);
 
-  m.screen = ScreenResults;
+  m.screen = Screen::Results;
   m.results.rows = {{"/tmp/\x1b[31mrojo", ""}};
   EXPECT_EQ(StripStyles(m.View().text).find('\x1b'), std::string::npos);
 }

@@ -39,6 +39,7 @@ class Pane:
 
     def __init__(self, width=80, height=24, shell="bash --norc --noprofile"):
         Pane.count += 1
+        self.width = width
         self.server = "qlvtermui%d-%d" % (os.getpid(), Pane.count)
         self.dir = tempfile.mkdtemp(prefix="qlv-termui-")
         env = dict(os.environ, PS1="$ ", LC_ALL="C.UTF-8", TERM="xterm-256color")
@@ -120,8 +121,16 @@ class DemoTest(unittest.TestCase):
             self.addCleanup(self.end_leftover, pid)
         # The terminal's settings before and after, for comparison; the exit
         # line comes last, so the settings after are written once it shows.
-        p.type("stty -g > before; %s --pid-file %s %s; code=$?; stty -g > after; echo EXIT=$code"
-               % (command(), shlex.quote(pid), " ".join(args)))
+        line = ("stty -g > before; %s --pid-file %s %s; code=$?; stty -g > after; echo EXIT=$code"
+                % (command(), shlex.quote(pid), " ".join(args)))
+        # A command line that ends right at the margin stays joined to the row
+        # below it when a resize makes tmux reflow the screen, and what the
+        # program writes at its end lands on the command's last row: keep the
+        # line off the margin, whatever the length of the paths in it.
+        prompt = p.wait(re.compile(r"[$#]$"))
+        if (len(prompt) + 1 + len(line)) % p.width == 0:
+            line += " "
+        p.type(line)
         p.keys("Enter")
         p.wait(re.compile(r"demo de termui"))
         return pid

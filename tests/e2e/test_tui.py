@@ -266,12 +266,28 @@ class TuiTest(unittest.TestCase):
 
     def test_invalid_start_up_values_draw_nothing(self):
         p = self.pane
-        p.run("%s -m anteayer 2> %s; echo CODE=$?" % (COMMAND, shell_quote(os.path.join(self.root, "e.txt"))))
-        self.assertEqual(p.code("CODE", START), "2")
-        with open(os.path.join(self.root, "e.txt"), encoding="utf-8") as f:
-            text = f.read().replace("\r\n", "\n")
-        self.assertTrue(text.startswith("error: periodo no válido"), text)
-        self.assertTrue(text.endswith(HINT + "\n"), text)
+        cd = os.path.join(self.root, "cd.txt")
+        missing = native(os.path.join(self.root, "no-existe"))
+        cases = [
+            (["-m", "anteayer"], "error: periodo no válido"),
+            # A change-directory file takes the full-screen road whatever the
+            # query's error; a bad period or root still stops it first, the
+            # root before the period, and also when the term is no good.
+            (["--cd-file", native(cd), "-m", "anteayer"], "error: periodo no válido"),
+            (["--cd-file", native(cd), "[abc", "-m", "anteayer"], "error: periodo no válido"),
+            (["--cd-file", native(cd), "-p", missing, "-m", "anteayer"], "error: la ruta no existe: "),
+        ]
+        for i, (args, error) in enumerate(cases):
+            with self.subTest(args=args):
+                e = os.path.join(self.root, "e%d.txt" % i)
+                p.run("%s %s 2> %s; echo CODE%d=$?" % (COMMAND, " ".join(shell_quote(a) for a in args),
+                                                       shell_quote(e), i))
+                self.assertEqual(p.code("CODE%d" % i, START), "2")
+                with open(e, encoding="utf-8") as f:
+                    text = f.read().replace("\r\n", "\n")
+                self.assertTrue(text.startswith(error), text)
+                self.assertTrue(text.endswith(HINT + "\n"), text)
+                self.assertFalse(os.path.exists(cd))
 
 
 if __name__ == "__main__":
