@@ -173,7 +173,7 @@ int dispatch(const std::vector<std::string>& args, platform::Stream& out, platfo
   auto q = query::New(opt.term, opt.kind(), opt.modified, base::Now());
   if (!opt.cdFile.empty()) return runInteractive(out, err, version, opt, q);
   if (!q) {
-    if (is(q.error(), query::ErrNothingToSearch)) {
+    if (Is(q.error(), query::ErrNothingToSearch)) {
       if (platform::isInteractive(out)) return runInteractive(out, err, version, opt, q);
       printUsage(err);
       return ExitCode::Failure;

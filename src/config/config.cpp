@@ -938,7 +938,7 @@ base::Result<bool> Create(const std::string& path) {
     return false;
   }
   const base::Error e = platform::WriteFileAtomic(path, kTemplate, 0644, platform::IfExists::Keep);
-  if (is(e, platform::ErrExists)) return false;
+  if (Is(e, platform::ErrExists)) return false;
   // The caller names the file already: only the system's reason.
   if (!e.empty()) return base::Fail(e.cause().empty() ? e : e.cause());
   return true;

@@ -17,14 +17,14 @@ TEST(Query, NewChecksInOrder) {
   const base::Time now = base::Now();
   auto nothing = New("", KindFolders, "", now);
   ASSERT_FALSE(nothing.has_value());
-  EXPECT_TRUE(is(nothing.error(), ErrNothingToSearch));
+  EXPECT_TRUE(Is(nothing.error(), ErrNothingToSearch));
   EXPECT_EQ(nothing.error().message(), "no hay nada que buscar");
 
   // Apps by date is refused before the term is looked at.
   for (const char* term : {"", "chrome", "tesis["}) {
     auto apps = New(term, KindApps, "hoy", now);
     ASSERT_FALSE(apps.has_value()) << term;
-    EXPECT_TRUE(is(apps.error(), ErrAppsByDate)) << term;
+    EXPECT_TRUE(Is(apps.error(), ErrAppsByDate)) << term;
     EXPECT_EQ(apps.error().message(), "las apps no se pueden filtrar por fecha de modificación");
   }
 
@@ -35,11 +35,11 @@ TEST(Query, NewChecksInOrder) {
   // The term is compiled before the period is parsed.
   auto pattern = New("tesis[", KindFolders, "pasado", now);
   ASSERT_FALSE(pattern.has_value());
-  EXPECT_TRUE(is(pattern.error(), search::ErrBadPattern));
+  EXPECT_TRUE(Is(pattern.error(), search::ErrBadPattern));
 
   auto when = New("tesis", KindFolders, "pasado", now);
   ASSERT_FALSE(when.has_value());
-  EXPECT_TRUE(is(when.error(), period::ErrInvalidPeriod));
+  EXPECT_TRUE(Is(when.error(), period::ErrInvalidPeriod));
   EXPECT_EQ(when.error().message().rfind("periodo no válido \"pasado\": usa hoy", 0), 0u);
 }
 

@@ -117,11 +117,11 @@ FormStep Form::submit() const {
   if (!q) {
     Form f = *this;
     Field to = Field::Term;
-    if (is(q.error(), query::ErrNothingToSearch)) {
+    if (Is(q.error(), query::ErrNothingToSearch)) {
       f.formErr = "Escribe el nombre (o parte del nombre) de la carpeta que buscas, o elige Proyectos o una fecha.";
     } else {
       f.formErr = q.error().message();
-      if (is(q.error(), period::ErrInvalidPeriod)) to = Field::Date;
+      if (Is(q.error(), period::ErrInvalidPeriod)) to = Field::Date;
     }
     auto [next, cmd] = f.setFocus(to);
     return {std::move(next), std::move(cmd)};
