@@ -150,7 +150,7 @@ namespace {
 // gives one.
 int dispatch(const std::vector<std::string>& args, platform::Stream& out, platform::Stream& err,
              const std::string& version, const Operations& ops) {
-  if (args.empty() && !platform::isInteractive(out)) {
+  if (args.empty() && !platform::IsInteractive(out)) {
     printUsage(out);
     return ExitCode::Success;
   }
@@ -174,7 +174,7 @@ int dispatch(const std::vector<std::string>& args, platform::Stream& out, platfo
   if (!opt.cdFile.empty()) return runInteractive(out, err, version, opt, q);
   if (!q) {
     if (Is(q.error(), query::ErrNothingToSearch)) {
-      if (platform::isInteractive(out)) return runInteractive(out, err, version, opt, q);
+      if (platform::IsInteractive(out)) return runInteractive(out, err, version, opt, q);
       printUsage(err);
       return ExitCode::Failure;
     }
@@ -226,7 +226,7 @@ ExitCode runConfig(platform::Stream& out, platform::Stream& err, const Operation
   }
   writeLine(out, *created ? "Configuración creada con la plantilla: " : "Configuración: ", *path);
   // A script gets the path and no window.
-  if (!platform::isInteractive(out)) return ExitCode::Success;
+  if (!platform::IsInteractive(out)) return ExitCode::Success;
 
   // A broken file still opens: the user is about to fix it.
   const ::config::Config prefs = ops.loadPrefs().value_or(::config::Config{});

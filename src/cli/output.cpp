@@ -104,7 +104,7 @@ std::unique_ptr<Printer> newPrinter(platform::Stream& s, bool json) {
     if (reuse) return std::make_unique<JsonPrinter>(*b);
     return std::make_unique<JsonPrinter>(std::make_unique<BufferedStream>(s, kOutputBufferBytes));
   }
-  const bool color = platform::supportsColor(s);
+  const bool color = platform::SupportsColor(s);
   if (reuse) return std::make_unique<TextPrinter>(*b, color);
   return std::make_unique<TextPrinter>(std::make_unique<BufferedStream>(s, kOutputBufferBytes), color);
 }
