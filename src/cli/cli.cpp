@@ -25,9 +25,9 @@
 namespace cli {
 
 query::Kind Options::kind() const {
-  if (apps) return query::KindApps;
-  if (projects) return query::KindProjects;
-  return query::KindFolders;
+  if (apps) return query::Kind::Apps;
+  if (projects) return query::Kind::Projects;
+  return query::Kind::Folders;
 }
 
 Operations SystemOperations() {
@@ -181,7 +181,7 @@ int dispatch(const std::vector<std::string>& args, platform::Stream& out, platfo
     return usageError(err, q.error());
   }
 
-  if (q->kind == query::KindApps) return runApps(out, err, opt, *q, ops);
+  if (q->Kind == query::Kind::Apps) return runApps(out, err, opt, *q, ops);
 
   auto root = pathutil::Resolve(opt.root);
   if (!root) return usageError(err, root.error());
