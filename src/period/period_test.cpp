@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "period/period_internal.h"
 #include "period/zones_test.h"
 
 namespace period {
