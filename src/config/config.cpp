@@ -26,6 +26,7 @@
 #include "base/quote.h"
 #include "base/text.h"
 #include "base/utf8.h"
+#include "config/config_internal.h"
 #include "config/system.h"
 #include "platform/env.h"
 #include "platform/files.h"
@@ -866,7 +867,7 @@ base::Result<std::string> configDir() {
   return base::Fail("%APPDATA% no está definida");
 #else
   // XDG says a relative XDG_CONFIG_HOME is to be ignored.
-  if (auto xdg = platform::GetEnv("XDG_CONFIG_HOME"); xdg && !xdg->empty() && (*xdg)[0] == '/') return *xdg;
+  if (auto xdg = platform::GetEnv("XDG_CONFIG_HOME"); xdg && base::path::IsAbsolute(*xdg)) return *xdg;
   if (auto home = platform::GetEnv("HOME"); home && !home->empty()) return base::path::Join(*home, ".config");
   return base::Fail("ni XDG_CONFIG_HOME ni HOME están definidas");
 #endif
