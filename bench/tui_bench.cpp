@@ -35,7 +35,7 @@ struct Figures {
 Figures measure(int rows) {
   tui::Model m = tui::newModel("bench", {{"Raíz", "/srv"}}, {});
   m = m.Update(termui::WindowSizeMsg{120, 40}).first;
-  m.results.query = *query::New("informe", query::KindFolders, "", base::Now());
+  m.results.query = *query::New("informe", query::Kind::Folders, "", base::Now());
   m.results.root = "/srv";
   m.screen = tui::Screen::Results;
   m.results.searching = true;

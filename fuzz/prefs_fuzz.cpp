@@ -9,6 +9,7 @@
 
 #include "base/utf8.h"
 #include "config/config.h"
+#include "config/config_internal.h"
 
 namespace {
 

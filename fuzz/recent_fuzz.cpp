@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/utf8.h"
-#include "config/recent.h"
+#include "config/config_internal.h"
 
 namespace {
 

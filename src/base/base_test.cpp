@@ -22,11 +22,11 @@ TEST(Error, IsFollowsTheCauseChainByIdentity) {
   static const Error kSentinel("periodo no válido");
   const Error wrapped = Error::Wrap("periodo no válido \"x\": usa hoy", kSentinel);
   const Error twice = Error::Wrap("outer: " + wrapped.message(), wrapped);
-  EXPECT_TRUE(is(kSentinel, kSentinel));
-  EXPECT_TRUE(is(wrapped, kSentinel));
-  EXPECT_TRUE(is(twice, kSentinel));
-  EXPECT_FALSE(is(Error("periodo no válido"), kSentinel));  // same text, other value
-  EXPECT_FALSE(is(Error(), kSentinel));
+  EXPECT_TRUE(Is(kSentinel, kSentinel));
+  EXPECT_TRUE(Is(wrapped, kSentinel));
+  EXPECT_TRUE(Is(twice, kSentinel));
+  EXPECT_FALSE(Is(Error("periodo no válido"), kSentinel));  // same text, other value
+  EXPECT_FALSE(Is(Error(), kSentinel));
   EXPECT_EQ(twice.message(), "outer: periodo no válido \"x\": usa hoy");
 }
 

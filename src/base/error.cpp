@@ -21,7 +21,7 @@ Error Error::cause() const {
   return err;
 }
 
-bool is(const Error& err, const Error& target) {
+bool Is(const Error& err, const Error& target) {
   if (!target.node_) return false;
   for (const Error::Node* n = err.node_.get(); n; n = n->cause.get()) {
     if (n == target.node_.get()) return true;

@@ -26,7 +26,7 @@ class Error {
 
   // True when `err` is `target` or wraps it somewhere in its cause chain.
   // Identity, not text: two errors with the same message are different.
-  friend bool is(const Error& err, const Error& target);
+  friend bool Is(const Error& err, const Error& target);
 
   friend bool operator==(const Error& a, const Error& b) { return a.node_ == b.node_; }
 

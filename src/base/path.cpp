@@ -15,8 +15,7 @@ bool isDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 
 // prefix up to and including the separator after its second name.
 std::size_t uncRootLength(std::string_view p) {
   std::size_t i = 2;
-  bool device = p.size() >= 4 && (p[2] == '?' || p[2] == '.') && IsSeparator(p[3]);
-  if (device) {
+  if (IsDevicePath(p)) {
     i = 4;
     if (p.size() >= i + 2 && isDriveLetter(p[i]) && p[i + 1] == ':') {
       return p.size() > i + 2 && IsSeparator(p[i + 2]) ? i + 3 : i + 2;
@@ -65,6 +64,15 @@ char DriveLetter(std::string_view p) noexcept {
 }
 
 bool IsUnc(std::string_view p) noexcept { return p.size() >= 2 && IsSeparator(p[0]) && IsSeparator(p[1]); }
+
+bool IsDevicePath(std::string_view p) noexcept {
+#ifdef _WIN32
+  return p.size() >= 4 && IsUnc(p) && (p[2] == '?' || p[2] == '.') && IsSeparator(p[3]);
+#else
+  (void)p;
+  return false;
+#endif
+}
 
 bool IsAbsolute(std::string_view p) noexcept {
 #ifdef _WIN32

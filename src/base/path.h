@@ -37,6 +37,11 @@ char DriveLetter(std::string_view path) noexcept;
 // "\\.\pipe\x"), on Linux a root whose meaning the system defines.
 bool IsUnc(std::string_view path) noexcept;
 
+// Whether `path` is in a namespace of the system's own, which the system
+// takes literally: "\\?\..." or "\\.\..." (either separator) on Windows;
+// never on Linux.
+bool IsDevicePath(std::string_view path) noexcept;
+
 // Whether `path` names one place whatever the current folder (and, on
 // Windows, the current drive): "/x" on Linux; "C:\x" and IsUnc paths on
 // Windows, while "\x" (the current drive's root) and "C:x" (drive C's current

@@ -102,8 +102,11 @@ TEST(Path, WhatTheTextSaysOfThePlace) {
 #ifdef _WIN32
   EXPECT_TRUE(IsUnc("\\\\?\\C:\\x"));
   EXPECT_TRUE(IsUnc("\\/srv"));
+  for (const char* p : {"\\\\?\\C:\\x", "\\\\.\\pipe\\x", "//?/C:/", "\\\\?\\"}) EXPECT_TRUE(IsDevicePath(p)) << p;
+  for (const char* p : {"\\\\srv\\x", "\\\\?", "\\\\?x", "C:\\?\\x", "\\?\\x"}) EXPECT_FALSE(IsDevicePath(p)) << p;
 #else
   EXPECT_FALSE(IsUnc("\\\\srv"));
+  EXPECT_FALSE(IsDevicePath("//?/x"));
 #endif
 }
 

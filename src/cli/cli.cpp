@@ -25,9 +25,9 @@
 namespace cli {
 
 query::Kind Options::kind() const {
-  if (apps) return query::KindApps;
-  if (projects) return query::KindProjects;
-  return query::KindFolders;
+  if (apps) return query::Kind::Apps;
+  if (projects) return query::Kind::Projects;
+  return query::Kind::Folders;
 }
 
 Operations SystemOperations() {
@@ -150,7 +150,7 @@ namespace {
 // gives one.
 int dispatch(const std::vector<std::string>& args, platform::Stream& out, platform::Stream& err,
              const std::string& version, const Operations& ops) {
-  if (args.empty() && !platform::isInteractive(out)) {
+  if (args.empty() && !platform::IsInteractive(out)) {
     printUsage(out);
     return ExitCode::Success;
   }
@@ -173,15 +173,15 @@ int dispatch(const std::vector<std::string>& args, platform::Stream& out, platfo
   auto q = query::New(opt.term, opt.kind(), opt.modified, base::Now());
   if (!opt.cdFile.empty()) return runInteractive(out, err, version, opt, q);
   if (!q) {
-    if (is(q.error(), query::ErrNothingToSearch)) {
-      if (platform::isInteractive(out)) return runInteractive(out, err, version, opt, q);
+    if (Is(q.error(), query::ErrNothingToSearch)) {
+      if (platform::IsInteractive(out)) return runInteractive(out, err, version, opt, q);
       printUsage(err);
       return ExitCode::Failure;
     }
     return usageError(err, q.error());
   }
 
-  if (q->kind == query::KindApps) return runApps(out, err, opt, *q, ops);
+  if (q->Kind == query::Kind::Apps) return runApps(out, err, opt, *q, ops);
 
   auto root = pathutil::Resolve(opt.root);
   if (!root) return usageError(err, root.error());
@@ -226,7 +226,7 @@ ExitCode runConfig(platform::Stream& out, platform::Stream& err, const Operation
   }
   writeLine(out, *created ? "Configuración creada con la plantilla: " : "Configuración: ", *path);
   // A script gets the path and no window.
-  if (!platform::isInteractive(out)) return ExitCode::Success;
+  if (!platform::IsInteractive(out)) return ExitCode::Success;
 
   // A broken file still opens: the user is about to fix it.
   const ::config::Config prefs = ops.loadPrefs().value_or(::config::Config{});

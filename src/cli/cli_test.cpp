@@ -269,8 +269,8 @@ class CliRun : public ::testing::Test {
   }
 
   int run(std::vector<std::string> args) {
-    out_.clear();
-    err_.clear();
+    out_.Clear();
+    err_.Clear();
     return cli::Run(args, out_, err_, "1.4.0", ops_);
   }
 

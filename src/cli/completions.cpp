@@ -64,7 +64,7 @@ std::string offered(Keep keep) {
 
 std::string periodList(std::string_view sep) {
   std::string out;
-  for (std::string_view p : periodWords) {
+  for (std::string_view p : kPeriodWords) {
     if (!out.empty()) out += sep;
     out += p;
   }
@@ -447,7 +447,7 @@ std::string powershell() {
   s += "    )\n";
   s += "    $periods = @(";
   bool first = true;
-  for (std::string_view p : periodWords) {
+  for (std::string_view p : kPeriodWords) {
     if (!first) s += ", ";
     first = false;
     s += psQuote(p);

@@ -28,7 +28,7 @@ constexpr std::chrono::milliseconds kSettleBudget{250};
 // shows that error) has not looked at the period yet.
 base::Error periodError(const Options& cfg, const base::Result<query::Query>& q) {
   if (q || cfg.modified.empty()) return {};
-  if (is(q.error(), period::ErrInvalidPeriod)) return q.error();
+  if (Is(q.error(), period::ErrInvalidPeriod)) return q.error();
   if (auto r = period::Parse(cfg.modified, base::Now()); !r) return r.error();
   return {};
 }
@@ -50,7 +50,7 @@ base::Result<tui::SearchRequest> startRequest(const Options& cfg, const base::Re
 
 int runInteractive(platform::Stream& out, platform::Stream& err, const std::string& version, const Options& cfg,
                    const base::Result<query::Query>& q) {
-  if (!platform::isInteractive(out)) return usageError(err, base::Error("el modo interactivo requiere una terminal"));
+  if (!platform::IsInteractive(out)) return usageError(err, base::Error("el modo interactivo requiere una terminal"));
 
   auto request = startRequest(cfg, q);
   if (!request) return usageError(err, request.error());

@@ -20,7 +20,7 @@ enum class Arg {
   None,    // a switch (or the help request)
   Term,    // free text: the search term
   Folder,  // a folder path
-  Period,  // one of periodWords, a number of days or a date
+  Period,  // one of kPeriodWords, a number of days or a date
   File,    // a file path
   Names,   // free text: comma-separated folder names
 };
@@ -70,13 +70,13 @@ Parsed parseArgs(const std::vector<std::string>& args);
 base::Error checkApps(const Options& c);
 
 // The named periods that -m offers.
-inline constexpr std::string_view periodWords[] = {"hoy", "ayer", "semana", "mes", "año"};
+inline constexpr std::string_view kPeriodWords[] = {"hoy", "ayer", "semana", "mes", "año"};
 
 // The shells whose completion script completionScript writes; "zsh-compctl"
 // is zsh's for a shell without its completion system (compinit).
-inline constexpr std::string_view completionShells[] = {"bash", "zsh", "zsh-compctl", "fish", "powershell"};
+inline constexpr std::string_view kCompletionShells[] = {"bash", "zsh", "zsh-compctl", "fish", "powershell"};
 
-// The completion script for `shell` (one of completionShells) for the
+// The completion script for `shell` (one of kCompletionShells) for the
 // commands quelvo, qv and qcd; empty for any other name.
 std::string completionScript(std::string_view shell);
 

@@ -99,7 +99,7 @@ TEST(CliParseArgs, OptionsWithOneOrTwoDashesAndValues) {
   EXPECT_TRUE(r.opt.editConf);
   EXPECT_EQ(r.opt.root, "D:\\");
   EXPECT_TRUE(r.opt.rootSet);
-  EXPECT_EQ(r.opt.kind(), query::KindProjects);
+  EXPECT_EQ(r.opt.kind(), query::Kind::Projects);
 
   // A switch takes a truth value only after "=", never the next argument.
   r = parseArgs({"--size=false", "-a=1", "true"});

@@ -104,7 +104,7 @@ std::unique_ptr<Printer> newPrinter(platform::Stream& s, bool json) {
     if (reuse) return std::make_unique<JsonPrinter>(*b);
     return std::make_unique<JsonPrinter>(std::make_unique<BufferedStream>(s, kOutputBufferBytes));
   }
-  const bool color = platform::supportsColor(s);
+  const bool color = platform::SupportsColor(s);
   if (reuse) return std::make_unique<TextPrinter>(*b, color);
   return std::make_unique<TextPrinter>(std::make_unique<BufferedStream>(s, kOutputBufferBytes), color);
 }
@@ -218,7 +218,7 @@ void TextPrinter::summary(const Outcome& o) {
     field("Tamaño", paint(humanize::Bytes(o.totalBytes) + " en total", {Sgr::Bold}) + " (" +
                         humanize::Count(o.totalFiles, "archivo", "archivos") + ")");
   }
-  if (o.query.kind != query::KindApps) {
+  if (o.query.Kind != query::Kind::Apps) {
     std::string value = humanize::Count(o.scanned, "carpeta", "carpetas");
     if (o.denied > 0) value += paint(" (" + humanize::Int(o.denied) + " sin acceso, omitidas)", {Sgr::Dim});
     field("Analizadas", value);

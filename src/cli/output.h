@@ -186,7 +186,7 @@ class JsonPrinter final : public Printer {
 };
 
 // A printer on `s`: JSON lines with `json`, else text, coloured when
-// supportsColor says the stream takes it. A stream that already is a buffer
+// SupportsColor says the stream takes it. A stream that already is a buffer
 // of at least 4096 bytes is written directly, any other is wrapped in one.
 std::unique_ptr<Printer> newPrinter(platform::Stream& s, bool json);
 

@@ -22,7 +22,7 @@ constexpr const char* kDir = "/docs/";
 std::string inDir(std::string_view name) { return kDir + std::string(name); }
 
 query::Query folderQuery(const std::string& term) {
-  auto q = query::New(term, query::KindFolders, "", base::Now());
+  auto q = query::New(term, query::Kind::Folders, "", base::Now());
   EXPECT_TRUE(q.has_value());
   return q.value_or(query::Query{});
 }
@@ -234,7 +234,7 @@ TEST(OutputReport, SummaryLines) {
          "\n" + rule + "Resultados : " + o.query.Found(1) + "\nAnalizadas : 0 carpetas\nTiempo     : 0 ms\n"});
   }
   {
-    auto q = query::New("chrome", query::KindApps, "", base::Now());
+    auto q = query::New("chrome", query::Kind::Apps, "", base::Now());
     ASSERT_TRUE(q.has_value());
     Outcome o;
     o.query = *q;

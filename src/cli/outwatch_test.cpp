@@ -74,7 +74,7 @@ class OutputFailures : public ::testing::Test {
   }
 
   int run(platform::Stream& out, std::vector<std::string> args) {
-    err_.clear();
+    err_.Clear();
     return cli::Run(args, out, err_, "1.4.0", ops_);
   }
 

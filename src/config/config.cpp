@@ -26,6 +26,7 @@
 #include "base/quote.h"
 #include "base/text.h"
 #include "base/utf8.h"
+#include "config/config_internal.h"
 #include "config/system.h"
 #include "platform/env.h"
 #include "platform/files.h"
@@ -866,7 +867,7 @@ base::Result<std::string> configDir() {
   return base::Fail("%APPDATA% no está definida");
 #else
   // XDG says a relative XDG_CONFIG_HOME is to be ignored.
-  if (auto xdg = platform::GetEnv("XDG_CONFIG_HOME"); xdg && !xdg->empty() && (*xdg)[0] == '/') return *xdg;
+  if (auto xdg = platform::GetEnv("XDG_CONFIG_HOME"); xdg && base::path::IsAbsolute(*xdg)) return *xdg;
   if (auto home = platform::GetEnv("HOME"); home && !home->empty()) return base::path::Join(*home, ".config");
   return base::Fail("ni XDG_CONFIG_HOME ni HOME están definidas");
 #endif
@@ -938,7 +939,7 @@ base::Result<bool> Create(const std::string& path) {
     return false;
   }
   const base::Error e = platform::WriteFileAtomic(path, kTemplate, 0644, platform::IfExists::Keep);
-  if (is(e, platform::ErrExists)) return false;
+  if (Is(e, platform::ErrExists)) return false;
   // The caller names the file already: only the system's reason.
   if (!e.empty()) return base::Fail(e.cause().empty() ? e : e.cause());
   return true;

@@ -45,10 +45,6 @@ base::Result<std::string> Path();
 base::Result<Config> Load();
 base::Result<Config> LoadFile(const std::string& path);
 
-// LoadFile's reading of the file's text, which `path` names in messages.
-// Every text gives a Config or a Spanish message with its line and column.
-base::Result<Config> decodeConfig(std::string_view text, const std::string& path);
-
 // Creates the file (and its missing folders) from the template. True when it
 // was created; false with no error when it already exists, which is then left
 // untouched. The file never appears half-written.

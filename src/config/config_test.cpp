@@ -9,6 +9,7 @@
 
 #include "base/thread.h"
 #include "base/utf8.h"
+#include "config/config_internal.h"
 #include "test_util.h"
 
 namespace config {

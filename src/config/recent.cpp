@@ -6,6 +6,7 @@
 #include "base/quote.h"
 #include "base/utf8.h"
 #include "config/config.h"
+#include "config/config_internal.h"
 #include "platform/files.h"
 
 namespace config {

@@ -31,15 +31,4 @@ std::vector<std::string> LoadRecent(std::int64_t limit);
 // whether or not it exists. Creates the file's folder when needed.
 base::Error AddRecent(const std::string& path);
 
-// The file's text for `paths`: a two-space indented JSON array of strings
-// written by base::AppendJsonString ("&", "<", ">" and the code points that
-// could drive a terminal escaped, each byte that is not UTF-8 as \ufffd), and
-// a final line feed.
-std::string encodeRecent(const std::vector<std::string>& paths);
-
-// The list stored in `text`, empty unless it is a JSON array of strings (in
-// any layout, with any escapes). Bytes that are not UTF-8 and escapes of lone
-// surrogates read as U+FFFD, so the other entries are never lost to them.
-std::vector<std::string> decodeRecent(const std::string& text);
-
 }  // namespace config

@@ -11,6 +11,7 @@
 #endif
 
 #include "base/utf8.h"
+#include "config/config_internal.h"
 #include "test_util.h"
 
 namespace config {

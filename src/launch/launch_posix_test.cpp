@@ -116,7 +116,7 @@ TEST(LaunchPosixLookPath, SearchesOnlyAbsoluteFoldersOfPath) {
 
 TEST(LaunchPosixVSCode, CodeOnPathOrNotFound) {
   StandIns s;
-  EXPECT_TRUE(is(findVSCode().error(), ErrVSCodeNotFound));
+  EXPECT_TRUE(Is(findVSCode().error(), ErrVSCodeNotFound));
   EXPECT_EQ(editorCmd("", "/x").error().message(), "no se encontró Visual Studio Code");
 
   const std::string code = s.add("code");
@@ -146,7 +146,7 @@ TEST(LaunchPosixStart, StartsWithArgumentsAndFolderAndLeavesNoChild) {
 TEST(LaunchPosixStart, Failures) {
   StandIns s;
   base::Error missing = start(Command{.Program = "qlv-no-such-program"});
-  EXPECT_TRUE(is(missing, ErrNotFound));
+  EXPECT_TRUE(Is(missing, ErrNotFound));
   EXPECT_EQ(missing.message(), "\"qlv-no-such-program\": programa no encontrado");
 
   s.add("recorder");
@@ -190,7 +190,7 @@ TEST(LaunchPosixStart, OperationsStartTheirPrograms) {
   // No terminal at all: the error of the last one tried.
   ScopedEnv path("PATH", s.dir().mkdir("vacio"));
   EXPECT_EQ(Terminal(folder).message(), "\"x-terminal-emulator\": programa no encontrado");
-  EXPECT_TRUE(is(Explorer(folder), ErrNotFound));
+  EXPECT_TRUE(Is(Explorer(folder), ErrNotFound));
 }
 
 TEST(LaunchPosixClipboard, Osc52CarriesTheTextInBase64) {

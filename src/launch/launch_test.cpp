@@ -116,7 +116,7 @@ TEST(LaunchBatch, CommandLineRunsTheFullPathThroughCmdExe) {
     base::Result<std::string> got = batchCommandLine(cmdExe, r.script, r.cmd);
     ASSERT_FALSE(got) << *got;
     EXPECT_EQ(got.error().message(), r.message);
-    EXPECT_TRUE(is(got.error(), ErrUnsafeArgument));
+    EXPECT_TRUE(Is(got.error(), ErrUnsafeArgument));
   }
 }
 

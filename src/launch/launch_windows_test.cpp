@@ -270,7 +270,7 @@ TEST(LaunchWindowsVSCode, CandidatesInOrder) {
   ScopedEnv programsVar("ProgramFiles", programs);
 
   // The script's folder holds no Code.exe yet: per-user, then per-machine.
-  EXPECT_TRUE(is(findVSCode().error(), ErrVSCodeNotFound));
+  EXPECT_TRUE(Is(findVSCode().error(), ErrVSCodeNotFound));
   const std::string machine = t.write("programs/Microsoft VS Code/Code.exe");
   EXPECT_EQ(findVSCode(), machine);
   const std::string user = t.write("local/Programs/Microsoft VS Code/Code.exe");
@@ -319,7 +319,7 @@ TEST(LaunchWindowsStart, StartsInTheWorkingFolder) {
 TEST(LaunchWindowsStart, Failures) {
   TempDir t;
   base::Error missing = start(Command{.Program = "qlv-no-such.exe"});
-  EXPECT_TRUE(is(missing, ErrNotFound));
+  EXPECT_TRUE(Is(missing, ErrNotFound));
   EXPECT_EQ(missing.message(), "\"qlv-no-such.exe\": programa no encontrado");
 
   const std::string gone = t.at("no existe");
@@ -329,8 +329,8 @@ TEST(LaunchWindowsStart, Failures) {
   // Nothing of the chain is found: the error of the last shell tried.
   ScopedEnv path("PATH", t.mkdir("vacio"));
   EXPECT_EQ(TerminalWith("wt", t.path()).message(), "\"powershell.exe\": programa no encontrado");
-  EXPECT_TRUE(is(Explorer(t.path()), ErrNotFound));
-  EXPECT_TRUE(is(ShowApp(t.path(), t.at("a.exe")), ErrNotFound));
+  EXPECT_TRUE(Is(Explorer(t.path()), ErrNotFound));
+  EXPECT_TRUE(Is(ShowApp(t.path(), t.at("a.exe")), ErrNotFound));
 }
 
 // A PATH folder and an opened folder with names cmd.exe would act on. The
@@ -454,7 +454,7 @@ TEST_F(HostileBatch, EditorOpensTheFolderWithTheBatchFileFromPath) {
 TEST_F(HostileBatch, UnsafeArgumentsAreRefusedBeforeAnythingStarts) {
   for (const std::string arg : {"a\"&probe&\"b", "a\nprobe"}) {
     base::Error err = start(Command{.Program = "cursorx", .Args = {arg}, .Dir = opened_});
-    EXPECT_TRUE(is(err, ErrUnsafeArgument)) << err.message();
+    EXPECT_TRUE(Is(err, ErrUnsafeArgument)) << err.message();
     EXPECT_EQ(err.message(), "\"cursorx\": el argumento " + base::Quote(arg) +
                                  " no se puede pasar con seguridad a un archivo por lotes");
   }

@@ -5,6 +5,7 @@
 
 #include "base/quote.h"
 #include "base/text.h"
+#include "period/period_internal.h"
 
 namespace period {
 

@@ -34,8 +34,4 @@ std::int64_t LocalZone(std::int64_t utc);
 base::Result<Range> Parse(std::string_view text, base::Time now);
 base::Result<Range> Parse(std::string_view text, base::Time now, Zone zone);
 
-// The last n calendar days (n >= 1), today included; `today` is a local
-// midnight of `zone`.
-Range lastDays(base::Time today, std::int64_t n, Zone zone = LocalZone);
-
 }  // namespace period

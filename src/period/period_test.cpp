@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "period/period_internal.h"
 #include "period/zones_test.h"
 
 namespace period {
@@ -93,7 +94,7 @@ TEST(Period, RejectsWithTheInputAsTyped) {
   for (const char* text : bad) {
     auto r = Parse(text, now, test::Madrid);
     ASSERT_FALSE(r.has_value()) << text;
-    EXPECT_TRUE(is(r.error(), ErrInvalidPeriod)) << text;
+    EXPECT_TRUE(Is(r.error(), ErrInvalidPeriod)) << text;
   }
   auto r = Parse("pasado", now, test::Madrid);
   EXPECT_EQ(r.error().message(), "periodo no válido \"pasado\"" + usage);

@@ -46,7 +46,7 @@ class Stream {
     return {};
   }
   // Which of the process's own standard files this stream is, if any; the
-  // console tests (isInteractive, supportsColor) need the real file.
+  // console tests (IsInteractive, SupportsColor) need the real file.
   virtual StdFile file() const { return StdFile::None; }
 };
 
@@ -62,7 +62,7 @@ class MemoryStream final : public Stream {
  public:
   void Write(std::string_view utf8) override { text_.append(utf8); }
   const std::string& str() const { return text_; }
-  void clear() { text_.clear(); }
+  void Clear() { text_.clear(); }
 
  private:
   std::string text_;
@@ -70,15 +70,15 @@ class MemoryStream final : public Stream {
 
 // True only when the stream is one of the process's standard files, that file
 // is a console, and standard input is a console too.
-bool isInteractive(const Stream& s);
+bool IsInteractive(const Stream& s);
 
 // False with NO_COLOR in the environment (any value, even empty) or when the
 // stream is no console file; else whether escape sequences are (or could be
 // switched) on.
-bool supportsColor(const Stream& s);
+bool SupportsColor(const Stream& s);
 
 // Switches the console behind `file` to escape-sequence processing; reports success.
-bool enableANSI(StdFile file);
+bool EnableANSI(StdFile file);
 
 // While an InterruptCapture lives, Ctrl+C (and Ctrl+Break) call `onInterrupt`
 // instead of ending the process. `onInterrupt` must be safe to call from

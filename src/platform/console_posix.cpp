@@ -85,12 +85,12 @@ Stream& StdErr() {
   return s;
 }
 
-bool isInteractive(const Stream& s) {
+bool IsInteractive(const Stream& s) {
   const int fd = fdOf(s.file());
   return fd >= 0 && ::isatty(fd) == 1 && ::isatty(STDIN_FILENO) == 1;
 }
 
-bool enableANSI(StdFile file) {
+bool EnableANSI(StdFile file) {
   // Terminals on Linux take escape sequences as they are.
   const int fd = fdOf(file);
   return fd >= 0 && ::isatty(fd) == 1;
@@ -116,10 +116,10 @@ WriteResult WriteFailure(unsigned long code) {
   return {WriteResult::Status::Failed, SystemError(code)};
 }
 
-bool supportsColor(const Stream& s) {
+bool SupportsColor(const Stream& s) {
   if (std::getenv("NO_COLOR") != nullptr) return false;
   if (s.file() == StdFile::None) return false;
-  return enableANSI(s.file());
+  return EnableANSI(s.file());
 }
 
 // ---- Interrupt capture ------------------------------------------------------

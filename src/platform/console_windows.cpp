@@ -153,12 +153,12 @@ WriteResult WriteFailure(unsigned long code) {
   return {WriteResult::Status::Failed, base::Error(std::move(text))};
 }
 
-bool isInteractive(const Stream& s) {
+bool IsInteractive(const Stream& s) {
   if (s.file() == StdFile::None) return false;
   return isConsole(handleOf(s.file())) && isConsole(GetStdHandle(STD_INPUT_HANDLE));
 }
 
-bool enableANSI(StdFile file) {
+bool EnableANSI(StdFile file) {
   HANDLE h = handleOf(file);
   DWORD mode = 0;
   if (!isConsole(h, &mode)) return false;
@@ -167,13 +167,13 @@ bool enableANSI(StdFile file) {
   return SetConsoleMode(h, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
 }
 
-bool supportsColor(const Stream& s) {
+bool SupportsColor(const Stream& s) {
   // NO_COLOR counts even when empty, so ask for presence, not for a value.
   SetLastError(ERROR_SUCCESS);
   wchar_t probe[1];
   if (GetEnvironmentVariableW(L"NO_COLOR", probe, 1) != 0 || GetLastError() != ERROR_ENVVAR_NOT_FOUND) return false;
   if (s.file() == StdFile::None) return false;
-  return enableANSI(s.file());
+  return EnableANSI(s.file());
 }
 
 // ---- Interrupt capture ------------------------------------------------------

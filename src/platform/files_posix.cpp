@@ -112,7 +112,7 @@ base::Result<base::Time> ModTime(const std::string& path) {
 }
 
 base::Result<std::string> AbsPath(const std::string& path) {
-  if (!path.empty() && path[0] == '/') return base::path::Clean("", path, "/", '/');
+  if (base::path::IsAbsolute(path)) return base::path::Clean("", path, "/", '/');
   std::string cwd(4096, '\0');
   while (::getcwd(cwd.data(), cwd.size()) == nullptr) {
     if (errno != ERANGE) return base::Fail(SystemError(errno));
@@ -202,8 +202,8 @@ base::Error WriteFileAtomic(const std::string& path, std::string_view data, unsi
     return errorAt(path, code);
   }
   // The rename itself survives a crash only once the folder is on the disk.
-  std::size_t slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string_view parent = base::path::Parent(path);
+  const std::string dir = parent.empty() ? "." : std::string(parent);
   if (int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
     ::fsync(dfd);
     ::close(dfd);

@@ -182,7 +182,7 @@ TEST(WriteFileAtomic, KeepNeverReplaces) {
   ASSERT_TRUE(WriteFileAtomic(path, "nuevo", 0644, IfExists::Keep).empty());
   EXPECT_EQ(testutil::ReadAll(path), "nuevo");
   const base::Error err = WriteFileAtomic(path, "otro", 0644, IfExists::Keep);
-  EXPECT_TRUE(is(err, ErrExists)) << err.message();
+  EXPECT_TRUE(Is(err, ErrExists)) << err.message();
   EXPECT_EQ(testutil::ReadAll(path), "nuevo");
   EXPECT_EQ(names(tmp.path()), std::vector<std::string>{"config.toml"});
 }

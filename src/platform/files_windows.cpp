@@ -20,54 +20,35 @@ namespace platform {
 
 namespace {
 
-bool isSep(wchar_t c) { return c == L'\\' || c == L'/'; }
-
-// "\\?\..." or "\\.\...": a path in a namespace of the system's own.
-template <class S>
-bool inNamespace(const S& p) {
-  return p.size() >= 4 && isSep(p[0]) && isSep(p[1]) && (p[2] == '?' || p[2] == '.') && isSep(p[3]);
-}
-
-// Length of the volume name at the start of p: "C:", "\\server\share", or a
-// device prefix such as "\\?\C:". 0 when there is none.
-template <class S>
-std::size_t volumeLength(const S& p) {
-  if (p.size() >= 2 && p[1] == ':') return 2;
-  if (p.size() < 2 || !isSep(p[0]) || !isSep(p[1])) return 0;
-  if (inNamespace(p)) {
-    std::size_t i = 4;
-    while (i < p.size() && !isSep(p[i])) ++i;
-    return i;
-  }
-  // UNC: two names after the leading separators.
-  int seps = 0;
-  for (std::size_t i = 2; i < p.size(); ++i) {
-    if (isSep(p[i]) && ++seps == 2) return i;
-  }
-  return p.size();
-}
-
 // Lexical cleaning: doubled and trailing separators, "." and "..", slashes
-// turned into backslashes.
+// turned into backslashes. The root's own separator stays with the rest, so
+// that the cleaned path keeps it.
 std::string clean(std::string_view p) {
-  const std::size_t vol = volumeLength(p);
+  std::size_t vol = base::path::RootLength(p);
+  if (vol > 0 && base::path::IsSeparator(p[vol - 1])) --vol;
   std::string out(p.substr(0, vol));
   std::replace(out.begin(), out.end(), '/', '\\');
   return base::path::Clean(out, p.substr(vol), "\\/", '\\');
 }
 
-// Whether the absolute `w` (backslashes only) holds a "." or ".." name or a
-// doubled separator after its start, which the literal \\?\ form would not
-// resolve.
-bool needsCleaning(std::wstring_view w) {
-  for (std::size_t i = 2; i < w.size(); ++i) {
-    if (w[i] != L'\\') continue;
-    if (w[i - 1] == L'\\') return true;
+// Whether the absolute `p` holds a "." or ".." name or a doubled separator
+// after its start, which the literal \\?\ form would not resolve.
+bool needsCleaning(std::string_view p) {
+  using base::path::IsSeparator;
+  for (std::size_t i = 2; i < p.size(); ++i) {
+    if (!IsSeparator(p[i])) continue;
+    if (IsSeparator(p[i - 1])) return true;
     std::size_t dots = 0;
-    while (i + 1 + dots < w.size() && w[i + 1 + dots] == L'.') ++dots;
-    if ((dots == 1 || dots == 2) && (i + 1 + dots == w.size() || w[i + 1 + dots] == L'\\')) return true;
+    while (i + 1 + dots < p.size() && p[i + 1 + dots] == '.') ++dots;
+    if ((dots == 1 || dots == 2) && (i + 1 + dots == p.size() || IsSeparator(p[i + 1 + dots]))) return true;
   }
   return false;
+}
+
+// `w` with every '/' written as the system's '\'.
+std::wstring backslashed(std::wstring w) {
+  std::replace(w.begin(), w.end(), L'/', L'\\');
+  return w;
 }
 
 base::Error errorAt(const std::string& what, DWORD code) {
@@ -225,13 +206,13 @@ DWORD createTemporary(const std::string& path, DWORD attributes, std::wstring& w
 }  // namespace
 
 std::wstring SystemPath(std::string_view path) {
-  std::wstring w = base::ToUtf16(path);
-  std::replace(w.begin(), w.end(), L'/', L'\\');
-  if (inNamespace(w)) return w;
-  const bool drive = w.size() >= 3 && w[1] == L':' && w[2] == L'\\';
-  const bool unc = w.size() >= 2 && w[0] == L'\\' && w[1] == L'\\';
-  if (!drive && !unc) {
+  if (base::path::IsDevicePath(path)) return backslashed(base::ToUtf16(path));
+  std::string cleaned;
+  std::string_view abs = path;
+  std::wstring w;
+  if (!base::path::IsAbsolute(path)) {
     // Relative, or relative to a drive's current folder ("C:x", "\x").
+    w = backslashed(base::ToUtf16(path));
     const DWORD n = GetFullPathNameW(w.c_str(), 0, nullptr, nullptr);
     if (n == 0) return w;
     std::wstring full(n, L'\0');
@@ -239,11 +220,14 @@ std::wstring SystemPath(std::string_view path) {
     if (got == 0 || got >= n) return w;
     full.resize(got);
     w = std::move(full);
-    if (inNamespace(w)) return w;  // a device name such as NUL
-  } else if (needsCleaning(w)) {
-    w = base::ToUtf16(clean(base::ToUtf8(w)));
+    cleaned = base::ToUtf8(w);
+    abs = cleaned;
+    if (base::path::IsDevicePath(abs)) return w;  // a device name such as NUL
+  } else {
+    if (needsCleaning(path)) abs = cleaned = clean(path);
+    w = backslashed(base::ToUtf16(abs));
   }
-  if (w.size() >= 2 && w[0] == L'\\' && w[1] == L'\\') return L"\\\\?\\UNC\\" + w.substr(2);
+  if (base::path::IsUnc(abs)) return L"\\\\?\\UNC\\" + w.substr(2);
   return L"\\\\?\\" + w;
 }
 

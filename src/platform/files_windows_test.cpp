@@ -28,12 +28,16 @@ TEST(SystemPath, EveryPathInTheLiteralLongForm) {
       {"\\\\srv\\share\\" + tail, L"\\\\?\\UNC\\srv\\share\\" + wtail},
       {"\\\\?\\C:\\" + tail, L"\\\\?\\C:\\" + wtail},
       {"\\\\.\\C:\\" + tail, L"\\\\.\\C:\\" + wtail},
+      {"//srv/share/a/../b", L"\\\\?\\UNC\\srv\\share\\b"},
+      {"\\\\srv\\share\\..\\x", L"\\\\?\\UNC\\srv\\share\\x"},  // never above the share
   };
   for (const Case& c : cases) EXPECT_TRUE(SystemPath(c.in) == c.want) << c.in;
   // A relative path is made absolute against the current folder.
   testutil::TempDir tmp;
   testutil::ScopedCwd cwd(tmp.path());
   EXPECT_TRUE(SystemPath("rel\\x") == L"\\\\?\\" + base::ToUtf16(tmp.path()) + L"\\rel\\x");
+  // A device name is the system's own path, taken as it is.
+  EXPECT_TRUE(SystemPath("NUL") == L"\\\\.\\NUL");
 }
 
 TEST(AbsPathWindows, CleansLexically) {

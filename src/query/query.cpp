@@ -11,16 +11,16 @@ const base::Error ErrAppsByDate("las apps no se pueden filtrar por fecha de modi
 
 base::Result<Query> New(std::string_view term, Kind kind, std::string_view period_text, base::Time now) {
   // The order of the checks decides which error a user sees first.
-  if (term.empty() && kind == KindFolders && period_text.empty()) return base::Fail(ErrNothingToSearch);
-  if (kind == KindApps && !period_text.empty()) return base::Fail(ErrAppsByDate);
+  if (term.empty() && kind == Kind::Folders && period_text.empty()) return base::Fail(ErrNothingToSearch);
+  if (kind == Kind::Apps && !period_text.empty()) return base::Fail(ErrAppsByDate);
 
   Query q;
   q.Term = std::string(term);
-  q.kind = kind;
+  q.Kind = kind;
   if (!term.empty()) {
     auto matcher = search::NewMatcher(term);
     if (!matcher) return base::Fail(matcher.error());
-    q.matcher = std::move(*matcher);
+    q.Matcher = std::move(*matcher);
   }
   if (!period_text.empty()) {
     auto range = period::Parse(period_text, now);
@@ -36,37 +36,37 @@ std::string Query::Describe() const {
     if (!out.empty()) out += ' ';
     out += w;
   };
-  if (kind == KindProjects) {
+  if (Kind == Kind::Projects) {
     word("proyectos");
-  } else if (kind == KindApps) {
+  } else if (Kind == Kind::Apps) {
     word("apps");
   } else if (Term.empty() || !Period.Label.empty()) {
     word("carpetas");
   }
   if (!Term.empty()) word("\"" + Term + "\"");
   if (!Period.Label.empty()) {
-    word(kind == KindProjects ? "modificados" : "modificadas");
+    word(Kind == Kind::Projects ? "modificados" : "modificadas");
     word(Period.Label);
   }
   return out;
 }
 
 std::string Query::Found(std::int64_t count) const {
-  switch (kind) {
-    case KindProjects: return humanize::Count(count, "proyecto encontrado", "proyectos encontrados");
-    case KindApps: return humanize::Count(count, "app encontrada", "apps encontradas");
+  switch (Kind) {
+    case Kind::Projects: return humanize::Count(count, "proyecto encontrado", "proyectos encontrados");
+    case Kind::Apps: return humanize::Count(count, "app encontrada", "apps encontradas");
     default: return humanize::Count(count, "carpeta encontrada", "carpetas encontradas");
   }
 }
 
-bool Query::Match(std::string_view name) const { return !matcher || matcher->Match(name); }
+bool Query::Match(std::string_view name) const { return !Matcher || Matcher->Match(name); }
 
 search::Options Query::Options(Scope scope) const {
   search::Options opts;
   opts.Root = std::move(scope.Root);
-  opts.Matcher = matcher;
+  opts.Matcher = Matcher;
   opts.IncludeHidden = scope.Hidden;
-  opts.Projects = kind == KindProjects;
+  opts.Projects = Kind == Kind::Projects;
   opts.ModifiedAfter = Period.After;
   opts.ModifiedBefore = Period.Before;
   opts.Prune = scope.Prune;

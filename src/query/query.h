@@ -15,7 +15,7 @@
 
 namespace query {
 
-enum Kind : std::intptr_t { KindFolders = 0, KindProjects = 1, KindApps = 2 };
+enum class Kind { Folders, Projects, Apps };
 
 extern const base::Error ErrNothingToSearch;  // "no hay nada que buscar"
 extern const base::Error ErrAppsByDate;       // "las apps no se pueden filtrar por fecha de modificación"
@@ -31,9 +31,9 @@ struct Scope {
 
 struct Query {
   std::string Term;  // exactly as received
-  Kind kind = KindFolders;
+  query::Kind Kind = query::Kind::Folders;
   period::Range Period;
-  search::MatcherRef matcher;  // null exactly when Term is empty
+  search::MatcherRef Matcher;  // null exactly when Term is empty
 
   std::string Describe() const;
   std::string Found(std::int64_t count) const;

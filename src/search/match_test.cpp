@@ -246,7 +246,7 @@ TEST(Match, RejectsMalformedPatternsAnywhere) {
        {"[", "[]", "[]]", "[^]", "a[b", "[a-]", "[-a]", "[a-c-e]", "[a-z", "[^", "x*[", "abc*?[z", "*[]*", "[a]*[b"}) {
     auto m = NewMatcher(term);
     ASSERT_FALSE(m.has_value()) << term;
-    EXPECT_TRUE(is(m.error(), ErrBadPattern)) << term;
+    EXPECT_TRUE(Is(m.error(), ErrBadPattern)) << term;
     EXPECT_EQ(m.error().message(), "patrón inválido \"" + std::string(term) + "\": syntax error in pattern");
   }
   // The message quotes the term as typed, before trimming and folding.

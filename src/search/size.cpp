@@ -26,7 +26,7 @@ struct FolderCounters {
 class PoolSizer final : public Sizer {
  public:
   explicit PoolSizer(const base::CancelToken& token)
-      : forward_(token, [this] { cancel_.cancel(); }), ctx_(cancel_.token()) {
+      : forward_(token, [this] { cancel_.cancel(); }), token_(cancel_.token()) {
     pool_.emplace(DefaultWorkers(),
                   Pool::Handlers{[this](Pending& p, Pool::Worker& w) { visit(p, w); },
                                  [](const Pending& p) { counters(p).denied.fetch_add(1); },
@@ -47,7 +47,7 @@ class PoolSizer final : public Sizer {
   std::vector<SizeInfo> Wait() override {
     // Once cancelled, what was counted so far is all there will be to say:
     // no waiting for a listing that the system still holds.
-    pool_->Wait(ctx_);
+    pool_->Wait(token_);
     std::vector<SizeInfo> out;
     out.reserve(folders_.size());
     for (const auto& c : folders_) out.push_back({c->bytes.load(), c->files.load(), c->denied.load()});
@@ -58,7 +58,7 @@ class PoolSizer final : public Sizer {
   static FolderCounters& counters(const Pending& p) { return *static_cast<FolderCounters*>(p.owner); }
 
   void visit(Pending& dir, Pool::Worker& w) {
-    if (ctx_.cancelled()) return;
+    if (token_.cancelled()) return;
     FolderCounters& c = counters(dir);
     Listing& listing = w.listing();
     Folder folder;
@@ -92,7 +92,7 @@ class PoolSizer final : public Sizer {
 
   base::CancelSource cancel_;
   base::OnCancel forward_;  // the caller's cancellation, passed on
-  const base::CancelToken ctx_;
+  const base::CancelToken token_;
   std::vector<std::unique_ptr<FolderCounters>> folders_;
   std::optional<Pool> pool_;  // last: joined before the counters go
 };

@@ -25,14 +25,14 @@ const int kProcessors = platform::ProcessorCount();
 
 class Walker {
  public:
-  Walker(base::CancelToken ctx, Options opts, ResultQueue& out, Stats& stats)
-      : ctx_(std::move(ctx)), opts_(std::move(opts)), out_(out), stats_(stats), exclude_(foldSet(opts_.Exclude)) {}
+  Walker(base::CancelToken token, Options opts, ResultQueue& out, Stats& stats)
+      : token_(std::move(token)), opts_(std::move(opts)), out_(out), stats_(stats), exclude_(foldSet(opts_.Exclude)) {}
 
   // WARNING: this is the hot path of every search; measure with bench/ after
   // any change.
   void visit(Pending& dir, Pool::Worker& w) {
     // A cancelled walk opens nothing more: its pending folders are dropped.
-    if (ctx_.cancelled()) return;
+    if (token_.cancelled()) return;
     Listing& listing = w.listing();
     Folder folder;
     switch (folder.list(dir, listing, false)) {
@@ -97,7 +97,7 @@ class Walker {
 
   void emit(std::vector<Result>& results, Pool::Worker& w) {
     bool waited = false;
-    out_.sendAll(results, ctx_, &waited);
+    out_.sendAll(results, token_, &waited);
     if (waited) w.waitedElsewhere();
   }
 
@@ -113,7 +113,7 @@ class Walker {
     return true;
   }
 
-  const base::CancelToken ctx_;
+  const base::CancelToken token_;
   const Options opts_;
   ResultQueue& out_;
   Stats& stats_;

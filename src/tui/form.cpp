@@ -11,9 +11,9 @@
 namespace tui {
 
 const std::array<KindOption, 3> kKinds = {{
-    {"Carpetas", "cualquier carpeta cuyo nombre coincida", query::KindFolders},
-    {"Proyectos", "carpetas con .git, package.json, go.mod... (el nombre es opcional)", query::KindProjects},
-    {"Apps", "aplicaciones instaladas: Enter abre su ubicación (el nombre es opcional)", query::KindApps},
+    {"Carpetas", "cualquier carpeta cuyo nombre coincida", query::Kind::Folders},
+    {"Proyectos", "carpetas con .git, package.json, go.mod... (el nombre es opcional)", query::Kind::Projects},
+    {"Apps", "aplicaciones instaladas: Enter abre su ubicación (el nombre es opcional)", query::Kind::Apps},
 }};
 
 const std::vector<DateOption> kDefaultDates = {
@@ -86,7 +86,7 @@ Form Form::preset(const SearchRequest& r) const {
 
 query::Kind Form::kind() const { return kKinds[static_cast<std::size_t>(kindIndex)].kind; }
 
-bool Form::applies(Field f) const { return kind() != query::KindApps || f == Field::Term || f == Field::Kind; }
+bool Form::applies(Field f) const { return kind() != query::Kind::Apps || f == Field::Term || f == Field::Kind; }
 
 Field Form::nextField(int d) const {
   int f = static_cast<int>(focus);
@@ -111,24 +111,24 @@ FormStep Form::submit() const {
   const std::string term(base::TrimSpace(input.Value()));
   const query::Kind k = kind();
   // An application search has no date.
-  const std::string periodText = k == query::KindApps ? "" : dates[static_cast<std::size_t>(dateIndex)].value;
+  const std::string periodText = k == query::Kind::Apps ? "" : dates[static_cast<std::size_t>(dateIndex)].value;
 
   auto q = query::New(term, k, periodText, base::Now());
   if (!q) {
     Form f = *this;
     Field to = Field::Term;
-    if (is(q.error(), query::ErrNothingToSearch)) {
+    if (Is(q.error(), query::ErrNothingToSearch)) {
       f.formErr = "Escribe el nombre (o parte del nombre) de la carpeta que buscas, o elige Proyectos o una fecha.";
     } else {
       f.formErr = q.error().message();
-      if (is(q.error(), period::ErrInvalidPeriod)) to = Field::Date;
+      if (Is(q.error(), period::ErrInvalidPeriod)) to = Field::Date;
     }
     auto [next, cmd] = f.setFocus(to);
     return {std::move(next), std::move(cmd)};
   }
 
   Search s{std::move(*q), {}};
-  if (k != query::KindApps) {
+  if (k != query::Kind::Apps) {
     if (locations.empty()) {
       Form f = *this;
       f.formErr = "No hay ubicaciones disponibles para buscar.";

@@ -39,12 +39,12 @@ enum class Field : std::intptr_t { Term = 0, Location, Kind, Date, Hidden };
 // to at start. The texts are as typed; the period is already validated.
 struct SearchRequest {
   std::string Term;
-  query::Kind Kind = query::KindFolders;
+  query::Kind Kind = query::Kind::Folders;
   std::string Period;  // empty: any date
   query::Scope Scope;  // Root resolved, or empty when none was asked for; Prune is not used
 
   // Whether it asks for anything beyond the empty form.
-  bool AsksForSearch() const { return !Term.empty() || Kind != query::KindFolders || !Period.empty(); }
+  bool AsksForSearch() const { return !Term.empty() || Kind != query::Kind::Folders || !Period.empty(); }
 };
 
 // A search the form has accepted: the compiled query and where it walks

@@ -51,9 +51,9 @@ TEST(Form, FocusOrderFollowsTheKind) {
 TEST(Form, SelectorsWrapAtBothEnds) {
   // Kind: Apps, then right, gives Carpetas; the focus stays on the kind.
   Model m = press(twoPlaces(), {"tab", "tab", "left"});
-  EXPECT_EQ(m.form.kind(), query::KindApps);
+  EXPECT_EQ(m.form.kind(), query::Kind::Apps);
   m = press(m, {"right"});
-  EXPECT_EQ(m.form.kind(), query::KindFolders);
+  EXPECT_EQ(m.form.kind(), query::Kind::Folders);
   EXPECT_EQ(m.form.focus, Field::Kind);
 
   // Date: left from Cualquiera gives the last entry.
@@ -266,8 +266,8 @@ TEST(Form, EnterAsksForTheSearchItValidated) {
     std::string wantRoot;
     query::Kind wantKind;
   };
-  for (const Case& c : {Case{0, true, "/dos", query::KindFolders}, Case{1, false, "/dos", query::KindProjects},
-                        Case{2, true, "", query::KindApps}}) {
+  for (const Case& c : {Case{0, true, "/dos", query::Kind::Folders}, Case{1, false, "/dos", query::Kind::Projects},
+                        Case{2, true, "", query::Kind::Apps}}) {
     Form f = newForm("1.4.0", {{"Uno", "/uno"}, {"Dos", "/dos"}});
     f.input.SetValue("  tesis ");
     f.locIndex = 1;
@@ -279,9 +279,9 @@ TEST(Form, EnterAsksForTheSearchItValidated) {
     ASSERT_EQ(step.intent, FormStep::Intent::Search) << c.kindIndex;
     EXPECT_FALSE(step.cmd);
     EXPECT_EQ(step.search.query.Term, "tesis");
-    EXPECT_EQ(step.search.query.kind, c.wantKind);
+    EXPECT_EQ(step.search.query.Kind, c.wantKind);
     EXPECT_EQ(step.search.scope.Root, c.wantRoot);
-    if (c.wantKind != query::KindApps) {
+    if (c.wantKind != query::Kind::Apps) {
       EXPECT_EQ(step.search.scope.Hidden, c.hidden);
       EXPECT_EQ(step.search.scope.Exclude, std::vector<std::string>{"node_modules"});
     }
@@ -307,12 +307,12 @@ TEST(Form, EnterAsksForTheSearchItValidated) {
 TEST(Form, PresetSelectsWhatTheRequestNames) {
   SearchRequest r;
   r.Term = "tesis";
-  r.Kind = query::KindProjects;
+  r.Kind = query::Kind::Projects;
   r.Period = "Hoy";
   r.Scope = query::Scope{"/dos/", true, {"build"}, false};
   Form f = newForm("", {{"Uno", "/uno"}, {"Dos", "/dos"}}).preset(r);
   EXPECT_EQ(f.input.Value(), "tesis");
-  EXPECT_EQ(f.kind(), query::KindProjects);
+  EXPECT_EQ(f.kind(), query::Kind::Projects);
   EXPECT_EQ(f.dates[static_cast<std::size_t>(f.dateIndex)].label, "Hoy");
   EXPECT_EQ(f.locIndex, 1);
   EXPECT_TRUE(f.hidden);

@@ -7,15 +7,9 @@
 #include "platform/files.h"
 
 namespace tui {
-namespace {
-
-bool onlySeparators(std::string_view s) { return s.find_first_not_of("\\/") == std::string_view::npos; }
-
-}  // namespace
-
 std::string recentName(std::string_view path) {
   std::string_view name = base::path::BaseName(path);
-  if (name.empty() || onlySeparators(name) || base::path::RootLength(name) == name.size()) name = path;
+  if (name.empty() || base::path::RootLength(name) == name.size()) name = path;  // a root: shown whole
   return "Reciente: " + std::string(name);
 }
 

@@ -36,11 +36,11 @@ std::string userDirValue(std::string_view value, const std::string& home) {
     text = std::string(value);
   }
   constexpr std::string_view kHome = "$HOME";
-  if (text.starts_with(kHome) && (text.size() == kHome.size() || text[kHome.size()] == '/')) {
+  if (text.starts_with(kHome) && (text.size() == kHome.size() || base::path::IsSeparator(text[kHome.size()]))) {
     if (home.empty()) return {};
     return home + text.substr(kHome.size());
   }
-  if (text.starts_with('/')) return text;
+  if (base::path::IsAbsolute(text)) return text;
   return {};
 }
 
@@ -138,7 +138,7 @@ std::vector<Location> mountLocations(std::string_view mounts) {
     if (n < Field.size()) continue;
     const std::string source = unescapeMount(Field[0]);
     const std::string point = unescapeMount(Field[1]);
-    if (point.empty() || point.front() != '/' || isBootArea(point)) continue;
+    if (!base::path::IsAbsolute(point) || isBootArea(point)) continue;
     if (!isLocalDisk(source, Field[2])) continue;
     out.push_back({"Punto de montaje " + point, point});
   }
@@ -148,7 +148,7 @@ std::vector<Location> mountLocations(std::string_view mounts) {
 PlatformLists platformLocations() {
   const std::string home = platform::HomeDir();
   std::string configDir;
-  if (auto xdg = platform::GetEnv("XDG_CONFIG_HOME"); xdg && xdg->starts_with('/')) {
+  if (auto xdg = platform::GetEnv("XDG_CONFIG_HOME"); xdg && base::path::IsAbsolute(*xdg)) {
     configDir = *xdg;  // a relative value is to be ignored
   } else if (!home.empty()) {
     configDir = base::path::Join(home, ".config");

@@ -153,6 +153,7 @@ TEST(Locations, RecentNames) {
 #else
       // A backslash is part of a name on Linux.
       {"D:\\Trabajo\\Tesis", "Reciente: D:\\Trabajo\\Tesis"},
+      {"/srv/\\", "Reciente: \\"},
 #endif
   };
   for (const auto& c : cases) EXPECT_EQ(recentName(c.path), c.name) << c.path;

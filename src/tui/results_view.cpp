@@ -39,7 +39,7 @@ std::string Results::resultLine(int i, int w) const {
 std::string Results::resultsTitle() const {
   const Palette& p = styles();
   std::string t = p.boldStyle.Render(safe(base::Capitalize(query.Describe())));
-  if (query.kind == query::KindApps) return t + " entre los programas instalados";
+  if (query.Kind == query::Kind::Apps) return t + " entre los programas instalados";
   t += " en " + safe(root);
   if (hidden) t += p.mutedStyle.Render(" (con ocultas)");
   return t;
@@ -50,9 +50,9 @@ std::vector<std::string> Results::emptyLines() const {
   if (searching) return {"   " + p.mutedStyle.Render("Buscando...")};
   std::string message = "No se encontró ninguna carpeta con ese nombre.";
   std::string tip = "Pulsa ← para cambiar la búsqueda: prueba otra ubicación, otra fecha o incluir las ocultas.";
-  if (query.kind == query::KindProjects) {
+  if (query.Kind == query::Kind::Projects) {
     message = "No se encontró ningún proyecto.";
-  } else if (query.kind == query::KindApps) {
+  } else if (query.Kind == query::Kind::Apps) {
     message = "No se encontró ninguna app con ese nombre.";
     tip = "Pulsa ← para cambiar la búsqueda.";
   }
@@ -67,7 +67,7 @@ std::string Results::statsLine() const {
   const std::int64_t scanned = stats ? stats->Scanned() : 0;
   const std::int64_t denied = stats ? stats->Denied() : 0;
   std::string extra;
-  if (query.kind != query::KindApps) extra = " · " + humanize::Int(scanned) + " analizadas";
+  if (query.Kind != query::Kind::Apps) extra = " · " + humanize::Int(scanned) + " analizadas";
   if (denied > 0) extra += " · " + humanize::Int(denied) + " sin acceso";
   if (n > 0) extra += " · " + std::to_string(cursor + 1) + "/" + std::to_string(n);
   if (searching) return " " + spinner.View() + " Buscando... " + found + p.mutedStyle.Render(extra);

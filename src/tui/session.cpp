@@ -40,7 +40,7 @@ Cmd Session::start(const Search& s, const FindApps& find) {
   cancelWalk();
   gen++;
   pending = nullptr;
-  if (s.query.kind == query::KindApps) {
+  if (s.query.Kind == query::Kind::Apps) {
     // The application search cannot be cancelled; its answer is dropped
     // once the generation has moved on.
     return findApps(

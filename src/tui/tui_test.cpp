@@ -62,7 +62,7 @@ TEST(Apply, PeriodsSelectOrAddADateEntry) {
   for (const Case& c : cases) {
     StartOptions o;
     o.Search.Period = c.modified;
-    o.Search.Kind = query::KindFolders;
+    o.Search.Kind = query::Kind::Folders;
     Model m = newModel("", {}, {}).apply(o);
     EXPECT_EQ(m.form.dates.size(), c.entries) << c.modified;
     EXPECT_EQ(m.form.dates[static_cast<std::size_t>(m.form.dateIndex)].label, c.label) << c.modified;
@@ -90,10 +90,10 @@ TEST(Apply, ATermOrAKindStartsTheSearchAtOnce) {
 
   // Projects without a term start too.
   StartOptions p;
-  p.Search.Kind = query::KindProjects;
+  p.Search.Kind = query::Kind::Projects;
   p.Search.Scope.Root = dir.path();
   m = newModel("1.4.0", places(), {}).apply(p);
-  EXPECT_EQ(m.form.kind(), query::KindProjects);
+  EXPECT_EQ(m.form.kind(), query::Kind::Projects);
   EXPECT_EQ(m.screen, Screen::Results);
   EXPECT_EQ(settle(m, m.initCmd).results.rows.size(), 0u);
 }

@@ -46,7 +46,7 @@ TEST(ResultsLayout, ColumnsAndCuts) {
 }
 
 TEST(ResultsLayout, WholeScreen) {
-  Results m = screenOf(q("", query::KindProjects), "/home/ana",
+  Results m = screenOf(q("", query::Kind::Projects), "/home/ana",
                        {{"/home/ana/web", "Node.js"},
                         {"/home/ana/un nombre de carpeta larguísimo que no cabe", ""},
                         {"/srv/muy/profundo/en/el/disco/donde/nadie/mira/nunca/jamás/api", "Go, Git"}});
@@ -86,7 +86,7 @@ TEST(ResultsLayout, WholeScreen) {
 }
 
 TEST(ResultsLayout, NarrowWindowDropsTheDirectory) {
-  Results m = screenOf(q("x", query::KindFolders), "/", {{"/a/b/x", ""}, {"/a/b/xy", ""}});
+  Results m = screenOf(q("x", query::Kind::Folders), "/", {{"/a/b/x", ""}, {"/a/b/xy", ""}});
   m.width = 20;
   m.height = 9;
   const auto got = lines(StripStyles(m.View()));
@@ -95,7 +95,7 @@ TEST(ResultsLayout, NarrowWindowDropsTheDirectory) {
   EXPECT_EQ(got[3], "   xy            ");
 
   // Below 4 columns the directory is left out even when it would fit.
-  Results r = screenOf(q("x", query::KindFolders), "/", {{"/ab/x", ""}, {"/ab/y", ""}});
+  Results r = screenOf(q("x", query::Kind::Folders), "/", {{"/ab/x", ""}, {"/ab/y", ""}});
   r.width = 21;  // 21 - 12 - 6 = 3 columns
   EXPECT_EQ(StripStyles(r.resultLine(1, 12)), "   y" + std::string(11, ' ') + "  ");
   r.width = 22;
@@ -103,7 +103,7 @@ TEST(ResultsLayout, NarrowWindowDropsTheDirectory) {
 }
 
 TEST(ResultsLayout, EmptyListsAndTheirTips) {
-  Results m = screenOf(q("nada", query::KindFolders), "/", {});
+  Results m = screenOf(q("nada", query::Kind::Folders), "/", {});
   m.searching = true;
   auto got = lines(StripStyles(m.View()));
   ASSERT_EQ(got.size(), 24u);
@@ -117,9 +117,9 @@ TEST(ResultsLayout, EmptyListsAndTheirTips) {
     std::string message, tip;
   };
   for (const Case& c : std::vector<Case>{
-           {query::KindFolders, "   No se encontró ninguna carpeta con ese nombre.", longTip},
-           {query::KindProjects, "   No se encontró ningún proyecto.", longTip},
-           {query::KindApps, "   No se encontró ninguna app con ese nombre.", "   Pulsa ← para cambiar la búsqueda."},
+           {query::Kind::Folders, "   No se encontró ninguna carpeta con ese nombre.", longTip},
+           {query::Kind::Projects, "   No se encontró ningún proyecto.", longTip},
+           {query::Kind::Apps, "   No se encontró ninguna app con ese nombre.", "   Pulsa ← para cambiar la búsqueda."},
        }) {
     Results e = screenOf(q("nada", c.kind), "/", {});
     e.width = 200;
@@ -137,7 +137,7 @@ TEST(ResultsLayout, StatisticsLine) {
   stats->addDenied();
   stats->addDenied();
 
-  Results m = screenOf(q("tesis", query::KindFolders), "/", {});
+  Results m = screenOf(q("tesis", query::Kind::Folders), "/", {});
   m.stats = stats;
   m.searching = true;
   EXPECT_EQ(StripStyles(m.statsLine()), " | Buscando... 0 carpetas encontradas · 12,345 analizadas · 2 sin acceso");
@@ -151,7 +151,7 @@ TEST(ResultsLayout, StatisticsLine) {
                                styles().mutedStyle.Render(" · 12,345 analizadas · 2 sin acceso · 1/1 · 7 ms"));
 
   // Applications: no folders were read.
-  Results a = screenOf(q("", query::KindApps), "", {});
+  Results a = screenOf(q("", query::Kind::Apps), "", {});
   a.showApps({{"Editor", "/opt/editor", "", "", ""}}, {});
   a.elapsed = std::chrono::milliseconds(40);
   EXPECT_EQ(StripStyles(a.statsLine()), " 1 app encontrada · 1/1 · 40 ms");
@@ -160,14 +160,14 @@ TEST(ResultsLayout, StatisticsLine) {
 }
 
 TEST(ResultsLayout, TitleStatusAndHelp) {
-  Results m = screenOf(q("", query::KindProjects), "/home/ana", {{"/home/ana/x", ""}});
+  Results m = screenOf(q("", query::Kind::Projects), "/home/ana", {{"/home/ana/x", ""}});
   EXPECT_EQ(StripStyles(m.resultsTitle()), "Proyectos en /home/ana");
-  m.query = q("tesis", query::KindFolders);
+  m.query = q("tesis", query::Kind::Folders);
   m.root = "D:\\";
   m.hidden = true;
   EXPECT_EQ(m.resultsTitle(),
             styles().boldStyle.Render("\"tesis\"") + " en D:\\" + styles().mutedStyle.Render(" (con ocultas)"));
-  m.query = q("code", query::KindApps);
+  m.query = q("code", query::Kind::Apps);
   EXPECT_EQ(StripStyles(m.resultsTitle()), "Apps \"code\" entre los programas instalados");
 
   m.status = "Ruta copiada: /home/ana/x";
@@ -197,7 +197,7 @@ TEST(ResultsLayout, TitleStatusAndHelp) {
 }
 
 TEST(ResultsLayout, NamesCannotDriveTheTerminal) {
-  Results m = screenOf(q("x", query::KindProjects), "/tmp/\x1b[2J", {{"/tmp/\x1b]0;t\x07/\x1b[31mrojo", "Go\x1b[5m"}});
+  Results m = screenOf(q("x", query::Kind::Projects), "/tmp/\x1b[2J", {{"/tmp/\x1b]0;t\x07/\x1b[31mrojo", "Go\x1b[5m"}});
   m.status = "Ruta copiada: /tmp/\x1b[31m";
   const std::string text = m.View();
   EXPECT_EQ(StripStyles(text).find('\x1b'), std::string::npos);
