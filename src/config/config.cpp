@@ -857,27 +857,9 @@ base::Error validate(const Config& cfg, const std::optional<std::string>& undeco
   return {};
 }
 
-namespace {
-
-// The user's configuration folder (APPDATA on Windows; XDG_CONFIG_HOME or
-// ~/.config elsewhere), or the reason it is unknown.
-base::Result<std::string> configDir() {
-#ifdef _WIN32
-  if (auto appdata = platform::GetEnv("APPDATA"); appdata && !appdata->empty()) return *appdata;
-  return base::Fail("%APPDATA% no está definida");
-#else
-  // XDG says a relative XDG_CONFIG_HOME is to be ignored.
-  if (auto xdg = platform::GetEnv("XDG_CONFIG_HOME"); xdg && base::path::IsAbsolute(*xdg)) return *xdg;
-  if (auto home = platform::GetEnv("HOME"); home && !home->empty()) return base::path::Join(*home, ".config");
-  return base::Fail("ni XDG_CONFIG_HOME ni HOME están definidas");
-#endif
-}
-
-}  // namespace
-
 base::Result<std::string> Path() {
   if (auto v = platform::GetEnv("QLV_CONFIG"); v && !v->empty()) return *v;
-  base::Result<std::string> dir = configDir();
+  base::Result<std::string> dir = platform::ConfigHome();
   if (!dir) {
     return base::Fail(
         base::Error::Wrap("no se encontró la carpeta de configuración: " + dir.error().message(), dir.error()));

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/error.h"
+
 namespace platform {
 
 // The value of the environment variable `name` under that exact name (on
@@ -18,5 +20,11 @@ std::optional<std::string> GetEnvFold(std::string_view name);
 // The user's home folder (USERPROFILE on Windows, HOME elsewhere), empty when
 // there is none.
 std::string HomeDir();
+
+// The user's folder for programs' settings: APPDATA on Windows;
+// XDG_CONFIG_HOME when it is absolute (a relative one is to be ignored),
+// else ~/.config, elsewhere. Fails, saying which variables are missing, when
+// there is none.
+base::Result<std::string> ConfigHome();
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 // The environment on Linux: getenv, and environ for names in another case.
 #include <cstdlib>
 
+#include "base/path.h"
 #include "base/text.h"
 #include "platform/env.h"
 
@@ -27,5 +28,11 @@ std::optional<std::string> GetEnvFold(std::string_view name) {
 }
 
 std::string HomeDir() { return GetEnv("HOME").value_or(""); }
+
+base::Result<std::string> ConfigHome() {
+  if (auto xdg = GetEnv("XDG_CONFIG_HOME"); xdg && base::path::IsAbsolute(*xdg)) return *xdg;
+  if (std::string home = HomeDir(); !home.empty()) return base::path::Join(home, ".config");
+  return base::Fail("ni XDG_CONFIG_HOME ni HOME están definidas");
+}
 
 }  // namespace platform

@@ -32,6 +32,11 @@ std::optional<std::string> GetEnvFold(std::string_view name) { return GetEnv(nam
 
 std::string HomeDir() { return GetEnv("USERPROFILE").value_or(""); }
 
+base::Result<std::string> ConfigHome() {
+  if (auto appdata = GetEnv("APPDATA"); appdata && !appdata->empty()) return *appdata;
+  return base::Fail("%APPDATA% no está definida");
+}
+
 std::wstring ExpandEnvironment(const std::wstring& s) {
   const DWORD need = ExpandEnvironmentStringsW(s.c_str(), nullptr, 0);
   if (need == 0) return s;

@@ -147,15 +147,9 @@ std::vector<Location> mountLocations(std::string_view mounts) {
 
 PlatformLists platformLocations() {
   const std::string home = platform::HomeDir();
-  std::string configDir;
-  if (auto xdg = platform::GetEnv("XDG_CONFIG_HOME"); xdg && base::path::IsAbsolute(*xdg)) {
-    configDir = *xdg;  // a relative value is to be ignored
-  } else if (!home.empty()) {
-    configDir = base::path::Join(home, ".config");
-  }
   std::string userDirs;
-  if (!configDir.empty()) {
-    userDirs = platform::ReadBounded(base::path::Join(configDir, "user-dirs.dirs"), kUserDirsLimit).value_or("");
+  if (auto configDir = platform::ConfigHome()) {
+    userDirs = platform::ReadBounded(base::path::Join(*configDir, "user-dirs.dirs"), kUserDirsLimit).value_or("");
   }
   const std::string mounts = platform::ReadBounded("/proc/self/mounts", kMountsLimit).value_or("");
   return {userLocations(home, userDirs), mountLocations(mounts)};
