@@ -28,6 +28,13 @@ struct ResultsMsg {
   bool done = false;  // the walk has ended and its queue is closed
 };
 
+// The folders chosen before that the search under way reports, found beside
+// its walk and shown first.
+struct RememberedMsg {
+  std::int64_t gen = 0;
+  std::vector<search::Result> rows;  // most recently chosen first
+};
+
 struct AppsMsg {
   std::int64_t gen = 0;
   std::vector<apps::App> list;
@@ -57,7 +64,7 @@ struct ChosenMsg {
 };
 
 using Msg = std::variant<termui::KeyMsg, termui::WindowSizeMsg, termui::BlinkMsg, termui::SpinnerTickMsg, ResultsMsg,
-                         AppsMsg, DetailsMsg, ActedMsg, ChosenMsg>;
+                         RememberedMsg, AppsMsg, DetailsMsg, ActedMsg, ChosenMsg>;
 using Cmd = termui::Cmd<Msg>;
 
 }  // namespace tui

@@ -102,6 +102,10 @@ std::pair<Model, Cmd> Model::on(const ResultsMsg& batch) const {
   return taken(*this, batch, [&batch](Results& r) { r.append(batch.results, batch.done); });
 }
 
+std::pair<Model, Cmd> Model::on(const RememberedMsg& found) const {
+  return taken(*this, found, [&found](Results& r) { r.showRemembered(found.rows); });
+}
+
 std::pair<Model, Cmd> Model::on(const AppsMsg& found) const {
   return taken(*this, found, [&found](Results& r) { r.showApps(found.list, found.err); });
 }
@@ -203,6 +207,7 @@ std::pair<Model, Cmd> Model::onResults(ResultsStep step) const {
     case Act::Choose: {
       // Applications are never recorded among the recent folders.
       const bool app = i.app.has_value();
+      if (!app) m.session.chose(i.path);
       if (acts.writeCdFile) return {std::move(m), keepChoice(acts, i.path, app)};
       // Without a change-directory file, choosing opens the folder, then
       // records it.
@@ -225,6 +230,10 @@ Ending Run(const std::string& version, const StartOptions& opts) {
   acts.writeCdFile = opts.WriteCdFile;
   Model m = newModel(version, std::move(locations), std::move(acts));
   m.results.editorName = platform::EditorName(opts.Prefs.Editor);
+  // Switched off, the recent folders are neither offered nor shown first.
+  if (opts.Prefs.RecentLimit() > 0)
+    m.session.remembered =
+        std::make_shared<const std::vector<std::string>>(config::StoredRecent(opts.Prefs.RecentLimit()));
   std::shared_ptr<base::Reaper> reaper = m.session.reaper;
   m = m.apply(opts);
   auto run = termui::Run(std::move(m));

@@ -78,6 +78,7 @@ struct Model {
   std::pair<Model, Cmd> on(const termui::BlinkMsg& blink) const;
   std::pair<Model, Cmd> on(const termui::SpinnerTickMsg& tick) const;
   std::pair<Model, Cmd> on(const ResultsMsg& batch) const;
+  std::pair<Model, Cmd> on(const RememberedMsg& found) const;
   std::pair<Model, Cmd> on(const AppsMsg& found) const;
   std::pair<Model, Cmd> on(const DetailsMsg& details) const;
   std::pair<Model, Cmd> on(const ActedMsg& acted) const;
