@@ -6,6 +6,8 @@
 #include <algorithm>
 
 #include "config/recent.h"
+#include "pathutil/pathutil.h"
+#include "platform/files.h"
 #include "platform/wording.h"
 
 namespace tui {
@@ -56,6 +58,16 @@ Cmd keepChoice(Actions acts, std::string path, bool app) {
   });
 }
 
+Cmd locate(std::string typed, std::int64_t ticket) {
+  return Cmd([typed = std::move(typed), ticket]() -> Msg {
+    // A folder typed on a drive without a medium must fail, not ask.
+    const platform::QuietDrives quiet;
+    auto resolved = pathutil::Resolve(typed);
+    if (!resolved) return LocatedMsg{ticket, "", resolved.error()};
+    return LocatedMsg{ticket, std::move(*resolved), {}};
+  });
+}
+
 Model newModel(const std::string& version, std::vector<Location> locations, Actions acts) {
   Model m;
   m.acts = std::move(acts);
@@ -84,7 +96,17 @@ std::pair<Model, Cmd> Model::Update(const Msg& msg) const {
 
 std::pair<Model, Cmd> Model::on(const termui::KeyMsg& key) const {
   if (key.type == termui::KeyType::CtrlC) return quit();
-  return screen == Screen::Results ? onResults(results.Update(key)) : onForm(form.Update(key));
+  if (screen == Screen::Results) return onResults(results.Update(key));
+  // A key while a typed location is being resolved drops the answer: the
+  // user has moved on (an Enter asks again).
+  Form f = form;
+  f.awaiting = 0;
+  return onForm(f.Update(key));
+}
+
+std::pair<Model, Cmd> Model::on(const LocatedMsg& answer) const {
+  if (screen != Screen::Form) return {*this, {}};
+  return onForm(form.located(answer));
 }
 
 std::pair<Model, Cmd> Model::on(const termui::WindowSizeMsg& size) const {
@@ -152,6 +174,8 @@ std::pair<Model, Cmd> Model::onForm(FormStep step) const {
       auto [next, cmd] = m.start(step.search);
       return {std::move(next), termui::Batch<Msg>({std::move(step.cmd), std::move(cmd)})};
     }
+    case FormStep::Intent::Locate:
+      return {std::move(m), termui::Batch<Msg>({std::move(step.cmd), locate(step.search.scope.Root, m.form.awaiting)})};
   }
   return {std::move(m), std::move(step.cmd)};
 }
