@@ -139,6 +139,14 @@ std::vector<std::string> LoadRecent(std::int64_t limit) {
   return out;
 }
 
+std::vector<std::string> StoredRecent(std::int64_t limit) {
+  if (limit <= 0) return {};
+  std::vector<std::string> list = readRecent();
+  // A list written by hand may be longer than ours ever are.
+  if (list.size() > kRecentMax) list.resize(kRecentMax);
+  return list;
+}
+
 base::Error AddRecent(const std::string& path) {
   auto file = RecentPath();
   if (!file) return file.error();

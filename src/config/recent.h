@@ -25,6 +25,12 @@ base::Result<std::string> RecentPath();
 // limit of 0 or less reads nothing.
 std::vector<std::string> LoadRecent(std::int64_t limit);
 
+// Every stored folder, at most 20, most recent first, whether it exists or
+// not (nothing is looked up): what the interactive mode shows first when a
+// search would report it. None when `limit`, the number the form offers, is
+// 0 or less: the list is switched off. Never fails, as LoadRecent.
+std::vector<std::string> StoredRecent(std::int64_t limit);
+
 // Puts `path` at the front of the list, unchanged, dropping any entry equal
 // to it by the platform's rule (base::path::CaseKey: without regard to case
 // on Windows, exactly on Linux), and keeps the first 20. The path is stored

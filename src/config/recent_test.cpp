@@ -245,6 +245,16 @@ TEST_F(Recent, LoadingKeepsExistingFoldersUpToTheLimit) {
   EXPECT_EQ(LoadRecent(5), List{all[9]});
 }
 
+// The whole stored list, whatever exists and whatever the form offers, but
+// nothing when the list is switched off; never more than twenty.
+TEST_F(Recent, StoredListIsEveryEntryUpToTwenty) {
+  List all;
+  for (int i = 1; i <= 22; ++i) all.push_back(tmp.at("gone" + std::to_string(i)));
+  store(encodeRecent(all));
+  EXPECT_EQ(StoredRecent(1), List(all.begin(), all.begin() + 20));
+  EXPECT_TRUE(StoredRecent(0).empty());
+}
+
 TEST_F(Recent, AFolderThatCannotBeCreatedIsReported) {
   tmp.write("cfg", "a file where the folder should be");
   EXPECT_FALSE(AddRecent(tmp.path()).empty());

@@ -23,6 +23,7 @@ struct Wording {
   std::string_view examples;     // the help's example command lines, one a line
   std::string_view hiddenKinds;  // the report header's name for what -a includes
   std::string_view hiddenHint;   // the form's hint beside the hidden-folders switch
+  std::string_view pathHint;     // the form's placeholder for a location typed by hand: the forms it takes
   std::string_view openedLabel;  // the report's field for the folder that -o opened
   std::string_view fileManager;  // the program that opens folders, after "abrir" or "en"
   // The results screen's help line (every line fits 80 columns): what Enter

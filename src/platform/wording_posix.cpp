@@ -44,6 +44,7 @@ const Wording& Words() {
       // Short enough to stay whole on an 80-column form beside a value
       // column as wide as "Punto de montaje /home".
       .hiddenHint = "carpetas ocultas (empiezan por punto)",
+      .pathHint = "escribe la ruta: ~/proyectos, /media/datos, ../otra",
       .openedLabel = "Abierta",
       .fileManager = "el gestor de archivos",
       // "abrir en el gestor de archivos" and "gestor de archivos" would push

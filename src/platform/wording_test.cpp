@@ -36,7 +36,7 @@ TEST(Wording, LinuxTextsNameNothingOfWindows) {
   const Wording& w = Words();
   for (std::string_view text :
        {w.system, w.installNote, w.pathHelp, w.allHelp, w.appsHelp, w.configHelp, w.openHelp, w.examples, w.hiddenKinds,
-        w.hiddenHint, w.openedLabel, w.fileManager, w.enterKeyHelp, w.fileManagerKey}) {
+        w.hiddenHint, w.pathHint, w.openedLabel, w.fileManager, w.enterKeyHelp, w.fileManagerKey}) {
     for (std::string_view word :
          {"%USERPROFILE%", "%APPDATA%", "\\", "Explorador", "Windows", "sistema", "nidad", ".exe", "D:", "C:"}) {
       EXPECT_EQ(text.find(word), std::string_view::npos) << word << " in: " << text;

@@ -31,6 +31,7 @@ const Wording& Words() {
           "quelvo --apps chrome -o",
       .hiddenKinds = "ocultas/sistema",
       .hiddenHint = "carpetas ocultas y de sistema",
+      .pathHint = "escribe la ruta: D:\\dev, %USERPROFILE%\\Documents, \\\\servidor\\datos",
       .openedLabel = "Explorador",
       .fileManager = "el Explorador",
       .enterKeyHelp = "abrir en el Explorador",

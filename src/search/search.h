@@ -36,6 +36,8 @@ struct Options {
 struct Result {
   std::string Path;     // full path of the found folder
   std::string Project;  // project kinds, ", "-joined; empty in folder mode
+
+  bool operator==(const Result&) const = default;
 };
 
 // Counters of one walk, readable at any time from any thread.

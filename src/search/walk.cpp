@@ -15,6 +15,7 @@
 #include "search/listing.h"
 #include "search/pool.h"
 #include "search/projects.h"
+#include "search/rules.h"
 #include "search/search.h"
 
 namespace search {
@@ -26,7 +27,7 @@ const int kProcessors = platform::ProcessorCount();
 class Walker {
  public:
   Walker(base::CancelToken token, Options opts, ResultQueue& out, Stats& stats)
-      : token_(std::move(token)), opts_(std::move(opts)), out_(out), stats_(stats), exclude_(foldSet(opts_.Exclude)) {}
+      : token_(std::move(token)), opts_(std::move(opts)), out_(out), stats_(stats), rules_(opts_) {}
 
   // WARNING: this is the hot path of every search; measure with bench/ after
   // any change.
@@ -48,22 +49,14 @@ class Walker {
 
     // A folder's matches go to the queue together: one lock for all of them.
     std::vector<Result> found;
-    const bool folds = exclude_ || (opts_.Matcher && !opts_.Projects);
     for (const DirEntry& e : listing.entries) {
-      const EntryKind kind = inspect(listing, e);
-      if (!kind.folder) continue;
       const std::string_view name = listing.name(e);
-      if (kind.hidden && !opts_.IncludeHidden) continue;
+      const EntryKind kind = inspect(listing, e);
       // The name is folded once, for both tests.
       const std::string* folded = nullptr;
-      if (folds) {
-        std::string& buffer = w.scratch();
-        foldInto(name, buffer);
-        if (exclude_ && exclude_->contains(buffer)) continue;
-        folded = &buffer;
-      }
+      if (!rules_.admits(kind, name, w.scratch(), folded)) continue;
       std::string child = base::path::Join(dir.path, name);
-      if (!opts_.Projects && accept(child, name, folded, e.modified)) {
+      if (!opts_.Projects && rules_.accepts(child, name, folded, e.modified)) {
         found.push_back(Result{child, {}});
         if (opts_.Prune) continue;
       }
@@ -81,20 +74,6 @@ class Walker {
   }
 
  private:
-  // `folded` is the name already folded, when the caller has it; `listed` the
-  // modification time from the parent's listing, where it gave one: then the
-  // folder is not opened a second time for it.
-  bool accept(const std::string& path, std::string_view name, const std::string* folded, std::int64_t listed) const {
-    if (opts_.Matcher && !(folded ? opts_.Matcher->MatchFolded(*folded) : opts_.Matcher->Match(name))) return false;
-    if (!opts_.ModifiedAfter && !opts_.ModifiedBefore) return true;
-    const base::Result<base::Time> t =
-        listed != kUnknownTime ? base::Time(std::chrono::nanoseconds(listed)) : platform::ModTime(path);
-    if (!t) return false;
-    if (opts_.ModifiedAfter && *t < *opts_.ModifiedAfter) return false;
-    if (opts_.ModifiedBefore) return *t < *opts_.ModifiedBefore;
-    return true;
-  }
-
   void emit(std::vector<Result>& results, Pool::Worker& w) {
     bool waited = false;
     out_.sendAll(results, token_, &waited);
@@ -106,7 +85,7 @@ class Walker {
   bool reportProject(const Pending& dir, const Listing& listing, Pool::Worker& w) {
     std::string label = detectProject(listing, w.scratch());
     if (label.empty()) return false;
-    if (accept(dir.path, dir.name(), nullptr, dir.modified)) {
+    if (rules_.accepts(dir.path, dir.name(), nullptr, dir.modified)) {
       std::vector<Result> one{Result{dir.path, std::move(label)}};
       emit(one, w);
     }
@@ -117,7 +96,7 @@ class Walker {
   const Options opts_;
   ResultQueue& out_;
   Stats& stats_;
-  const std::shared_ptr<const FoldedSet> exclude_;
+  const Rules rules_;  // reads opts_
 };
 
 }  // namespace

@@ -71,16 +71,20 @@ inline Model focused(Model m, Field f) {
 
 inline bool quits(const Cmd& cmd) { return cmd.Run().quit; }
 
-// Feeds the search answers (results and application lists) that `cmd`
-// produces back into Update until the search has nothing more to say;
-// ticks and blinks are left out, they would go on for ever.
+// Feeds the search answers (results, remembered folders and application
+// lists) that `cmd`
+// produces back into Update, in the order the command gives them, until the
+// search has nothing more to say; ticks and blinks are left out, they would
+// go on for ever.
 inline Model settle(Model m, Cmd cmd) {
   std::vector<Cmd> todo{std::move(cmd)};
   while (!todo.empty()) {
     Cmd c = std::move(todo.back());
     todo.pop_back();
     for (Msg& msg : run(c)) {
-      if (!std::holds_alternative<ResultsMsg>(msg) && !std::holds_alternative<AppsMsg>(msg)) continue;
+      if (!std::holds_alternative<ResultsMsg>(msg) && !std::holds_alternative<AppsMsg>(msg) &&
+          !std::holds_alternative<RememberedMsg>(msg))
+        continue;
       auto [next, more] = m.Update(msg);
       m = std::move(next);
       if (more) todo.push_back(std::move(more));

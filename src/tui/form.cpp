@@ -7,6 +7,9 @@
 #include "base/text.h"
 #include "base/time.h"
 #include "period/period.h"
+#include "platform/wording.h"
+#include "termui/style.h"
+#include "tui/styles.h"
 
 namespace tui {
 
@@ -30,6 +33,9 @@ int step(int index, int d, int n) { return (n + index + d) % n; }
 // The input's display width for a window width.
 int inputWidth(int width) { return std::max(width - 20, 10); }
 
+// A typed path may be long: a network folder deep in a share.
+constexpr int kPathLimit = 1024;
+
 }  // namespace
 
 Form newForm(const std::string& version, std::vector<Location> locations) {
@@ -41,12 +47,23 @@ Form newForm(const std::string& version, std::vector<Location> locations) {
   f.input.charLimit = 200;
   f.input.width = inputWidth(f.width);
   f.input.Focus();
+  f.pathInput.prompt = "";
+  f.pathInput.placeholder = std::string(platform::Words().pathHint);
+  f.pathInput.placeholderStyle = styles().mutedStyle;
+  f.pathInput.charLimit = kPathLimit;
+  f.fitPathInput();
   return f;
 }
 
 void Form::resize(int w) {
   width = w;
   input.width = inputWidth(w);
+  fitPathInput();
+}
+
+void Form::fitPathInput() {
+  // One space, the marker, the label, the selector and two spaces come first.
+  pathInput.width = std::max(width - (valueWidth() + 20), 10);
 }
 
 Form Form::preset(const SearchRequest& r) const {
@@ -81,6 +98,7 @@ Form Form::preset(const SearchRequest& r) const {
       f.dateIndex = static_cast<int>(f.dates.size()) - 1;
     }
   }
+  f.fitPathInput();
   return f;
 }
 
@@ -99,11 +117,16 @@ Field Form::nextField(int d) const {
 std::pair<Form, Cmd> Form::setFocus(Field f) const {
   Form m = *this;
   m.focus = f;
+  // The typed location edits while its entry has the focus.
+  const bool typing = f == Field::Location && m.typedLocation();
+  if (typing) m.pathInput.Focus();
+  else m.pathInput.Blur();
   if (f == Field::Term) {
     m.input.Focus();
     return {std::move(m), termui::TextInput::Blink()};
   }
   m.input.Blur();
+  if (typing) return {std::move(m), termui::TextInput::Blink()};
   return {std::move(m), {}};
 }
 
@@ -129,10 +152,19 @@ FormStep Form::submit() const {
 
   Search s{std::move(*q), {}};
   if (k != query::Kind::Apps) {
-    if (locations.empty()) {
+    if (typedLocation()) {
+      const std::string typed = pathInput.Value();
+      if (locations.empty() && base::TrimSpace(typed).empty()) {
+        Form f = *this;
+        f.formErr = "No hay ubicaciones disponibles para buscar.";
+        return {std::move(f), {}};
+      }
+      // Resolved as -p is, off the event loop; the search starts with the answer.
       Form f = *this;
-      f.formErr = "No hay ubicaciones disponibles para buscar.";
-      return {std::move(f), {}};
+      f.awaiting = ++f.tickets;
+      f.locating = Search{std::move(s.query), query::Scope{typed, hidden, exclude, false}};
+      Search asked = f.locating;
+      return {std::move(f), {}, FormStep::Intent::Locate, std::move(asked)};
     }
     // Folders inside a reported folder are reported too: no pruning.
     s.scope = query::Scope{locations[static_cast<std::size_t>(locIndex)].Path, hidden, exclude, false};
@@ -144,9 +176,27 @@ FormStep Form::submit() const {
   return {std::move(f), {}, FormStep::Intent::Search, std::move(s)};
 }
 
+FormStep Form::located(const LocatedMsg& answer) const {
+  if (awaiting == 0 || answer.ticket != awaiting) return {*this};
+  Form f = *this;
+  f.awaiting = 0;
+  if (!answer.err.empty()) {
+    f.formErr = answer.err.message();
+    auto [next, cmd] = f.setFocus(Field::Location);
+    return {std::move(next), std::move(cmd)};
+  }
+  Search s = std::move(f.locating);
+  s.scope.Root = answer.path;
+  f.locating = {};
+  f.formErr.clear();
+  f.input.Blur();
+  f.pathInput.Blur();
+  return {std::move(f), {}, FormStep::Intent::Search, std::move(s)};
+}
+
 FormStep Form::Update(const termui::BlinkMsg& blink) const {
   Form f = *this;
-  Cmd cmd = f.input.Update(blink);
+  Cmd cmd = termui::Batch<Msg>({f.input.Update(blink), f.pathInput.Update(blink)});
   return {std::move(f), std::move(cmd)};
 }
 
@@ -172,15 +222,26 @@ FormStep Form::Update(const termui::KeyMsg& key) const {
     Form f = *this;
     const int d = key.type == KeyType::Left ? -1 : 1;
     switch (focus) {
-      case Field::Location:
-        if (!f.locations.empty()) f.locIndex = step(f.locIndex, d, static_cast<int>(f.locations.size()));
-        break;
+      case Field::Location: {
+        // The listed locations and, last, the one typed by hand.
+        f.locIndex = step(f.locIndex, d, static_cast<int>(f.locations.size()) + 1);
+        auto [next, cmd] = f.setFocus(Field::Location);
+        return {std::move(next), std::move(cmd)};
+      }
       case Field::Kind: f.kindIndex = step(f.kindIndex, d, static_cast<int>(kKinds.size())); break;
       case Field::Date: f.dateIndex = step(f.dateIndex, d, static_cast<int>(f.dates.size())); break;
       case Field::Hidden: f.hidden = !f.hidden; break;
       default: break;
     }
     return {std::move(f), {}};
+  }
+
+  // With the typed location selected, its row takes the editing keys.
+  if (focus == Field::Location && typedLocation()) {
+    Form f = *this;
+    f.formErr.clear();
+    Cmd cmd = f.pathInput.Update(key);
+    return {std::move(f), std::move(cmd)};
   }
 
   // Typing or pasting while a selector has the focus jumps to the term and

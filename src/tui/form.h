@@ -32,6 +32,10 @@ struct KindOption {
 extern const std::array<KindOption, 3> kKinds;
 extern const std::vector<DateOption> kDefaultDates;
 
+// The last entry of the location selector, after every listed location:
+// with it selected, the location is the folder typed in its row.
+inline constexpr std::string_view kTypedLocation = "Otra carpeta…";
+
 // The form's fields, which are also its focus positions, in screen order.
 enum class Field : std::intptr_t { Term = 0, Location, Kind, Date, Hidden };
 
@@ -62,13 +66,20 @@ struct Form {
   Field focus = Field::Term;
   termui::TextInput input;
   std::vector<Location> locations;
-  int locIndex = 0;
+  int locIndex = 0;             // locations.size(): the location typed by hand
+  termui::TextInput pathInput;  // the location typed by hand, edited while its entry has the focus
   int kindIndex = 0;
   std::vector<DateOption> dates = kDefaultDates;
   int dateIndex = 0;
   bool hidden = false;
   std::vector<std::string> exclude;
   std::string formErr;
+  // The search asked for with the typed location, waiting for the location
+  // to be resolved (off the event loop: a network folder can take seconds);
+  // `awaiting` is the request's ticket, 0 when none is awaited.
+  std::int64_t awaiting = 0;
+  std::int64_t tickets = 0;
+  Search locating;
 
   // Keys drive the fields; the input's blink goes to the input.
   FormStep Update(const termui::KeyMsg& key) const;
@@ -80,9 +91,17 @@ struct Form {
   // Validates the fields; a search when they make one.
   FormStep submit() const;
   void resize(int width);
+  // The typed location's input as wide as its row leaves room for.
+  void fitPathInput();
 
   query::Kind kind() const;
   bool applies(Field f) const;
+  // Whether the selected location is the one typed by hand.
+  bool typedLocation() const { return locIndex == static_cast<int>(locations.size()); }
+  // The answer for the typed location: the search it was asked for, in that
+  // folder; or the form refusing it with `err`'s message, the focus on the
+  // location. None when it is not the answer awaited.
+  FormStep located(const LocatedMsg& answer) const;
   // The field `d` places on (wrapping), skipping those that do not apply.
   Field nextField(int d) const;
   std::pair<Form, Cmd> setFocus(Field f) const;
@@ -98,7 +117,9 @@ Form newForm(const std::string& version, std::vector<Location> locations);
 
 // What a message made of the form, and what it asks of the program.
 struct FormStep {
-  enum class Intent { None, Search, Quit };
+  // Locate: the search's root is the location typed by hand, to be resolved
+  // first (its ticket is form.awaiting).
+  enum class Intent { None, Search, Locate, Quit };
 
   Form form;
   Cmd cmd;  // the input's (its cursor's blink)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "pathutil/pathutil.h"
 #include "test_util.h"
 #include "tui/drive_test.h"
 #include "tui/tui.h"
@@ -60,9 +61,10 @@ TEST(Form, SelectorsWrapAtBothEnds) {
   m = press(twoPlaces(), {"tab", "tab", "tab", "left"});
   EXPECT_EQ(m.form.dateIndex, static_cast<int>(kDefaultDates.size()) - 1);
 
-  // Location: both ends wrap.
+  // Location: both ends wrap, the typed location last.
   m = press(twoPlaces(), {"tab", "left"});
-  EXPECT_EQ(m.form.locIndex, 1);
+  EXPECT_EQ(m.form.locIndex, 2);
+  EXPECT_TRUE(m.form.typedLocation());
   m = press(m, {"right"});
   EXPECT_EQ(m.form.locIndex, 0);
 
@@ -72,12 +74,117 @@ TEST(Form, SelectorsWrapAtBothEnds) {
   m = press(m, {"right"});
   EXPECT_FALSE(m.form.hidden);
 
-  // No locations: the arrows change nothing and nothing breaks.
+  // No locations: the typed one stays, whatever the arrows.
   m = formWith({});
   m.form.focus = Field::Location;
   auto [next, cmd] = m.Update(key("right"));
   EXPECT_EQ(next.form.locIndex, 0);
-  EXPECT_FALSE(cmd);
+  EXPECT_TRUE(next.form.typedLocation());
+}
+
+// With "Otra carpeta…" selected its row takes the typing and the editing
+// keys, which on any other entry go to the term; the arrows still step.
+TEST(Form, TheTypedLocationEditsInItsRow) {
+  Model m = press(twoPlaces(), {"t", "tab", "left"});
+  EXPECT_TRUE(m.form.pathInput.Focused());
+  EXPECT_FALSE(m.form.input.Focused());
+  m.form.formErr = "viejo";
+  m = press(m, {"~", "/", "x", "y", "backspace", " ", "home", "¿"});
+  EXPECT_EQ(m.form.pathInput.Value(), "¿~/x ");
+  EXPECT_EQ(m.form.input.Value(), "t");
+  EXPECT_EQ(m.form.focus, Field::Location);
+  EXPECT_EQ(m.form.formErr, "");
+  termui::KeyMsg paste{termui::KeyType::Paste, "\\\\srv\\datos"};
+  m = m.Update(paste).first;
+  EXPECT_EQ(m.form.pathInput.Value(), "¿\\\\srv\\datos~/x ");  // pasted at the cursor
+
+  // Stepping away leaves the path for later; letters go to the term again.
+  m = press(m, {"right", "z"});
+  EXPECT_EQ(m.form.input.Value(), "tz");
+  EXPECT_FALSE(m.form.pathInput.Focused());
+  m = press(m, {"tab", "left"});
+  EXPECT_EQ(m.form.pathInput.Value(), "¿\\\\srv\\datos~/x ");
+  EXPECT_TRUE(m.form.pathInput.Focused());
+  m = press(m, {"down"});
+  EXPECT_FALSE(m.form.pathInput.Focused());
+}
+
+// Enter asks for the typed location to be resolved; the answer starts the
+// search there, or refuses it with the resolver's message and the focus on
+// the location. Only the answer awaited counts.
+TEST(Form, TheTypedLocationIsResolvedBeforeTheSearch) {
+  Form f = newForm("", {{"Uno", "/uno"}});
+  f.input.SetValue("tesis");
+  f.locIndex = 1;
+  f.pathInput.SetValue(" ~/docs ");
+  f.hidden = true;
+  FormStep asked = f.Update(key("enter"));
+  ASSERT_EQ(asked.intent, FormStep::Intent::Locate);
+  EXPECT_EQ(asked.search.scope.Root, " ~/docs ");  // as typed: resolved off the loop
+  EXPECT_NE(asked.form.awaiting, 0);
+  const std::int64_t ticket = asked.form.awaiting;
+
+  EXPECT_EQ(asked.form.located(LocatedMsg{ticket + 1, "/x", {}}).intent, FormStep::Intent::None);
+  FormStep found = asked.form.located(LocatedMsg{ticket, "/home/ana/docs", {}});
+  ASSERT_EQ(found.intent, FormStep::Intent::Search);
+  EXPECT_EQ(found.search.scope.Root, "/home/ana/docs");
+  EXPECT_TRUE(found.search.scope.Hidden);
+  EXPECT_EQ(found.search.query.Term, "tesis");
+  EXPECT_EQ(found.form.awaiting, 0);
+  EXPECT_EQ(found.form.located(LocatedMsg{ticket, "/home/ana/docs", {}}).intent, FormStep::Intent::None);
+
+  FormStep refused = asked.form.located(LocatedMsg{ticket, "", base::Error("la ruta no existe: /x")});
+  EXPECT_EQ(refused.intent, FormStep::Intent::None);
+  EXPECT_EQ(refused.form.formErr, "la ruta no existe: /x");
+  EXPECT_EQ(refused.form.focus, Field::Location);
+  EXPECT_TRUE(refused.form.pathInput.Focused());
+}
+
+// The typed location through the program: resolved as -p is (the home
+// folder, a path relative to the current folder), its errors those of -p.
+TEST(Form, TypedLocationsSearchWhereTheyLeadOrSayWhyNot) {
+  testutil::TempDir dir;
+  dir.mkdir("casa/tesis");
+  dir.mkdir("trabajo/tesis vieja");
+  dir.write("nota.txt", "x");
+  testutil::ScopedEnv home(testutil::HomeVar(), dir.at("casa"));
+  testutil::ScopedCwd cwd(dir.path());
+  const std::string sep(1, testutil::kSep);
+  struct Case {
+    std::string typed;
+    std::string root;   // where the search runs; empty: refused
+    std::string error;  // the start of the message
+  } cases[] = {
+      {dir.at("trabajo"), dir.at("trabajo"), ""},           {"~", dir.at("casa"), ""},
+      {"." + sep + "trabajo" + sep, dir.at("trabajo"), ""}, {"falta", "", "la ruta no existe: "},
+      {"nota.txt", "", "la ruta no es una carpeta: "},      {"  ", "", "la ruta está vacía"},
+  };
+  for (const Case& c : cases) {
+    Model m = twoPlaces();
+    m = press(m, {"t", "e", "s", "i", "s", "tab", "left"});
+    m.form.pathInput.SetValue(c.typed);
+    auto [asked, cmd] = m.Update(key("enter"));
+    EXPECT_EQ(asked.screen, Screen::Form) << c.typed;  // nothing starts before the answer
+    const std::vector<Msg> answers = run(cmd);
+    const auto it = std::find_if(answers.begin(), answers.end(),
+                                 [](const Msg& msg) { return std::holds_alternative<LocatedMsg>(msg); });
+    ASSERT_NE(it, answers.end()) << c.typed;
+    auto [next, searchCmd] = asked.Update(*it);
+    if (c.root.empty()) {
+      EXPECT_EQ(next.screen, Screen::Form) << c.typed;
+      EXPECT_EQ(next.form.formErr.rfind(c.error, 0), 0u) << c.typed << ": " << next.form.formErr;
+      EXPECT_EQ(next.form.formErr, pathutil::Resolve(c.typed).error().message()) << c.typed;
+      EXPECT_EQ(next.form.focus, Field::Location) << c.typed;
+      continue;
+    }
+    ASSERT_EQ(next.screen, Screen::Results) << c.typed;
+    EXPECT_EQ(next.results.root, c.root) << c.typed;
+    EXPECT_EQ(settle(next, searchCmd).results.rows.size(), 1u) << c.typed;
+
+    // A key pressed before the answer came drops it: nothing starts.
+    Model moved = press(asked, {"x"});
+    EXPECT_EQ(moved.Update(*it).first.screen, Screen::Form) << c.typed;
+  }
 }
 
 TEST(Form, ArrowsOnTheTermMoveTheCursor) {

@@ -20,6 +20,7 @@ int Form::valueWidth() const {
   int w = 0;
   for (const KindOption& k : kKinds) w = std::max(w, termui::Width(k.label));
   for (const Location& l : locations) w = std::max(w, termui::Width(safe(l.Name)));
+  w = std::max(w, termui::Width(kTypedLocation));
   for (const DateOption& d : dates) w = std::max(w, termui::Width(safe(d.label)));
   return w;
 }
@@ -60,9 +61,15 @@ std::string Form::View() const {
 
   out += line(formRow(Field::Term, "Buscar", input.View(), ""), width) + "\n";
   const int w = valueWidth();
-  if (!locations.empty()) {
+  if (!typedLocation()) {
     const Location& l = locations[static_cast<std::size_t>(locIndex)];
     out += optionRow(Field::Location, "Ubicación", safe(l.Name), safe(l.Path), w) + "\n";
+  } else if (!applies(Field::Location)) {
+    out += optionRow(Field::Location, "Ubicación", std::string(kTypedLocation), "", w) + "\n";
+  } else {
+    // The typed path in place of a hint, drawn by its input (unstyled).
+    const std::string value = selector(std::string(kTypedLocation), focus == Field::Location, w);
+    out += line(formRow(Field::Location, "Ubicación", value, "") + "  " + pathInput.View(), width) + "\n";
   }
   const KindOption& k = kKinds[static_cast<std::size_t>(kindIndex)];
   out += optionRow(Field::Kind, "Tipo", k.label, k.hint, w) + "\n";

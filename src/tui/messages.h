@@ -28,6 +28,21 @@ struct ResultsMsg {
   bool done = false;  // the walk has ended and its queue is closed
 };
 
+// The folders chosen before that the search under way reports, found beside
+// its walk and shown first.
+struct RememberedMsg {
+  std::int64_t gen = 0;
+  std::vector<search::Result> rows;  // most recently chosen first
+};
+
+// The location typed by hand, resolved as the command line's -p resolves
+// it: the folder, or why it cannot be searched.
+struct LocatedMsg {
+  std::int64_t ticket = 0;  // of the request (Form::awaiting)
+  std::string path;
+  base::Error err;
+};
+
 struct AppsMsg {
   std::int64_t gen = 0;
   std::vector<apps::App> list;
@@ -57,7 +72,7 @@ struct ChosenMsg {
 };
 
 using Msg = std::variant<termui::KeyMsg, termui::WindowSizeMsg, termui::BlinkMsg, termui::SpinnerTickMsg, ResultsMsg,
-                         AppsMsg, DetailsMsg, ActedMsg, ChosenMsg>;
+                         RememberedMsg, LocatedMsg, AppsMsg, DetailsMsg, ActedMsg, ChosenMsg>;
 using Cmd = termui::Cmd<Msg>;
 
 }  // namespace tui

@@ -56,6 +56,7 @@ std::pair<Results, Cmd> Results::begin(query::Query q, std::string rootPath, boo
   r.hidden = withHidden;
   r.stats = std::move(counters);
   r.rows.clear();
+  r.remembered = 0;
   r.appList.clear();
   r.cursor = 0;
   r.offset = 0;
@@ -76,8 +77,63 @@ void Results::finish() {
 }
 
 void Results::append(const std::vector<search::Result>& batch, bool done) {
-  rows.append(batch);
+  if (remembered == 0) {
+    rows.append(batch);
+  } else {
+    // The walk reaches the remembered folders too: each is shown once.
+    auto from = batch.begin();
+    for (auto it = batch.begin(); it != batch.end(); ++it) {
+      if (!isRemembered(it->Path)) continue;
+      rows.append(from, it);
+      from = it + 1;
+    }
+    rows.append(from, batch.end());
+  }
   if (done) finish();
+}
+
+// The remembered rows are spelt as the walk spells the same folders (the
+// root as given, then the names as listed; search::WouldReport), so the same
+// folder is the same text: comparing texts against at most 20 of them keeps
+// each row's cost small and allocates nothing.
+bool Results::isRemembered(const std::string& path) const {
+  for (std::size_t i = 0; i < remembered; ++i) {
+    if (rows[i].Path == path) return true;
+  }
+  return false;
+}
+
+void Results::showRemembered(const std::vector<search::Result>& found) {
+  if (found.empty() || remembered > 0) return;
+  if (rows.empty()) {
+    rows.append(found);
+    remembered = found.size();
+    return;
+  }
+  // Batches of the walk came first (a slow look-up): the remembered rows
+  // still go on top, and the walk's rows of the same folders go. A selection
+  // the user has moved stays on its row, where it was on the screen; one
+  // still on the first row takes the first remembered folder.
+  const bool moved = cursor != 0 || offset != 0;
+  const std::string selectedPath = selected().Path;
+  RowList merged;
+  merged.append(found);
+  remembered = found.size();
+  int newCursor = 0;
+  for (const search::Result& r : rows) {
+    const auto same =
+        std::find_if(found.begin(), found.end(), [&r](const search::Result& f) { return f.Path == r.Path; });
+    if (r.Path == selectedPath) {
+      newCursor = static_cast<int>(same != found.end() ? same - found.begin() : merged.size());
+    }
+    if (same == found.end()) merged.push_back(r);
+  }
+  rows = std::move(merged);
+  if (moved) {
+    offset = std::max(offset + newCursor - cursor, 0);
+    cursor = newCursor;
+  }
+  moveCursor(0);
 }
 
 void Results::showApps(std::vector<apps::App> list, const base::Error& err) {

@@ -48,6 +48,10 @@ struct Results {
   bool hidden = false;
   std::shared_ptr<const search::Stats> stats;  // the walk's counters; none for applications
   RowList rows;
+  // The first `remembered` rows are folders chosen before, shown as soon as
+  // the search knew it reports them; the walk's own report of each is not
+  // added again.
+  std::size_t remembered = 0;
   std::vector<apps::App> appList;
   int cursor = 0;
   int offset = 0;
@@ -73,6 +77,10 @@ struct Results {
   void finish();
   // A batch of the walk; `done` ends the search.
   void append(const std::vector<search::Result>& batch, bool done);
+  // The folders chosen before that the search reports: put first.
+  void showRemembered(const std::vector<search::Result>& found);
+  // Whether `path` is one of the remembered rows.
+  bool isRemembered(const std::string& path) const;
   // The answer of an application search ends it.
   void showApps(std::vector<apps::App> list, const base::Error& err);
   void showDetails(const std::string& path, const search::SizeInfo& info, base::Time mod, const base::Error& err);
@@ -94,6 +102,7 @@ struct Results {
   std::string resultLine(int i, int w) const;
   struct RowParts {
     std::string name, tag, dir;
+    std::string mark;  // after the tag: "reciente" on a remembered row
   };
   RowParts resultParts(int i) const;
   std::string statsLine() const;

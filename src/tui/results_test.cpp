@@ -357,6 +357,50 @@ TEST(Generations, LateBatchesNeverReachANewerList) {
   EXPECT_EQ(fresh.Update(ResultsMsg{newer.session.gen, {}, true}).first.results.searching, false);
 }
 
+// Remembered rows lead the list; the walk's rows of the same folders are
+// not added again, its other rows follow below.
+TEST(Remembered, LeadTheListAndTheWalkAddsEachFolderOnce) {
+  Results r = screenWith(0);
+  r.showRemembered({{"/datos/r7", ""}, {"/datos/web", "Node.js"}});
+  r.append({{"/datos/r1", ""}, {"/datos/web", "Node.js"}, {"/datos/r2", ""}}, false);
+  r.append({{"/datos/r7", ""}}, true);
+  std::vector<std::string> paths;
+  for (const auto& row : r.rows) paths.push_back(row.Path);
+  EXPECT_EQ(paths, (std::vector<std::string>{"/datos/r7", "/datos/web", "/datos/r1", "/datos/r2"}));
+  EXPECT_EQ(r.remembered, 2u);
+  EXPECT_EQ(r.cursor, 0);
+  // A new search starts without them.
+  EXPECT_EQ(r.begin(r.query, "/otra", false, nullptr).first.remembered, 0u);
+}
+
+// Should the look-up answer after the walk's first rows, the remembered rows
+// still go on top: the walk's copies go, an untouched selection takes the
+// first remembered folder, a moved one stays on its row.
+TEST(Remembered, AnswerAfterTheFirstBatchStillGoesOnTop) {
+  const std::vector<search::Result> found = {{"/datos/r30", ""}, {"/datos/lejos", ""}};
+  Results untouched = screenWith(40);
+  untouched.showRemembered(found);
+  ASSERT_EQ(untouched.rows.size(), 41u);
+  EXPECT_EQ(untouched.rows[0].Path, "/datos/r30");
+  EXPECT_EQ(untouched.rows[1].Path, "/datos/lejos");
+  EXPECT_EQ(untouched.rows[2].Path, "/datos/r0");
+  EXPECT_EQ(untouched.rows[32].Path, "/datos/r31");
+  EXPECT_EQ(untouched.cursor, 0);
+
+  Results moved = screenWith(40);  // 17 rows shown
+  moved.moveCursor(20);            // r20 selected, on the last row shown
+  moved.showRemembered(found);
+  EXPECT_EQ(moved.selected().Path, "/datos/r20");
+  EXPECT_EQ(moved.cursor, 22);
+  EXPECT_EQ(moved.cursor - moved.offset, 16);
+
+  Results onIt = screenWith(40);
+  onIt.moveCursor(30);
+  onIt.showRemembered(found);
+  EXPECT_EQ(onIt.cursor, 0);
+  EXPECT_EQ(onIt.selected().Path, "/datos/r30");
+}
+
 TEST(Rows, CopiesDoNotSeeEachOthersAppends) {
   RowList a{{"/a", ""}};
   RowList b = a;

@@ -19,20 +19,29 @@ Results::RowParts Results::resultParts(int i) const {
   const auto idx = static_cast<std::size_t>(i);
   if (idx < appList.size()) return {safe(appList[idx].Name), "", safe(appList[idx].Dir)};
   const search::Result& r = rows[idx];
-  return {safe(base::path::BaseName(r.Path)), safe(r.Project), safe(base::path::Parent(r.Path))};
+  return {safe(base::path::BaseName(r.Path)), safe(r.Project), safe(base::path::Parent(r.Path)),
+          idx < remembered ? "reciente" : ""};
 }
 
 std::string Results::resultLine(int i, int w) const {
   const Palette& p = styles();
   RowParts parts = resultParts(i);
   const std::string left = termui::PadRight(termui::Truncate(parts.name, w, "..."), w);
-  std::string tag = parts.tag;
+  // The mark follows the project label, as in "Node.js · reciente".
+  const std::string mark = parts.mark.empty() ? "" : (parts.tag.empty() ? "" : " · ") + parts.mark;
+  std::string tag = parts.tag + mark;
   if (!tag.empty()) tag += "  ";
   // With fewer than 4 columns left the directory is not shown at all.
   const int room = width - w - termui::Width(tag) - 6;
   const std::string dir = room < 4 ? "" : termui::TruncateLeft(parts.dir, room, "...");
   if (i == cursor) return p.selectedStyle.Render(termui::PadRight(" ► " + left + "  " + tag + dir, width));
-  const std::string styledTag = tag.empty() ? "" : p.okStyle.Render(tag);
+  std::string styledTag;
+  if (mark.empty()) {
+    if (!tag.empty()) styledTag = p.okStyle.Render(tag);
+  } else {
+    if (!parts.tag.empty()) styledTag = p.okStyle.Render(parts.tag);
+    styledTag += p.accentStyle.Render(mark + "  ");
+  }
   return line("   " + p.boldStyle.Render(left) + "  " + styledTag + p.mutedStyle.Render(dir), width);
 }
 

@@ -40,11 +40,14 @@ class RowList {
     ++n_;
   }
 
-  void append(const std::vector<search::Result>& rows) {
-    if (rows.empty()) return;
+  void append(const std::vector<search::Result>& rows) { append(rows.begin(), rows.end()); }
+
+  template <class It>
+  void append(It first, It last) {
+    if (first == last) return;
     own();
-    store_->insert(store_->end(), rows.begin(), rows.end());
-    n_ += rows.size();
+    store_->insert(store_->end(), first, last);
+    n_ = store_->size();
   }
 
   class const_iterator {

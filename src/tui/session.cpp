@@ -2,7 +2,10 @@
 // application search and the size computations.
 #include "tui/session.h"
 
+#include "base/path.h"
+#include "config/recent.h"
 #include "platform/files.h"
+#include "search/verdict.h"
 
 namespace tui {
 
@@ -24,6 +27,8 @@ SessionStep Session::Update(const ResultsMsg& batch) const {
   if (batch.gen != gen) return {*this};
   return {*this, batch.done ? Cmd() : waitForResults(pending, gen), true};
 }
+
+SessionStep Session::Update(const RememberedMsg& found) const { return {*this, {}, found.gen == gen}; }
 
 SessionStep Session::Update(const AppsMsg& found) const { return {*this, {}, found.gen == gen}; }
 
@@ -48,10 +53,27 @@ Cmd Session::start(const Search& s, const FindApps& find) {
   }
   auto running = std::make_shared<RunningWalk>();
   running->reaper = reaper;
-  running->walk = search::Start(running->source.token(), s.query.Options(s.scope));
+  search::Options opts = s.query.Options(s.scope);
+  // The remembered folders are looked up beside the walk, never before it:
+  // their answer comes long before the first batch, which waits up to 30 ms
+  // for company; should it come later, the rows still go on top (Results).
+  Cmd early = remembered && !remembered->empty() ? foresee(opts, remembered, gen, running->source.token()) : Cmd();
+  running->walk = search::Start(running->source.token(), std::move(opts));
   pending = running->walk.results;
   walk = std::move(running);
-  return waitForResults(pending, gen);
+  return termui::Batch<Msg>({std::move(early), waitForResults(pending, gen)});
+}
+
+void Session::chose(const std::string& path) {
+  if (!remembered) return;
+  // As the file records it (config::AddRecent).
+  auto list = std::make_shared<std::vector<std::string>>(std::vector<std::string>{path});
+  const std::string key = base::path::CaseKey(path);
+  for (const std::string& old : *remembered) {
+    if (list->size() >= config::kRecentMax) break;
+    if (base::path::CaseKey(old) != key) list->push_back(old);
+  }
+  remembered = std::move(list);
 }
 
 void Session::abandon() {
@@ -109,6 +131,15 @@ Cmd waitForResults(std::shared_ptr<search::ResultQueue> queue, std::int64_t gen)
       msg.results.push_back(std::move(*next));
     }
     return msg;
+  });
+}
+
+Cmd foresee(search::Options opts, std::shared_ptr<const std::vector<std::string>> paths, std::int64_t gen,
+            base::CancelToken token) {
+  return Cmd([opts = std::move(opts), paths = std::move(paths), gen, token = std::move(token)]() -> Msg {
+    // A remembered folder may be on a drive that has lost its medium.
+    const platform::QuietDrives quiet;
+    return RememberedMsg{gen, search::WouldReportAll(token, opts, *paths)};
   });
 }
 

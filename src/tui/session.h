@@ -47,15 +47,22 @@ struct Session {
   std::shared_ptr<RunningWalk> walk;                  // none when no walk runs
   std::int64_t detailsGen = 0;                        // of the latest details request
   std::shared_ptr<base::CancelSource> detailsSource;  // stops its size computation
+  // The folders chosen before, most recent first, as stored (at most 20);
+  // none when the recent folders are switched off. A folder search shows
+  // those it reports before its walk reaches them.
+  std::shared_ptr<const std::vector<std::string>> remembered;
 
   // Takes the answers of the work under way, drops the others.
   SessionStep Update(const ResultsMsg& batch) const;
+  SessionStep Update(const RememberedMsg& found) const;
   SessionStep Update(const AppsMsg& found) const;
   SessionStep Update(const DetailsMsg& details) const;
 
   // Begins `s`: the running walk is cancelled and the generation moves on;
   // a folder search starts its walk. The command brings the first answer.
   Cmd start(const Search& s, const FindApps& find);
+  // `path` was chosen: it is the most recently chosen folder from now on.
+  void chose(const std::string& path);
   // The search is given up: its walk cancelled, its late answers dropped.
   void abandon();
   // Leaving: the walk and the size computation are cancelled.
@@ -83,6 +90,12 @@ Cmd findApps(FindApps find, apps::NameFilter filter, std::int64_t gen);
 // The command that collects the next batch of a walk's results: up to 500,
 // sent at most 30 ms after the first of them arrived.
 Cmd waitForResults(std::shared_ptr<search::ResultQueue> queue, std::int64_t gen);
+
+// The command that finds which of `paths` the walk with `opts` reports,
+// without waiting for the walk, and answers with a RememberedMsg tagged
+// `gen`; it stops early when `token` is cancelled.
+Cmd foresee(search::Options opts, std::shared_ptr<const std::vector<std::string>> paths, std::int64_t gen,
+            base::CancelToken token);
 
 // The command that measures `path` under `token` and answers with a
 // DetailsMsg tagged `gen`.

@@ -6,6 +6,8 @@
 #include <algorithm>
 
 #include "config/recent.h"
+#include "pathutil/pathutil.h"
+#include "platform/files.h"
 #include "platform/wording.h"
 
 namespace tui {
@@ -56,6 +58,16 @@ Cmd keepChoice(Actions acts, std::string path, bool app) {
   });
 }
 
+Cmd locate(std::string typed, std::int64_t ticket) {
+  return Cmd([typed = std::move(typed), ticket]() -> Msg {
+    // A folder typed on a drive without a medium must fail, not ask.
+    const platform::QuietDrives quiet;
+    auto resolved = pathutil::Resolve(typed);
+    if (!resolved) return LocatedMsg{ticket, "", resolved.error()};
+    return LocatedMsg{ticket, std::move(*resolved), {}};
+  });
+}
+
 Model newModel(const std::string& version, std::vector<Location> locations, Actions acts) {
   Model m;
   m.acts = std::move(acts);
@@ -84,7 +96,17 @@ std::pair<Model, Cmd> Model::Update(const Msg& msg) const {
 
 std::pair<Model, Cmd> Model::on(const termui::KeyMsg& key) const {
   if (key.type == termui::KeyType::CtrlC) return quit();
-  return screen == Screen::Results ? onResults(results.Update(key)) : onForm(form.Update(key));
+  if (screen == Screen::Results) return onResults(results.Update(key));
+  // A key while a typed location is being resolved drops the answer: the
+  // user has moved on (an Enter asks again).
+  Form f = form;
+  f.awaiting = 0;
+  return onForm(f.Update(key));
+}
+
+std::pair<Model, Cmd> Model::on(const LocatedMsg& answer) const {
+  if (screen != Screen::Form) return {*this, {}};
+  return onForm(form.located(answer));
 }
 
 std::pair<Model, Cmd> Model::on(const termui::WindowSizeMsg& size) const {
@@ -100,6 +122,10 @@ std::pair<Model, Cmd> Model::on(const termui::SpinnerTickMsg& tick) const { retu
 
 std::pair<Model, Cmd> Model::on(const ResultsMsg& batch) const {
   return taken(*this, batch, [&batch](Results& r) { r.append(batch.results, batch.done); });
+}
+
+std::pair<Model, Cmd> Model::on(const RememberedMsg& found) const {
+  return taken(*this, found, [&found](Results& r) { r.showRemembered(found.rows); });
 }
 
 std::pair<Model, Cmd> Model::on(const AppsMsg& found) const {
@@ -148,6 +174,8 @@ std::pair<Model, Cmd> Model::onForm(FormStep step) const {
       auto [next, cmd] = m.start(step.search);
       return {std::move(next), termui::Batch<Msg>({std::move(step.cmd), std::move(cmd)})};
     }
+    case FormStep::Intent::Locate:
+      return {std::move(m), termui::Batch<Msg>({std::move(step.cmd), locate(step.search.scope.Root, m.form.awaiting)})};
   }
   return {std::move(m), std::move(step.cmd)};
 }
@@ -203,6 +231,7 @@ std::pair<Model, Cmd> Model::onResults(ResultsStep step) const {
     case Act::Choose: {
       // Applications are never recorded among the recent folders.
       const bool app = i.app.has_value();
+      if (!app) m.session.chose(i.path);
       if (acts.writeCdFile) return {std::move(m), keepChoice(acts, i.path, app)};
       // Without a change-directory file, choosing opens the folder, then
       // records it.
@@ -225,6 +254,10 @@ Ending Run(const std::string& version, const StartOptions& opts) {
   acts.writeCdFile = opts.WriteCdFile;
   Model m = newModel(version, std::move(locations), std::move(acts));
   m.results.editorName = platform::EditorName(opts.Prefs.Editor);
+  // Switched off, the recent folders are neither offered nor shown first.
+  if (opts.Prefs.RecentLimit() > 0)
+    m.session.remembered =
+        std::make_shared<const std::vector<std::string>>(config::StoredRecent(opts.Prefs.RecentLimit()));
   std::shared_ptr<base::Reaper> reaper = m.session.reaper;
   m = m.apply(opts);
   auto run = termui::Run(std::move(m));

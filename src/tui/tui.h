@@ -78,6 +78,8 @@ struct Model {
   std::pair<Model, Cmd> on(const termui::BlinkMsg& blink) const;
   std::pair<Model, Cmd> on(const termui::SpinnerTickMsg& tick) const;
   std::pair<Model, Cmd> on(const ResultsMsg& batch) const;
+  std::pair<Model, Cmd> on(const RememberedMsg& found) const;
+  std::pair<Model, Cmd> on(const LocatedMsg& answer) const;
   std::pair<Model, Cmd> on(const AppsMsg& found) const;
   std::pair<Model, Cmd> on(const DetailsMsg& details) const;
   std::pair<Model, Cmd> on(const ActedMsg& acted) const;
@@ -95,6 +97,10 @@ Model newModel(const std::string& version, std::vector<Location> locations, Acti
 // status line of its outcome.
 Cmd act(std::function<base::Error(const std::string&)> op, std::string path, std::string okPrefix,
         std::string errPrefix, std::int64_t gen);
+
+// The command that resolves the location typed by hand as the command
+// line's -p is resolved, and answers with a LocatedMsg tagged `ticket`.
+Cmd locate(std::string typed, std::int64_t ticket);
 
 // The command that records `path` among the recent folders (unless `app`)
 // and writes it to the change-directory file with acts.writeCdFile, which

@@ -316,13 +316,75 @@ TEST(Routing, IntentsBecomeActionsInCommands) {
   EXPECT_EQ(*log, std::vector<std::string>{"findApps"});
 }
 
+// A folder search shows the remembered folders it reports before its walk's
+// first batch, most recently chosen first, each once, and counts them once.
+TEST(Remembered, ShownFirstAndOnceWhenTheSearchReportsThem) {
+  testutil::TempDir dir;
+  for (const char* d : {"a/tesis vieja", "b/tesis nueva", "c/otra", ".x/tesis oculta", "d/tesis 2"}) dir.mkdir(d);
+  testutil::TempDir elsewhere;
+  elsewhere.mkdir("tesis fuera");
+  Model m = newModel("", {{"T", dir.path()}}, {});
+  m.session.remembered = std::make_shared<const std::vector<std::string>>(
+      std::vector<std::string>{dir.at("b/tesis nueva"), dir.at(".x/tesis oculta"), elsewhere.at("tesis fuera"),
+                               dir.at("c/otra"), dir.at("a/tesis vieja"), dir.at("a/tesis borrada")});
+  m.form.input.SetValue("tesis");
+  auto [started, cmd] = m.Update(key("enter"));
+  const std::vector<Msg> answers = run(cmd);
+  ASSERT_FALSE(answers.empty());
+  const auto* first = std::get_if<RememberedMsg>(&answers.front());
+  ASSERT_NE(first, nullptr) << "the remembered folders come before the walk's first batch";
+  EXPECT_EQ(first->gen, started.session.gen);
+
+  // The same answers fed back, then the rest of the walk.
+  Model done = started;
+  for (const Msg& msg : answers) {
+    if (!std::holds_alternative<RememberedMsg>(msg) && !std::holds_alternative<ResultsMsg>(msg)) continue;
+    auto [next, more] = done.Update(msg);
+    done = testing::settle(std::move(next), more);
+  }
+  ASSERT_EQ(done.results.rows.size(), 3u);
+  EXPECT_EQ(done.results.remembered, 2u);
+  EXPECT_EQ(done.results.rows[0].Path, dir.at("b/tesis nueva"));
+  EXPECT_EQ(done.results.rows[1].Path, dir.at("a/tesis vieja"));
+  EXPECT_EQ(done.results.rows[2].Path, dir.at("d/tesis 2"));
+  EXPECT_NE(done.results.statsLine().find("3 carpetas encontradas"), std::string::npos);
+  EXPECT_FALSE(done.results.searching);
+
+  // With the list switched off nothing is shown first.
+  m.session.remembered = nullptr;
+  auto [plain, plainCmd] = m.Update(key("enter"));
+  for (const Msg& msg : run(plainCmd)) EXPECT_FALSE(std::holds_alternative<RememberedMsg>(msg));
+  EXPECT_EQ(testing::settle(plain, plainCmd).results.remembered, 0u);
+
+  // The answer of an abandoned search changes nothing.
+  auto [back, none] = started.Update(key("left"));
+  EXPECT_TRUE(back.Update(*first).first.results.rows.empty());
+}
+
+TEST(Session, AChoiceIsTheMostRecentFromNowOn) {
+  Session s;
+  s.chose("/a");  // the list switched off stays off
+  EXPECT_FALSE(s.remembered);
+  std::vector<std::string> twenty;
+  for (int i = 0; i < 20; ++i) twenty.push_back("/r" + std::to_string(i));
+  s.remembered = std::make_shared<const std::vector<std::string>>(twenty);
+  s.chose("/r5");
+  EXPECT_EQ(s.remembered->size(), 20u);
+  EXPECT_EQ((*s.remembered)[0], "/r5");
+  EXPECT_EQ((*s.remembered)[5], "/r4");
+  s.chose("/nueva");
+  EXPECT_EQ(s.remembered->size(), 20u);
+  EXPECT_EQ(s.remembered->front(), "/nueva");
+  EXPECT_EQ(s.remembered->back(), "/r18");
+}
+
 TEST(Session, TakesOnlyTheAnswersOfItsWork) {
   Session s;
   s.gen = 3;
   s.detailsGen = 2;
   s.pending = std::make_shared<search::ResultQueue>(4);
   struct Case {
-    std::variant<ResultsMsg, AppsMsg, DetailsMsg> msg;
+    std::variant<ResultsMsg, RememberedMsg, AppsMsg, DetailsMsg> msg;
     bool current;
     bool follows;  // waits for the next batch
   };
@@ -330,6 +392,8 @@ TEST(Session, TakesOnlyTheAnswersOfItsWork) {
       {ResultsMsg{3, {{"/a", ""}}, false}, true, true},
       {ResultsMsg{3, {}, true}, true, false},
       {ResultsMsg{2, {{"/a", ""}}, false}, false, false},
+      {RememberedMsg{3, {{"/r", ""}}}, true, false},
+      {RememberedMsg{2, {{"/r", ""}}}, false, false},
       {AppsMsg{3, {}, {}}, true, false},
       {AppsMsg{4, {}, {}}, false, false},
       {DetailsMsg{2, "/a", {}, {}, {}}, true, false},

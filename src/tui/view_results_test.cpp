@@ -85,6 +85,27 @@ TEST(ResultsLayout, WholeScreen) {
   EXPECT_NE(styled[2].find(styles().boldStyle.Render(got[2].substr(3, 32))), std::string::npos);
 }
 
+// A remembered row says so after its project label, in the accent colour,
+// and keeps the columns of the other rows.
+TEST(ResultsLayout, RememberedRowsAreMarked) {
+  Results m = screenOf(q("", query::Kind::Projects), "/home/ana",
+                       {{"/home/ana/web", "Node.js"}, {"/home/ana/notas", ""}, {"/home/ana/api", "Go"}});
+  m.remembered = 2;
+  m.cursor = 2;
+  const auto got = lines(StripStyles(m.View()));
+  EXPECT_EQ(got[2], "   web                               Node.js · reciente  /home/ana");
+  EXPECT_EQ(got[3], "   notas                             reciente  /home/ana");
+  EXPECT_EQ(got[4], termui::PadRight(" ► api                               Go  /home/ana", 80));
+  const std::string web = m.resultLine(0, 32);
+  EXPECT_NE(web.find(styles().okStyle.Render("Node.js") + styles().accentStyle.Render(" · reciente  ")),
+            std::string::npos);
+  EXPECT_NE(m.resultLine(1, 32).find(styles().accentStyle.Render("reciente  ")), std::string::npos);
+  // Selected, it is one highlighted block like any row.
+  m.cursor = 0;
+  EXPECT_EQ(m.resultLine(0, 32), styles().selectedStyle.Render(termui::PadRight(
+                                     " ► web                               Node.js · reciente  /home/ana", 80)));
+}
+
 TEST(ResultsLayout, NarrowWindowDropsTheDirectory) {
   Results m = screenOf(q("x", query::Kind::Folders), "/", {{"/a/b/x", ""}, {"/a/b/xy", ""}});
   m.width = 20;

@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "platform/wording.h"
 #include "termui/style.h"
 #include "tui/draw.h"
 #include "tui/drive_test.h"
@@ -134,13 +135,24 @@ TEST(ViewForm, TheSystemsLocationsFitEightyColumns) {
   EXPECT_TRUE(got[6].ends_with("  " + kHiddenHint)) << got[6];
 }
 
-TEST(ViewForm, NoLocationsNoRow) {
-  Model m = newModel("", {}, {});
+// The typed location's row: its entry in the selector, then the path as
+// typed (the forms it takes while empty), in the hint's column.
+TEST(ViewForm, TheTypedLocationsRow) {
+  Model m = newModel("", {}, {});  // no locations: the typed one alone
   auto got = lines(StripStyles(m.View().text));
-  ASSERT_EQ(got.size(), 8u);
-  EXPECT_EQ(got[3].substr(0, 7), "   Tipo");
-  EXPECT_EQ(got[6], "");
-  EXPECT_EQ(got[7], kHelp);
+  ASSERT_EQ(got.size(), 9u);
+  const std::string hint(platform::Words().pathHint);
+  EXPECT_EQ(got[3], termui::Truncate("   Ubicación    Otra carpeta…      " + hint, 80));
+  EXPECT_EQ(got[4].substr(0, 7), "   Tipo");
+  EXPECT_EQ(got[8], kHelp);
+
+  m = press(home(), {"tab", "left", "/", "s", "r", "v"});
+  got = lines(StripStyles(m.View().text));
+  EXPECT_EQ(got[3], " ► Ubicación  ◄ Otra carpeta…   ►  /srv ");
+  // The path is drawn unstyled, its cursor reversed, as the term's.
+  EXPECT_TRUE(lines(m.View().text)[3].ends_with("  /srv" + m.form.pathInput.cursorStyle.Render(" ")));
+  m.form.kindIndex = 2;
+  EXPECT_EQ(lines(StripStyles(m.View().text))[3], "   Ubicación    Otra carpeta…      no se aplica a las apps");
 }
 
 TEST(ViewForm, AnErrorPushesTheHelpDownUntilTyping) {
