@@ -28,7 +28,7 @@ if command -v ccache >/dev/null; then
 fi
 cmake -S "$root_dir" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQLV_BUILD_BENCH=ON -DQLV_BUILD_TESTS=OFF \
   "${launcher[@]}" >/dev/null
-cmake --build "$build" -j "$(nproc)" >/dev/null
+cmake --build "$build" -j "$(( $(nproc) < 6 ? $(nproc) : 6 ))" >/dev/null
 
 # Warm the cache: every peer then reads the same in-memory metadata.
 find "$tree" >/dev/null

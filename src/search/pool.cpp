@@ -22,7 +22,28 @@ constexpr int kWindow = 32;
 // the pool is better grown at once.
 constexpr int kEarly = 8;
 
+// Measured on a warm tree of 200,000 folders (bench/run-cpu): on 15
+// processors six workers took the least wall time, eight 5% more wall time
+// and 40% more processor time, twelve 40% more and nearly three times the
+// processor time; on 8 processors six to sixteen were within 5% of each
+// other; on 1, 2 and 4, as many workers as processors were as fast as any
+// number. Two at least, so that a listing held up for a moment, too short
+// to grow the pool for, leaves another one listing.
+constexpr int kMostFromMemory = 6;
+
+// Listings that wait are kept in flight up to 64 at once, whatever the
+// number of processors: a cold local disk is busiest from about 32 on
+// (bench/run-cold), and a disk whose every listing waits for a round trip,
+// as a network share's does, is walked in about 40% less time with 64 than
+// with 32 when the round trip takes 10 ms (bench/run-remote). A machine with
+// many processors may have four per processor.
+constexpr int kMostWaiting = 64;
+
 }  // namespace
+
+int WorkersFromMemory(int processors) { return std::clamp(processors, 2, kMostFromMemory); }
+
+int WorkersWhileWaiting(int processors) { return std::max(kMostWaiting, 4 * processors); }
 
 Pool::Pool(int threads, Handlers handlers, std::vector<Pending> start, int growTo)
     : h_(std::move(handlers)),

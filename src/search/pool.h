@@ -10,14 +10,18 @@
 // worker has a read in flight; when nobody is idle, a worker touches nothing
 // shared.
 //
-// How many workers pay off depends on where the folders come from. From
-// memory a listing is pure computation and a few workers per processor are
-// best: more only add switching. From a cold disk nearly every listing waits
-// for a read, and the disk is kept busiest with many more reads in flight.
-// So a pool may start small and grow: each worker counts how often its
-// listings waited (search/waits.h), and when that was at least once in four
-// listings (or at each of a window's first few, as on a network share), the
-// pool adds workers, up to its limit.
+// How many workers pay off depends on where the folders come from. From memory
+// a listing is computation, most of it in the kernel, and one worker per
+// processor is best, up to about six: past that the workers contend in the
+// kernel for what their listings share (on Linux above all the lock of the
+// process's table of open files, which every open and close takes), every
+// listing gets slower and the processors burn up to three times the time for no
+// gain. From a cold disk nearly every listing waits for a read, and the disk is
+// kept busiest with many more reads in flight. So a pool starts as wide as pays
+// from memory and grows: each worker counts how often its listings waited
+// (search/waits.h), and when that was at least once in four listings (or at
+// each of a window's first few, as on a network share), the pool adds workers,
+// up to its limit.
 #pragma once
 
 #include <atomic>
@@ -34,6 +38,12 @@
 #include "search/waits.h"
 
 namespace search {
+
+// The workers a pool starts with on a machine with this many processors:
+// the most that list folders from memory faster than fewer do.
+int WorkersFromMemory(int processors);
+// The most a pool grows to while its listings wait on the disk.
+int WorkersWhileWaiting(int processors);
 
 class Pool {
  public:

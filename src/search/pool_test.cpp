@@ -134,6 +134,46 @@ TEST(Pool, WaitEndsOnCancellationWhileAVisitIsHeld) {
   pool.Wait();
 }
 
+// From memory one worker per processor pays, but never past the point where
+// listings contend in the kernel; while listings wait, many reads in flight
+// pay on any machine, and a large one may have more.
+TEST(Pool, WidthsForAProcessorCount) {
+  for (auto [processors, fromMemory, whileWaiting] :
+       {std::tuple{1, 2, 64}, std::tuple{2, 2, 64}, std::tuple{4, 4, 64}, std::tuple{6, 6, 64}, std::tuple{15, 6, 64},
+        std::tuple{64, 6, 256}}) {
+    EXPECT_EQ(WorkersFromMemory(processors), fromMemory) << processors;
+    EXPECT_EQ(WorkersWhileWaiting(processors), whileWaiting) << processors;
+  }
+}
+
+// A pool that starts at its width from memory reaches its whole limit while
+// every listing waits (a cold disk, a network share), within the first fifth
+// of the work: the wide pool is what such a disk needs. (Doubling gets there
+// after some 120 visits; adding one worker at a time would take 700.)
+TEST(Pool, GrowsFromItsWidthFromMemoryToTheLimitWhileEveryVisitWaits) {
+  const int width = WorkersFromMemory(15), most = WorkersWhileWaiting(15);
+  std::mutex mu;
+  std::set<std::thread::id> seen;
+  int visits = 0, allSeenAt = 0;
+  std::vector<Pending> start;
+  for (int i = 0; i < 2000; ++i) start.emplace_back(std::to_string(i), true);
+  Pool pool(width,
+            {[&](Pending&, Pool::Worker&) {
+               std::this_thread::sleep_for(std::chrono::milliseconds(2));
+               std::lock_guard lock(mu);
+               ++visits;
+               if (seen.insert(std::this_thread::get_id()).second && static_cast<int>(seen.size()) == most) {
+                 allSeenAt = visits;
+               }
+             },
+             {},
+             {}},
+            std::move(start), most);
+  pool.Wait();
+  ASSERT_EQ(static_cast<int>(seen.size()), most);
+  EXPECT_LE(allSeenAt, 400);
+}
+
 // Workers whose visits wait (here: sleep) are joined by more, up to the
 // limit; a pool without a limit keeps its count.
 TEST(Pool, GrowsWhileVisitsWaitAndOnlyThen) {

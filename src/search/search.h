@@ -97,10 +97,12 @@ class Walk {
 // receiving.
 Walk Start(const base::CancelToken& token, Options opts);
 
-// Four slots per logical processor the process may run on, at least 8.
+// One worker per logical processor the process may run on, at least 2 and
+// at most 6: as many as list folders from memory faster than fewer do.
 int DefaultWorkers();
 // A walk or a sizer starts DefaultWorkers and adds workers up to this many
-// while its listings wait on the disk.
+// (64, or four per processor where that is more) while its listings wait on
+// the disk.
 int ListingWorkers();
 
 }  // namespace search

@@ -2,7 +2,6 @@
 // listed folder's accepted subfolders are sent as results and its subfolders
 // to enter become pending folders of the same worker (search/pool.h). The
 // queue is closed when the pool has drained, also after cancellation.
-#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -137,15 +136,9 @@ void Walk::Wait() {
 
 bool isDotName(std::string_view name) { return !name.empty() && name[0] == '.'; }
 
-int DefaultWorkers() { return kProcessors * 4 < 8 ? 8 : kProcessors * 4; }
+int DefaultWorkers() { return WorkersFromMemory(kProcessors); }
 
-// Listings that wait are kept in flight up to 64 at once, whatever the
-// number of processors: a cold local disk is busiest from about 32 on
-// (bench/run-cold), and a disk whose every listing waits for a round trip,
-// as a network share's does, is walked in about 40% less time with 64 than
-// with 32 when the round trip takes 10 ms (bench/run-remote). A machine with
-// many processors starts with more.
-int ListingWorkers() { return std::max(DefaultWorkers(), 64); }
+int ListingWorkers() { return WorkersWhileWaiting(kProcessors); }
 
 Walk Start(const base::CancelToken& token, Options opts) {
   Walk w;
