@@ -127,8 +127,45 @@ class Program {
 
 using Clock = std::chrono::steady_clock;
 
-// At most this many frames a second; updates in between are drawn together.
+// At most one frame in this time while commands keep answering; updates in
+// between are drawn together.
 inline constexpr std::chrono::milliseconds kFrameInterval{16};
+
+// When the loop draws the updates it has not drawn yet. While commands are
+// under way their answers may come faster than a screen can show them (a
+// walk's batches, a thousand a second on a fast disk), and drawing each would
+// make the loop, not the work, set the pace: a frame then waits until an
+// interval has passed since the last one, and the updates meanwhile are
+// drawn together. Once no command is under way, nothing more is coming but
+// the user and the timers: the frame is drawn at once, so the end of the work
+// is on the screen as soon as it is known.
+class FramePacer {
+ public:
+  explicit FramePacer(Clock::duration interval) : interval_(interval) {}
+
+  // Whether undrawn updates are drawn at `now`; `answering`: commands are
+  // still under way.
+  bool due(Clock::time_point now, bool answering) const { return !drawn_ || !answering || now >= last_ + interval_; }
+  // When undrawn updates are due at the latest, while commands answer.
+  Clock::time_point next() const { return last_ + interval_; }
+  void drew(Clock::time_point at) {
+    last_ = at;
+    drawn_ = true;
+  }
+
+ private:
+  Clock::duration interval_;
+  Clock::time_point last_{};
+  bool drawn_ = false;
+};
+
+// An answer of a command: a message for Update (none from a command that
+// failed), and whether it is the command's last.
+template <class M>
+struct Answer {
+  std::optional<M> msg;
+  bool last = true;
+};
 
 // What reaches the loop from other threads: the terminal's input, or the
 // answer of a command. Closed when the loop ends, so a command that
@@ -136,7 +173,7 @@ inline constexpr std::chrono::milliseconds kFrameInterval{16};
 template <class M>
 class Mailbox {
  public:
-  using Item = std::variant<InputEvent, M>;
+  using Item = std::variant<InputEvent, Answer<M>>;
 
   void Post(Item m) {
     std::lock_guard lock(mu_);
@@ -174,15 +211,15 @@ class Loop {
     term_.StartInput([mail = mail_](InputEvent e) { mail->Post(Item(std::in_place_index<0>, std::move(e))); });
     exec(program_.Init());
     deliver(M(size_));
-    Clock::time_point lastDraw{};
+    FramePacer pacer(kFrameInterval);
     while (!quit_) {
-      if (dirty_ && Clock::now() >= lastDraw + kFrameInterval) {
+      if (dirty_ && pacer.due(Clock::now(), answering_ > 0)) {
         draw();
-        lastDraw = Clock::now();
+        pacer.drew(Clock::now());
       }
       Clock::time_point deadline = Clock::now() + std::chrono::hours(1);
       if (!timers_.empty()) deadline = std::min(deadline, timers_.top().at);
-      if (dirty_) deadline = std::min(deadline, lastDraw + kFrameInterval);
+      if (dirty_) deadline = std::min(deadline, pacer.next());
       for (Item& item : mail_->Wait(deadline)) {
         if (quit_) break;
         handle(std::move(item));
@@ -208,8 +245,9 @@ class Loop {
   };
 
   void handle(Item item) {
-    if (M* m = std::get_if<M>(&item)) {
-      deliver(std::move(*m));
+    if (Answer<M>* a = std::get_if<Answer<M>>(&item)) {
+      if (a->last) --answering_;
+      if (a->msg) deliver(std::move(*a->msg));
       return;
     }
     InputEvent& e = std::get<InputEvent>(item);
@@ -243,18 +281,24 @@ class Loop {
         timers_.push(Timer{Clock::now() + c->delay, ++seq_, keep(cmd)});
         return;
       }
-      case CmdKind::Func: {
-        // A thread per command: they are few (a batch wait, a search, a
+      case CmdKind::Func:
+      case CmdKind::Stream: {
+        // A thread per command: they are few (a walk's batches, a search, a
         // measurement) and may block for long. A command still running when
         // the loop ends posts into a closed mailbox; the run's result joins it.
-        workers_.Start([mail = mail_, fn = c->fn] {
-          std::optional<M> m;
+        ++answering_;
+        workers_.Start([mail = mail_, fn = c->fn, stream = c->stream] {
+          Answer<M> last;
           try {
-            m.emplace(fn());
+            if (stream) {
+              last.msg.emplace(stream([&mail](M m) { mail->Post(Item(Answer<M>{std::move(m), false})); }));
+            } else {
+              last.msg.emplace(fn());
+            }
           } catch (...) {
-            return;  // a command that fails delivers nothing
+            last.msg.reset();  // a command that fails delivers nothing more
           }
-          mail->Post(Item(std::in_place_index<1>, std::move(*m)));
+          mail->Post(Item(std::move(last)));
         });
         return;
       }
@@ -280,6 +324,7 @@ class Loop {
   std::shared_ptr<Mailbox<M>> mail_;
   std::priority_queue<Timer, std::vector<Timer>, std::greater<>> timers_;
   std::uint64_t seq_ = 0;
+  int answering_ = 0;  // commands started whose last answer has not been handled
   WindowSizeMsg size_;
   bool quit_ = false, dirty_ = true;
   base::Error err_;
