@@ -89,8 +89,9 @@ Cmd<M> Batch(std::vector<Cmd<M>> cmds);
 // A command that answers more than once, for work that goes on and reports
 // as it goes: `fn` runs off the loop and may call its Send any number of
 // times, each message reaching Update in order, without waiting for the
-// loop; its return value is its last answer. The loop does not hold it
-// back: what it sends while Update is busy waits in the loop's mailbox.
+// loop; its return value is its last answer. What it sends while Update is
+// busy waits in the loop's mailbox, a few messages at most: a send beyond
+// them waits until the loop has handled one.
 template <class M>
 Cmd<M> Stream(std::function<M(const Send<M>&)> fn);
 

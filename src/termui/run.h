@@ -121,7 +121,8 @@ class Program {
  public:
   virtual ~Program() = default;
   virtual Cmd<M> Init() = 0;
-  virtual Cmd<M> Update(const M& msg) = 0;
+  // Each message is handed over: a program may keep what it carries.
+  virtual Cmd<M> Update(M msg) = 0;
   virtual termui::View View() = 0;
 };
 
@@ -159,12 +160,20 @@ class FramePacer {
   bool drawn_ = false;
 };
 
+// How many of a stream's messages may wait for the loop before its next
+// send waits: enough that a stream seldom waits for a loop that keeps up, few
+// enough that a loop kept busy (a slow console, output stopped with Ctrl+S)
+// holds back the work behind the stream rather than piling up its answers.
+inline constexpr int kStreamAhead = 4;
+
 // An answer of a command: a message for Update (none from a command that
-// failed), and whether it is the command's last.
+// failed), and whether it is the command's last. A stream's other messages
+// carry the count of its messages not yet handled.
 template <class M>
 struct Answer {
   std::optional<M> msg;
   bool last = true;
+  std::shared_ptr<int> backlog;
 };
 
 // What reaches the loop from other threads: the terminal's input, or the
@@ -181,6 +190,22 @@ class Mailbox {
     q_.push_back(std::move(m));
     cv_.notify_one();
   }
+  // Posts a stream's message once fewer than kStreamAhead of its earlier
+  // ones wait for the loop; `backlog` counts them, under this lock.
+  void PostHeld(Item m, const std::shared_ptr<int>& backlog) {
+    std::unique_lock lock(mu_);
+    room_.wait(lock, [&] { return closed_ || *backlog < kStreamAhead; });
+    if (closed_) return;
+    ++*backlog;
+    q_.push_back(std::move(m));
+    cv_.notify_one();
+  }
+  // The loop has handled one of a stream's messages.
+  void Handled(const std::shared_ptr<int>& backlog) {
+    std::lock_guard lock(mu_);
+    --*backlog;
+    room_.notify_all();
+  }
   // Waits until an item is there or `deadline` passes; takes them all.
   std::deque<Item> Wait(Clock::time_point deadline) {
     std::unique_lock lock(mu_);
@@ -191,11 +216,13 @@ class Mailbox {
     std::lock_guard lock(mu_);
     closed_ = true;
     q_.clear();
+    room_.notify_all();
   }
 
  private:
   std::mutex mu_;
   std::condition_variable cv_;
+  std::condition_variable room_;  // for streams held back
   std::deque<Item> q_;
   bool closed_ = false;
 };
@@ -248,6 +275,7 @@ class Loop {
     if (Answer<M>* a = std::get_if<Answer<M>>(&item)) {
       if (a->last) --answering_;
       if (a->msg) deliver(std::move(*a->msg));
+      if (a->backlog) mail_->Handled(a->backlog);
       return;
     }
     InputEvent& e = std::get<InputEvent>(item);
@@ -264,8 +292,8 @@ class Loop {
     deliver(M(std::move(std::get<KeyMsg>(e))));
   }
 
-  void deliver(const M& m) {
-    exec(program_.Update(m));
+  void deliver(M m) {
+    exec(program_.Update(std::move(m)));
     dirty_ = true;
   }
 
@@ -291,7 +319,10 @@ class Loop {
           Answer<M> last;
           try {
             if (stream) {
-              last.msg.emplace(stream([&mail](M m) { mail->Post(Item(Answer<M>{std::move(m), false})); }));
+              auto backlog = std::make_shared<int>(0);
+              last.msg.emplace(stream([&mail, &backlog](M m) {
+                mail->PostHeld(Item(Answer<M>{std::move(m), false, backlog}), backlog);
+              }));
             } else {
               last.msg.emplace(fn());
             }
@@ -356,8 +387,9 @@ RunResult<P> Run(P model) {
   struct Adapter final : detail::Program<M> {
     std::optional<P> m;
     Cmd<M> Init() override { return m->Init(); }
-    Cmd<M> Update(const M& msg) override {
-      auto [next, cmd] = m->Update(msg);
+    // A model with an Update for messages handed over gets them so.
+    Cmd<M> Update(M msg) override {
+      auto [next, cmd] = m->Update(std::move(msg));
       m.emplace(std::move(next));
       return cmd;
     }

@@ -71,7 +71,7 @@ struct Recorder final : Program<Msg> {
         }),
     });
   }
-  TestCmd Update(const Msg& m) override {
+  TestCmd Update(Msg m) override {
     if (const auto* w = std::get_if<WindowSizeMsg>(&m)) log.push_back("size " + std::to_string(w->width));
     if (const auto* k = std::get_if<KeyMsg>(&m)) {
       log.push_back("key " + k->Name());
@@ -144,7 +144,7 @@ struct Streamer final : Program<Msg> {
       return DoneMsg{"last"};
     });
   }
-  TestCmd Update(const Msg& m) override {
+  TestCmd Update(Msg m) override {
     ++updates;
     const auto* d = std::get_if<DoneMsg>(&m);
     // Quitting a moment later leaves the frame of the last answer shown.
@@ -167,10 +167,38 @@ TEST(TermuiRuntime, AStreamsAnswersAreDrawnTogetherAndItsLastShown) {
   EXPECT_EQ(term.frames.back().substr(0, 5), "n=302");
 }
 
+// A stream's sends wait once a few of its messages wait for the loop, and
+// go on as the loop handles them; a closed mailbox holds none back.
+TEST(TermuiRuntime, AStreamWaitsForALoopThatFallsBehind) {
+  Mailbox<Msg> mail;
+  auto backlog = std::make_shared<int>(0);
+  auto post = [&] { mail.PostHeld(Mailbox<Msg>::Item(Answer<Msg>{Msg(DoneMsg{"x"}), false, backlog}), backlog); };
+  for (int i = 0; i < kStreamAhead; ++i) post();  // none of them waits
+  std::atomic<bool> sent{false};
+  std::thread sender([&] {
+    post();
+    sent = true;
+  });
+  std::this_thread::sleep_for(50ms);
+  EXPECT_FALSE(sent.load());
+  // Taken by the loop but not yet handled: still held.
+  EXPECT_EQ(mail.Wait(Clock::now()).size(), static_cast<std::size_t>(kStreamAhead));
+  std::this_thread::sleep_for(20ms);
+  EXPECT_FALSE(sent.load());
+  mail.Handled(backlog);
+  sender.join();
+  EXPECT_TRUE(sent.load());
+
+  std::thread late(post);  // the backlog is full again
+  std::this_thread::sleep_for(20ms);
+  mail.Close();
+  late.join();
+}
+
 struct Quitter final : Program<Msg> {
   int updates = 0;
   TestCmd Init() override { return {}; }
-  TestCmd Update(const Msg& m) override {
+  TestCmd Update(Msg m) override {
     ++updates;
     if (std::holds_alternative<KeyMsg>(m)) return Quit();
     return {};
@@ -225,7 +253,7 @@ struct BlockedProgram final : Program<Msg> {
   Blocked cmd;
   std::vector<std::string> log;
   TestCmd Init() override { return cmd.Make(); }
-  TestCmd Update(const Msg& m) override {
+  TestCmd Update(Msg m) override {
     if (const auto* d = std::get_if<DoneMsg>(&m)) log.push_back(d->what);
     if (std::holds_alternative<KeyMsg>(m)) return Quit();
     return {};

@@ -57,7 +57,9 @@ struct View {
 //   std::pair<Model, termui::Cmd<Msg>> Update(const Msg&) const;
 //   termui::View View() const;
 // Msg can be made from a KeyMsg and from a WindowSizeMsg: the runtime
-// delivers both.
+// delivers both. The runtime hands every message over: a model that also
+// has Update(Msg&&) gets them there and may keep what they carry without
+// a copy.
 template <class P>
 concept Model = std::constructible_from<typename P::Msg, KeyMsg> &&
     std::constructible_from<typename P::Msg, WindowSizeMsg> && requires(const P m, const typename P::Msg& msg) {

@@ -91,7 +91,8 @@ Cmd waitForResults(std::shared_ptr<search::ResultQueue> queue, std::int64_t gen)
     // that finds much fills the queue faster than a reader of single values
     // wakes, and its workers would wait for each of them. Each batch goes
     // out as soon as it is complete, and the next one is gathered while the
-    // event loop takes it in: the walk never waits for the screen.
+    // event loop takes it in: the walk waits for the screen only once the
+    // screen has fallen several batches behind.
     for (;;) {
       ResultsMsg msg;
       msg.gen = gen;
