@@ -75,8 +75,8 @@ void Results::finish() {
   elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - started);
 }
 
-void Results::append(const std::vector<search::Result>& batch, bool done) {
-  rows.append(batch);
+void Results::append(std::vector<search::Result> batch, bool done) {
+  rows.append(std::move(batch));
   if (done) finish();
 }
 

@@ -72,7 +72,7 @@ struct Results {
   // The search has ended: its time is taken.
   void finish();
   // A batch of the walk; `done` ends the search.
-  void append(const std::vector<search::Result>& batch, bool done);
+  void append(std::vector<search::Result> batch, bool done);
   // The answer of an application search ends it.
   void showApps(std::vector<apps::App> list, const base::Error& err);
   void showDetails(const std::string& path, const search::SizeInfo& info, base::Time mod, const base::Error& err);

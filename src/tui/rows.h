@@ -40,10 +40,10 @@ class RowList {
     ++n_;
   }
 
-  void append(const std::vector<search::Result>& rows) {
+  void append(std::vector<search::Result> rows) {
     if (rows.empty()) return;
     own();
-    store_->insert(store_->end(), rows.begin(), rows.end());
+    store_->insert(store_->end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
     n_ += rows.size();
   }
 
