@@ -51,9 +51,10 @@ Figures measure(int rows) {
       batch.push_back(
           {"/srv/datos/proyectos/cliente " + std::to_string(done / 100) + "/Informe " + std::to_string(done),
            done % 7 == 0 ? "Node.js, Git" : ""});
-    tui::ResultsMsg msg{m.session.gen, batch, false};
+    // Handed over, as the event loop hands every message.
+    tui::Msg msg = tui::ResultsMsg{m.session.gen, batch, false};
     const auto t0 = Clock::now();
-    m = m.Update(msg).first;
+    m = m.Update(std::move(msg)).first;
     appends.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
   }
   // The quickest of the last batches, where the list is longest (the

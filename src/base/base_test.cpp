@@ -479,6 +479,69 @@ TEST(Channel, SendAllAndTakeAllKeepOrder) {
   EXPECT_TRUE(waited);
 }
 
+// A reader that takes runs: what is queued up to its limit, after waiting
+// for enough of it or for its deadline, and the end together with the last
+// values.
+TEST(Channel, ReceivingIntoTakesRunsUpToTheLimit) {
+  using namespace std::chrono;
+  Channel<int> ch(8);
+  CancelSource src;
+  std::vector<int> in{1, 2, 3};
+  ASSERT_TRUE(ch.sendAll(in, src.token()));
+  std::vector<int> out;
+  // Fewer queued than it waits for: the deadline passes, and they are taken.
+  const auto began = steady_clock::now();
+  EXPECT_TRUE(ch.recvInto(out, 100, 5, began + milliseconds(30)));
+  EXPECT_GE(steady_clock::now() - began, milliseconds(30));
+  EXPECT_EQ(out, (std::vector<int>{1, 2, 3}));
+  // Never beyond the limit; a reader already at it takes nothing.
+  in = {4, 5, 6};
+  ASSERT_TRUE(ch.sendAll(in, src.token()));
+  EXPECT_TRUE(ch.recvInto(out, 5, 1));
+  EXPECT_EQ(out, (std::vector<int>{1, 2, 3, 4, 5}));
+  EXPECT_TRUE(ch.recvInto(out, 5, 1));
+  EXPECT_EQ(out.size(), 5u);
+  // The end comes with the last values, and again after them.
+  ch.close();
+  out.clear();
+  EXPECT_FALSE(ch.recvInto(out, 100, 50));
+  EXPECT_EQ(out, (std::vector<int>{6}));
+  EXPECT_FALSE(ch.recvInto(out, 100, 1));
+  EXPECT_EQ(out.size(), 1u);
+}
+
+// A reader waiting for more than the queue holds is woken once the queue is
+// full, not left waiting while the senders wait for room; with many senders
+// it gets everything, each sender's values in order.
+TEST(Channel, ReceivingIntoDrainsAFullQueueFromManySenders) {
+  Channel<int> ch(4);
+  CancelSource src;
+  constexpr int kSenders = 8, kEach = 500;
+  std::vector<std::thread> senders;
+  for (int s = 0; s < kSenders; ++s) {
+    senders.emplace_back([&ch, &src, s] {
+      for (int i = 0; i < kEach; i += 5) {
+        std::vector<int> run;
+        for (int j = i; j < i + 5; ++j) run.push_back(s * kEach + j);
+        ASSERT_TRUE(ch.sendAll(run, src.token()));
+      }
+    });
+  }
+  std::thread closer([&] {
+    for (std::thread& t : senders) t.join();
+    ch.close();
+  });
+  std::vector<int> got;
+  // No deadline: only a full queue or the end can wake this reader.
+  while (ch.recvInto(got, got.size() + 1000, 1000)) {
+  }
+  closer.join();
+  ASSERT_EQ(got.size(), static_cast<std::size_t>(kSenders * kEach));
+  std::vector<int> next(kSenders);
+  for (int s = 0; s < kSenders; ++s) next[s] = s * kEach;
+  for (int v : got) EXPECT_EQ(v, next[v / kEach]++) << "sender " << v / kEach;
+}
+
 TEST(Channel, DeliversEverythingBeforeReportingClosed) {
   Channel<int> ch(4);
   CancelSource src;

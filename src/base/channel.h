@@ -4,6 +4,7 @@
 // stopped reading.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -65,6 +66,36 @@ class Channel {
       waitFor(lock, 1);
     }
     return popLocked();
+  }
+
+  // Moves queued values to the end of `out` until it holds `limit`, first
+  // waiting until `deadline` (none: for as long as it takes) for `enough` of
+  // them, or for as many as the queue holds when that is fewer: the senders
+  // wake the reader once for a run of values, and a full queue is drained
+  // whole. Takes what is queued when the deadline passes, possibly nothing.
+  // Returns false once the channel is closed and drained, values taken by
+  // this call included: nothing more will come.
+  bool recvInto(std::vector<T>& out, std::size_t limit, std::size_t enough,
+                std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt) {
+    std::unique_lock lock(mu_);
+    if (out.size() >= limit) return !(closed_ && items_.empty());
+    const std::size_t want = std::clamp<std::size_t>(std::min(enough, limit - out.size()), 1, capacity_);
+    if (items_.size() < want && !closed_) {
+      wake_at_ = want;
+      auto ready = [&] { return closed_ || items_.size() >= want; };
+      if (deadline) not_empty_.wait_until(lock, *deadline, ready);
+      else not_empty_.wait(lock, ready);
+      wake_at_ = 0;
+    }
+    const std::size_t n = std::min(items_.size(), limit - out.size());
+    if (n > 0) {
+      for (std::size_t i = 0; i < n; ++i) {
+        out.push_back(std::move(items_.front()));
+        items_.pop_front();
+      }
+      not_full_.notify_all();
+    }
+    return !(closed_ && items_.empty());
   }
 
   // Like recv, but gives up after `timeout`; `timedOut` tells the two empty

@@ -1,6 +1,6 @@
 // Commands: the work Update asks for, typed by the message they answer with.
 // A Cmd<M> runs off the event loop (or, made by Tick, on the loop's timer)
-// and its M comes back to Update. A widget's commands answer with the
+// and its M comes back to Update; one made by Stream may answer many times. A widget's commands answer with the
 // widget's own message; a program takes them as its own commands, whose
 // message type holds the widget's (a Cmd<BlinkMsg> is a Cmd<M> for any M
 // that can be made from a BlinkMsg).
@@ -21,18 +21,23 @@ class Cmd;
 
 namespace detail {
 
-enum class CmdKind { Func, Timer, Batch, Quit };
+enum class CmdKind { Func, Stream, Timer, Batch, Quit };
 
 template <class M>
 struct CmdImpl {
   CmdKind kind = CmdKind::Func;
   std::function<M()> fn;                                            // Func
+  std::function<M(const std::function<void(M)>&)> stream;           // Stream
   std::chrono::milliseconds delay{0};                               // Timer
   std::function<M(std::chrono::steady_clock::time_point)> onTimer;  // Timer
   std::vector<Cmd<M>> cmds;                                         // Batch
 };
 
 }  // namespace detail
+
+// How a command made by Stream hands a message to Update before its last.
+template <class M>
+using Send = std::function<void(M)>;
 
 // What Quit returns: the end of the program, a command of every program.
 struct QuitCmd {};
@@ -55,9 +60,9 @@ class Cmd {
   explicit operator bool() const { return impl_ != nullptr; }
 
   // What the command does, for tests of Update: run on the calling thread,
-  // the commands of a batch one after another and a Tick at once (with the
-  // current time), the messages in that order; `quit` when it ends the
-  // program.
+  // the commands of a batch one after another, a Stream's messages as it
+  // sends them and a Tick at once (with the current time), the messages in
+  // that order; `quit` when it ends the program.
   struct Outcome {
     std::vector<M> msgs;
     bool quit = false;
@@ -80,6 +85,15 @@ class Cmd {
 // Batch<Msg>({input.Blink(), spinner.Tick()}).
 template <class M>
 Cmd<M> Batch(std::vector<Cmd<M>> cmds);
+
+// A command that answers more than once, for work that goes on and reports
+// as it goes: `fn` runs off the loop and may call its Send any number of
+// times, each message reaching Update in order, without waiting for the
+// loop; its return value is its last answer. What it sends while Update is
+// busy waits in the loop's mailbox, a few messages at most: a send beyond
+// them waits until the loop has handled one.
+template <class M>
+Cmd<M> Stream(std::function<M(const Send<M>&)> fn);
 
 // Ends the program after the current update; the runtime restores the
 // terminal and returns the final model.
@@ -117,6 +131,11 @@ requires(!std::same_as<W, M> && std::constructible_from<M, W>) Cmd<M>::Cmd(const
   impl->kind = from->kind;
   switch (from->kind) {
     case detail::CmdKind::Func: impl->fn = [fn = from->fn] { return M(fn()); }; break;
+    case detail::CmdKind::Stream:
+      impl->stream = [fn = from->stream](const Send<M>& send) {
+        return M(fn([&send](W w) { send(M(std::move(w))); }));
+      };
+      break;
     case detail::CmdKind::Timer:
       impl->delay = from->delay;
       impl->onTimer = [fn = from->onTimer](std::chrono::steady_clock::time_point at) { return M(fn(at)); };
@@ -141,6 +160,11 @@ void Cmd<M>::runInto(Outcome& out) const {
   if (!impl_) return;
   switch (impl_->kind) {
     case detail::CmdKind::Func: out.msgs.push_back(impl_->fn()); return;
+    case detail::CmdKind::Stream: {
+      M last = impl_->stream([&out](M m) { out.msgs.push_back(std::move(m)); });
+      out.msgs.push_back(std::move(last));
+      return;
+    }
     case detail::CmdKind::Timer: out.msgs.push_back(impl_->onTimer(std::chrono::steady_clock::now())); return;
     case detail::CmdKind::Batch:
       for (const Cmd& c : impl_->cmds) c.runInto(out);
@@ -157,6 +181,15 @@ Cmd<M> Batch(std::vector<Cmd<M>> cmds) {
   auto impl = std::make_shared<detail::CmdImpl<M>>();
   impl->kind = detail::CmdKind::Batch;
   impl->cmds = std::move(cmds);
+  return Cmd<M>(std::shared_ptr<const detail::CmdImpl<M>>(std::move(impl)));
+}
+
+template <class M>
+Cmd<M> Stream(std::function<M(const Send<M>&)> fn) {
+  if (!fn) return {};
+  auto impl = std::make_shared<detail::CmdImpl<M>>();
+  impl->kind = detail::CmdKind::Stream;
+  impl->stream = std::move(fn);
   return Cmd<M>(std::shared_ptr<const detail::CmdImpl<M>>(std::move(impl)));
 }
 

@@ -121,14 +121,60 @@ class Program {
  public:
   virtual ~Program() = default;
   virtual Cmd<M> Init() = 0;
-  virtual Cmd<M> Update(const M& msg) = 0;
+  // Each message is handed over: a program may keep what it carries.
+  virtual Cmd<M> Update(M msg) = 0;
   virtual termui::View View() = 0;
 };
 
 using Clock = std::chrono::steady_clock;
 
-// At most this many frames a second; updates in between are drawn together.
+// At most one frame in this time while commands keep answering; updates in
+// between are drawn together.
 inline constexpr std::chrono::milliseconds kFrameInterval{16};
+
+// When the loop draws the updates it has not drawn yet. While commands are
+// under way their answers may come faster than a screen can show them (a
+// walk's batches, a thousand a second on a fast disk), and drawing each would
+// make the loop, not the work, set the pace: a frame then waits until an
+// interval has passed since the last one, and the updates meanwhile are
+// drawn together. Once no command is under way, nothing more is coming but
+// the user and the timers: the frame is drawn at once, so the end of the work
+// is on the screen as soon as it is known.
+class FramePacer {
+ public:
+  explicit FramePacer(Clock::duration interval) : interval_(interval) {}
+
+  // Whether undrawn updates are drawn at `now`; `answering`: commands are
+  // still under way.
+  bool due(Clock::time_point now, bool answering) const { return !drawn_ || !answering || now >= last_ + interval_; }
+  // When undrawn updates are due at the latest, while commands answer.
+  Clock::time_point next() const { return last_ + interval_; }
+  void drew(Clock::time_point at) {
+    last_ = at;
+    drawn_ = true;
+  }
+
+ private:
+  Clock::duration interval_;
+  Clock::time_point last_{};
+  bool drawn_ = false;
+};
+
+// How many of a stream's messages may wait for the loop before its next
+// send waits: enough that a stream seldom waits for a loop that keeps up, few
+// enough that a loop kept busy (a slow console, output stopped with Ctrl+S)
+// holds back the work behind the stream rather than piling up its answers.
+inline constexpr int kStreamAhead = 4;
+
+// An answer of a command: a message for Update (none from a command that
+// failed), and whether it is the command's last. A stream's other messages
+// carry the count of its messages not yet handled.
+template <class M>
+struct Answer {
+  std::optional<M> msg;
+  bool last = true;
+  std::shared_ptr<int> backlog;
+};
 
 // What reaches the loop from other threads: the terminal's input, or the
 // answer of a command. Closed when the loop ends, so a command that
@@ -136,13 +182,29 @@ inline constexpr std::chrono::milliseconds kFrameInterval{16};
 template <class M>
 class Mailbox {
  public:
-  using Item = std::variant<InputEvent, M>;
+  using Item = std::variant<InputEvent, Answer<M>>;
 
   void Post(Item m) {
     std::lock_guard lock(mu_);
     if (closed_) return;
     q_.push_back(std::move(m));
     cv_.notify_one();
+  }
+  // Posts a stream's message once fewer than kStreamAhead of its earlier
+  // ones wait for the loop; `backlog` counts them, under this lock.
+  void PostHeld(Item m, const std::shared_ptr<int>& backlog) {
+    std::unique_lock lock(mu_);
+    room_.wait(lock, [&] { return closed_ || *backlog < kStreamAhead; });
+    if (closed_) return;
+    ++*backlog;
+    q_.push_back(std::move(m));
+    cv_.notify_one();
+  }
+  // The loop has handled one of a stream's messages.
+  void Handled(const std::shared_ptr<int>& backlog) {
+    std::lock_guard lock(mu_);
+    --*backlog;
+    room_.notify_all();
   }
   // Waits until an item is there or `deadline` passes; takes them all.
   std::deque<Item> Wait(Clock::time_point deadline) {
@@ -154,11 +216,13 @@ class Mailbox {
     std::lock_guard lock(mu_);
     closed_ = true;
     q_.clear();
+    room_.notify_all();
   }
 
  private:
   std::mutex mu_;
   std::condition_variable cv_;
+  std::condition_variable room_;  // for streams held back
   std::deque<Item> q_;
   bool closed_ = false;
 };
@@ -174,15 +238,15 @@ class Loop {
     term_.StartInput([mail = mail_](InputEvent e) { mail->Post(Item(std::in_place_index<0>, std::move(e))); });
     exec(program_.Init());
     deliver(M(size_));
-    Clock::time_point lastDraw{};
+    FramePacer pacer(kFrameInterval);
     while (!quit_) {
-      if (dirty_ && Clock::now() >= lastDraw + kFrameInterval) {
+      if (dirty_ && pacer.due(Clock::now(), answering_ > 0)) {
         draw();
-        lastDraw = Clock::now();
+        pacer.drew(Clock::now());
       }
       Clock::time_point deadline = Clock::now() + std::chrono::hours(1);
       if (!timers_.empty()) deadline = std::min(deadline, timers_.top().at);
-      if (dirty_) deadline = std::min(deadline, lastDraw + kFrameInterval);
+      if (dirty_) deadline = std::min(deadline, pacer.next());
       for (Item& item : mail_->Wait(deadline)) {
         if (quit_) break;
         handle(std::move(item));
@@ -208,8 +272,10 @@ class Loop {
   };
 
   void handle(Item item) {
-    if (M* m = std::get_if<M>(&item)) {
-      deliver(std::move(*m));
+    if (Answer<M>* a = std::get_if<Answer<M>>(&item)) {
+      if (a->last) --answering_;
+      if (a->msg) deliver(std::move(*a->msg));
+      if (a->backlog) mail_->Handled(a->backlog);
       return;
     }
     InputEvent& e = std::get<InputEvent>(item);
@@ -226,8 +292,8 @@ class Loop {
     deliver(M(std::move(std::get<KeyMsg>(e))));
   }
 
-  void deliver(const M& m) {
-    exec(program_.Update(m));
+  void deliver(M m) {
+    exec(program_.Update(std::move(m)));
     dirty_ = true;
   }
 
@@ -243,18 +309,27 @@ class Loop {
         timers_.push(Timer{Clock::now() + c->delay, ++seq_, keep(cmd)});
         return;
       }
-      case CmdKind::Func: {
-        // A thread per command: they are few (a batch wait, a search, a
+      case CmdKind::Func:
+      case CmdKind::Stream: {
+        // A thread per command: they are few (a walk's batches, a search, a
         // measurement) and may block for long. A command still running when
         // the loop ends posts into a closed mailbox; the run's result joins it.
-        workers_.Start([mail = mail_, fn = c->fn] {
-          std::optional<M> m;
+        ++answering_;
+        workers_.Start([mail = mail_, fn = c->fn, stream = c->stream] {
+          Answer<M> last;
           try {
-            m.emplace(fn());
+            if (stream) {
+              auto backlog = std::make_shared<int>(0);
+              last.msg.emplace(stream([&mail, &backlog](M m) {
+                mail->PostHeld(Item(Answer<M>{std::move(m), false, backlog}), backlog);
+              }));
+            } else {
+              last.msg.emplace(fn());
+            }
           } catch (...) {
-            return;  // a command that fails delivers nothing
+            last.msg.reset();  // a command that fails delivers nothing more
           }
-          mail->Post(Item(std::in_place_index<1>, std::move(*m)));
+          mail->Post(Item(std::move(last)));
         });
         return;
       }
@@ -280,6 +355,7 @@ class Loop {
   std::shared_ptr<Mailbox<M>> mail_;
   std::priority_queue<Timer, std::vector<Timer>, std::greater<>> timers_;
   std::uint64_t seq_ = 0;
+  int answering_ = 0;  // commands started whose last answer has not been handled
   WindowSizeMsg size_;
   bool quit_ = false, dirty_ = true;
   base::Error err_;
@@ -311,8 +387,9 @@ RunResult<P> Run(P model) {
   struct Adapter final : detail::Program<M> {
     std::optional<P> m;
     Cmd<M> Init() override { return m->Init(); }
-    Cmd<M> Update(const M& msg) override {
-      auto [next, cmd] = m->Update(msg);
+    // A model with an Update for messages handed over gets them so.
+    Cmd<M> Update(M msg) override {
+      auto [next, cmd] = m->Update(std::move(msg));
       m.emplace(std::move(next));
       return cmd;
     }

@@ -71,7 +71,7 @@ struct Recorder final : Program<Msg> {
         }),
     });
   }
-  TestCmd Update(const Msg& m) override {
+  TestCmd Update(Msg m) override {
     if (const auto* w = std::get_if<WindowSizeMsg>(&m)) log.push_back("size " + std::to_string(w->width));
     if (const auto* k = std::get_if<KeyMsg>(&m)) {
       log.push_back("key " + k->Name());
@@ -104,10 +104,101 @@ TEST(TermuiRuntime, RunsCommandsOffTheLoopAndTimersInOrder) {
   EXPECT_EQ(term.frames.front().substr(0, 3), "n=1");
 }
 
+// The rule of when frames are drawn, at made-up times.
+TEST(TermuiRuntime, FramesArePacedWhileCommandsAnswerAndDrawnAtOnceAfter) {
+  const Clock::time_point t0 = Clock::time_point{} + 1h;
+  FramePacer pacer(16ms);
+  EXPECT_TRUE(pacer.due(t0, true));  // the first frame, whatever is under way
+  pacer.drew(t0);
+  const struct {
+    std::chrono::milliseconds since;
+    bool answering;
+    bool due;
+  } cases[] = {
+      {1ms, true, false},                       // answers keep coming: drawn together, later
+      {15ms, true, false}, {16ms, true, true},  // an interval on: drawn
+      {1ms, false, true},                       // the last answer is in: drawn at once
+      {0ms, false, true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(pacer.due(t0 + c.since, c.answering), c.due) << c.since.count();
+  EXPECT_EQ(pacer.next(), t0 + 16ms);
+  pacer.drew(t0 + 20ms);
+  EXPECT_FALSE(pacer.due(t0 + 30ms, true));
+  EXPECT_EQ(pacer.next(), t0 + 36ms);
+}
+
+// A command streaming many answers, as a walk's batches come: each reaches
+// Update in order, but frames are drawn far fewer than answers, and the
+// last answer is on the screen.
+struct Streamer final : Program<Msg> {
+  int updates = 0;
+  TestCmd Init() override {
+    return Stream<Msg>([](const Send<Msg>& send) -> Msg {
+      for (int i = 0; i < 300; ++i) {
+        send(DoneMsg{"step"});
+        // 0.2 ms apart, whatever the system's sleeping granularity.
+        const auto until = Clock::now() + 200us;
+        while (Clock::now() < until) {
+        }
+      }
+      return DoneMsg{"last"};
+    });
+  }
+  TestCmd Update(Msg m) override {
+    ++updates;
+    const auto* d = std::get_if<DoneMsg>(&m);
+    // Quitting a moment later leaves the frame of the last answer shown.
+    if (d && d->what == "last") return Tick(50ms, [](auto) { return DoneMsg{"quit"}; });
+    if (d && d->what == "quit") return Quit();
+    return {};
+  }
+  termui::View View() override { return {"n=" + std::to_string(updates), "t", true}; }
+};
+
+TEST(TermuiRuntime, AStreamsAnswersAreDrawnTogetherAndItsLastShown) {
+  FakeTerminal term;
+  Streamer prog;
+  Workers workers;
+  EXPECT_TRUE(RunOn(prog, term, workers).empty());
+  EXPECT_EQ(prog.updates, 303);  // the size, 300 answers, the last, the timer
+  ASSERT_FALSE(term.frames.empty());
+  // 60 ms of answers or more: a frame each would be 300.
+  EXPECT_LT(term.frames.size(), 100u);
+  EXPECT_EQ(term.frames.back().substr(0, 5), "n=302");
+}
+
+// A stream's sends wait once a few of its messages wait for the loop, and
+// go on as the loop handles them; a closed mailbox holds none back.
+TEST(TermuiRuntime, AStreamWaitsForALoopThatFallsBehind) {
+  Mailbox<Msg> mail;
+  auto backlog = std::make_shared<int>(0);
+  auto post = [&] { mail.PostHeld(Mailbox<Msg>::Item(Answer<Msg>{Msg(DoneMsg{"x"}), false, backlog}), backlog); };
+  for (int i = 0; i < kStreamAhead; ++i) post();  // none of them waits
+  std::atomic<bool> sent{false};
+  std::thread sender([&] {
+    post();
+    sent = true;
+  });
+  std::this_thread::sleep_for(50ms);
+  EXPECT_FALSE(sent.load());
+  // Taken by the loop but not yet handled: still held.
+  EXPECT_EQ(mail.Wait(Clock::now()).size(), static_cast<std::size_t>(kStreamAhead));
+  std::this_thread::sleep_for(20ms);
+  EXPECT_FALSE(sent.load());
+  mail.Handled(backlog);
+  sender.join();
+  EXPECT_TRUE(sent.load());
+
+  std::thread late(post);  // the backlog is full again
+  std::this_thread::sleep_for(20ms);
+  mail.Close();
+  late.join();
+}
+
 struct Quitter final : Program<Msg> {
   int updates = 0;
   TestCmd Init() override { return {}; }
-  TestCmd Update(const Msg& m) override {
+  TestCmd Update(Msg m) override {
     ++updates;
     if (std::holds_alternative<KeyMsg>(m)) return Quit();
     return {};
@@ -162,7 +253,7 @@ struct BlockedProgram final : Program<Msg> {
   Blocked cmd;
   std::vector<std::string> log;
   TestCmd Init() override { return cmd.Make(); }
-  TestCmd Update(const Msg& m) override {
+  TestCmd Update(Msg m) override {
     if (const auto* d = std::get_if<DoneMsg>(&m)) log.push_back(d->what);
     if (std::holds_alternative<KeyMsg>(m)) return Quit();
     return {};

@@ -7,9 +7,11 @@
 // program handles, the framework's KeyMsg and WindowSizeMsg among them, and
 // the messages of the widgets it uses (BlinkMsg, SpinnerTickMsg). Update
 // returns the next model and an optional Cmd<Msg>. A command runs off the
-// loop and its answer comes back to Update as a further message. After
-// updates the runtime asks View for the screen's text (styled with SGR
-// sequences) and draws only the cells that changed, at a capped frame rate.
+// loop and its answer comes back to Update as a further message (a command
+// made by Stream answers many times). After updates the runtime asks View
+// for the screen's text (styled with SGR sequences) and draws only the cells
+// that changed: at once when no command is under way, and at a capped frame
+// rate while commands keep answering.
 //
 // An Update that dispatches with std::visit, one overload per message,
 // makes a message the program does not handle a compile error rather than
@@ -55,7 +57,9 @@ struct View {
 //   std::pair<Model, termui::Cmd<Msg>> Update(const Msg&) const;
 //   termui::View View() const;
 // Msg can be made from a KeyMsg and from a WindowSizeMsg: the runtime
-// delivers both.
+// delivers both. The runtime hands every message over: a model that also
+// has Update(Msg&&) gets them there and may keep what they carry without
+// a copy.
 template <class P>
 concept Model = std::constructible_from<typename P::Msg, KeyMsg> &&
     std::constructible_from<typename P::Msg, WindowSizeMsg> && requires(const P m, const typename P::Msg& msg) {

@@ -72,6 +72,16 @@ TEST(TermuiCmd, BatchQuitTickAndRun) {
   ASSERT_EQ(blinks.msgs.size(), 2u);
   EXPECT_EQ(std::get<BlinkMsg>(blinks.msgs[0]).id, 0);
   EXPECT_EQ(std::get<BlinkMsg>(blinks.msgs[1]).tag, 4);
+  // A stream's messages as it sends them, then its last answer; a widget's
+  // stream answers with the program's message too.
+  const Cmd<Msg> stream = Stream<BlinkMsg>([](const Send<BlinkMsg>& send) {
+    send(BlinkMsg{1, 1});
+    send(BlinkMsg{1, 2});
+    return BlinkMsg{1, 3};
+  });
+  const auto streamed = stream.Run();
+  ASSERT_EQ(streamed.msgs.size(), 3u);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(std::get<BlinkMsg>(streamed.msgs[i]).tag, i + 1);
 }
 
 TEST(TermuiKey, Names) {

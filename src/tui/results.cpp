@@ -76,18 +76,18 @@ void Results::finish() {
   elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - started);
 }
 
-void Results::append(const std::vector<search::Result>& batch, bool done) {
+void Results::append(std::vector<search::Result> batch, bool done) {
   if (remembered == 0) {
-    rows.append(batch);
+    rows.append(std::move(batch));
   } else {
     // The walk reaches the remembered folders too: each is shown once.
     auto from = batch.begin();
     for (auto it = batch.begin(); it != batch.end(); ++it) {
       if (!isRemembered(it->Path)) continue;
-      rows.append(from, it);
+      rows.append(std::make_move_iterator(from), std::make_move_iterator(it));
       from = it + 1;
     }
-    rows.append(from, batch.end());
+    rows.append(std::make_move_iterator(from), std::make_move_iterator(batch.end()));
   }
   if (done) finish();
 }
@@ -126,7 +126,7 @@ void Results::showRemembered(const std::vector<search::Result>& found) {
     if (r.Path == selectedPath) {
       newCursor = static_cast<int>(same != found.end() ? same - found.begin() : merged.size());
     }
-    if (same == found.end()) merged.push_back(r);
+    if (same == found.end()) merged.add(r);
   }
   rows = std::move(merged);
   if (moved) {
@@ -144,7 +144,7 @@ void Results::showApps(std::vector<apps::App> list, const base::Error& err) {
   }
   appList = std::move(list);
   rows.clear();
-  for (const apps::App& a : appList) rows.push_back(search::Result{a.Dir, ""});
+  for (const apps::App& a : appList) rows.add(search::Result{a.Dir, ""});
 }
 
 void Results::showStatus(std::string text, bool failed) {

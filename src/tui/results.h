@@ -76,7 +76,7 @@ struct Results {
   // The search has ended: its time is taken.
   void finish();
   // A batch of the walk; `done` ends the search.
-  void append(const std::vector<search::Result>& batch, bool done);
+  void append(std::vector<search::Result> batch, bool done);
   // The folders chosen before that the search reports: put first.
   void showRemembered(const std::vector<search::Result>& found);
   // Whether `path` is one of the remembered rows.

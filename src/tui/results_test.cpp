@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <filesystem>
 #include <future>
+#include <mutex>
 #include <thread>
 
 #include "base/channel.h"
@@ -64,7 +66,7 @@ Model withRows(int n, const Actions& acts = {}, int height = 24) {
   Model m = newModel("", {{"Raíz", "/"}}, acts);
   m.screen = Screen::Results;
   m.results.height = height;
-  for (int i = 0; i < n; ++i) m.results.rows.push_back({"/datos/r" + std::to_string(i), ""});
+  for (int i = 0; i < n; ++i) m.results.rows.add({"/datos/r" + std::to_string(i), ""});
   return m;
 }
 
@@ -72,7 +74,7 @@ Model withRows(int n, const Actions& acts = {}, int height = 24) {
 Results screenWith(int n, int height = 24) {
   Results r;
   r.height = height;
-  for (int i = 0; i < n; ++i) r.rows.push_back({"/datos/r" + std::to_string(i), ""});
+  for (int i = 0; i < n; ++i) r.rows.add({"/datos/r" + std::to_string(i), ""});
   return r;
 }
 
@@ -259,7 +261,7 @@ TEST(Choose, WritesExactlyThePathAndQuits) {
   for (const std::string& path : {std::string("C:\\Users\\ana\\x"), std::string("/home/ana/Canción & co")}) {
     auto c = std::make_shared<Calls>();
     Model m = withRows(0, fakeActions(c));
-    m.results.rows.push_back({path, ""});
+    m.results.rows.add({path, ""});
     m.acts.writeCdFile = cdFileWriter(file);
     auto walk = watchedWalk();
     m.session.walk = walk;
@@ -353,7 +355,7 @@ TEST(Generations, LateBatchesNeverReachANewerList) {
   }
   auto [fresh, next] = newer.Update(ResultsMsg{newer.session.gen, {{"/otra/a", ""}}, false});
   ASSERT_EQ(fresh.results.rows.size(), 1u);
-  EXPECT_TRUE(next);  // waits for the next batch
+  EXPECT_FALSE(next);  // the walk's command sends the next batches itself
   EXPECT_EQ(fresh.Update(ResultsMsg{newer.session.gen, {}, true}).first.results.searching, false);
 }
 
@@ -405,7 +407,7 @@ TEST(Rows, CopiesDoNotSeeEachOthersAppends) {
   RowList a{{"/a", ""}};
   RowList b = a;
   a.append({{"/a2", ""}});
-  b.push_back({"/b2", ""});
+  b.add({"/b2", ""});
   ASSERT_EQ(a.size(), 2u);
   ASSERT_EQ(b.size(), 2u);
   EXPECT_EQ(a[1].Path, "/a2");
@@ -416,35 +418,80 @@ TEST(Rows, CopiesDoNotSeeEachOthersAppends) {
   EXPECT_TRUE(c.empty());
 }
 
-TEST(WaitForResults, BatchesAtMost500AndEndsWithTheQueue) {
-  auto q = std::make_shared<search::ResultQueue>(1000);
-  for (int i = 0; i < 600; ++i) q->send({"/r" + std::to_string(i), ""}, {});
-  q->close();
-  auto first = std::get<ResultsMsg>(run(waitForResults(q, 3)).at(0));
-  EXPECT_EQ(first.gen, 3);
-  EXPECT_EQ(first.results.size(), 500u);
-  EXPECT_FALSE(first.done);
-  auto second = std::get<ResultsMsg>(run(waitForResults(q, 3)).at(0));
-  EXPECT_EQ(second.results.size(), 100u);
-  EXPECT_EQ(second.results.back().Path, "/r599");
-  EXPECT_TRUE(second.done);
-  auto end = std::get<ResultsMsg>(run(waitForResults(q, 3)).at(0));
-  EXPECT_TRUE(end.results.empty());
-  EXPECT_TRUE(end.done);
+// The batches of a walk's command, run to its end while a walk sends
+// `count` results into a queue of `capacity` and closes it.
+std::vector<ResultsMsg> batchesOf(std::size_t capacity, int count) {
+  auto q = std::make_shared<search::ResultQueue>(capacity);
+  std::thread walk([q, count] {
+    for (int i = 0; i < count; ++i) q->send({"/r" + std::to_string(i), ""}, {});
+    q->close();
+  });
+  std::vector<ResultsMsg> out;
+  for (Msg& m : run(waitForResults(q, 3))) out.push_back(std::get<ResultsMsg>(std::move(m)));
+  walk.join();
+  return out;
+}
+
+// One command takes every batch of the walk, each of 1 to 500 results, in
+// the walk's order; the last says done, also when it brings nothing. A queue
+// far smaller than a batch is drained as it fills.
+TEST(WaitForResults, BatchesAtMost500InOrderAndEndsWithTheQueue) {
+  for (std::size_t capacity : {std::size_t{4}, std::size_t{64}, std::size_t{2000}}) {
+    for (int count : {0, 1, 500, 1234}) {
+      const std::vector<ResultsMsg> batches = batchesOf(capacity, count);
+      ASSERT_FALSE(batches.empty());
+      int next = 0;
+      for (std::size_t i = 0; i < batches.size(); ++i) {
+        const ResultsMsg& b = batches[i];
+        const bool last = i + 1 == batches.size();
+        EXPECT_EQ(b.gen, 3);
+        EXPECT_EQ(b.done, last) << capacity << " " << count << " " << i;
+        EXPECT_LE(b.results.size(), 500u);
+        if (!last) {
+          EXPECT_GE(b.results.size(), 1u);
+        }
+        for (const search::Result& r : b.results) EXPECT_EQ(r.Path, "/r" + std::to_string(next++));
+      }
+      EXPECT_EQ(next, count) << capacity;
+    }
+  }
 }
 
 TEST(WaitForResults, SendsABatchSoonAfterItsFirstResultAndNothingBefore) {
   auto q = std::make_shared<search::ResultQueue>(64);
-  auto answer = std::async(std::launch::async, [q] { return std::get<ResultsMsg>(run(waitForResults(q, 1)).at(0)); });
+  std::mutex mu;
+  std::condition_variable arrived;
+  std::vector<ResultsMsg> sent;
+  auto keep = [&](Msg m) {
+    std::lock_guard lock(mu);
+    sent.push_back(std::get<ResultsMsg>(std::move(m)));
+    arrived.notify_all();
+  };
+  // Run the way the event loop runs it: each batch handed over as it is sent.
+  const Cmd cmd = waitForResults(q, 1);
+  std::thread runner([&] { keep(cmd.impl()->stream(keep)); });
+  auto count = [&] {
+    std::lock_guard lock(mu);
+    return sent.size();
+  };
   // While the walk finds nothing, nothing is sent.
-  EXPECT_EQ(answer.wait_for(std::chrono::milliseconds(150)), std::future_status::timeout);
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  EXPECT_EQ(count(), 0u);
   q->send({"/uno", ""}, {});
-  // The walk goes on without finding more: the batch goes out on its timer.
-  ASSERT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-  auto msg = answer.get();
-  EXPECT_EQ(msg.results.size(), 1u);
-  EXPECT_FALSE(msg.done);
+  {
+    // The walk goes on without finding more: the batch goes out on its timer.
+    std::unique_lock lock(mu);
+    ASSERT_TRUE(arrived.wait_for(lock, std::chrono::seconds(10), [&] { return !sent.empty(); }));
+    ASSERT_EQ(sent[0].results.size(), 1u);
+    EXPECT_FALSE(sent[0].done);
+  }
+  q->send({"/dos", ""}, {});
   q->close();
+  runner.join();
+  ASSERT_EQ(sent.size(), 2u);
+  ASSERT_EQ(sent[1].results.size(), 1u);
+  EXPECT_EQ(sent[1].results[0].Path, "/dos");
+  EXPECT_TRUE(sent[1].done);
 }
 
 // A time whose local wall clock reads `y-m-d h:min`.
@@ -476,7 +523,7 @@ TEST(Details, MeasuresTheSelectedFolder) {
       dir.at("uno"), std::chrono::system_clock::time_point(
                          std::chrono::duration_cast<std::chrono::system_clock::duration>(when.time_since_epoch()))));
   Model m = withRows(0);
-  for (const char* name : {"uno", "vacía", "falta"}) m.results.rows.push_back({dir.at(name), ""});
+  for (const char* name : {"uno", "vacía", "falta"}) m.results.rows.add({dir.at(name), ""});
 
   auto [asked, cmd] = m.Update(key("d"));
   EXPECT_EQ(asked.results.status, "Calculando el tamaño de uno...");

@@ -26,7 +26,7 @@ TEST(ResultsOnTheConsole, AShrunkWindowKeepsTheSelectionInView) {
   Model m = newModel("", {{"Raíz", "C:\\"}}, {});
   m.screen = Screen::Results;
   m = m.Update((*term)->Size()).first;  // as the loop starts: 80x24, 17 rows shown
-  for (int i = 0; i < 30; ++i) m.results.rows.push_back({"C:\\datos\\r" + std::to_string(i), ""});
+  for (int i = 0; i < 30; ++i) m.results.rows.add({"C:\\datos\\r" + std::to_string(i), ""});
   m.results.moveCursor(29);
   ASSERT_EQ(m.results.offset, 13);
 

@@ -22,7 +22,7 @@ class RowList {
  public:
   RowList() = default;
   RowList(std::initializer_list<search::Result> rows) {
-    for (const auto& r : rows) push_back(r);
+    for (const auto& r : rows) add(r);
   }
 
   std::size_t size() const { return n_; }
@@ -34,13 +34,16 @@ class RowList {
     n_ = 0;
   }
 
-  void push_back(search::Result r) {
+  void add(search::Result r) {
     own();
     store_->push_back(std::move(r));
     ++n_;
   }
 
-  void append(const std::vector<search::Result>& rows) { append(rows.begin(), rows.end()); }
+  // A walk's batch is moved in, not copied.
+  void append(std::vector<search::Result> rows) {
+    append(std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+  }
 
   template <class It>
   void append(It first, It last) {

@@ -24,8 +24,8 @@ RunningWalk::~RunningWalk() {
 }
 
 SessionStep Session::Update(const ResultsMsg& batch) const {
-  if (batch.gen != gen) return {*this};
-  return {*this, batch.done ? Cmd() : waitForResults(pending, gen), true};
+  // The walk's one command sends every batch: nothing to ask for here.
+  return {*this, {}, batch.gen == gen};
 }
 
 SessionStep Session::Update(const RememberedMsg& found) const { return {*this, {}, found.gen == gen}; }
@@ -108,29 +108,28 @@ Cmd findApps(FindApps find, apps::NameFilter filter, std::int64_t gen) {
 }
 
 Cmd waitForResults(std::shared_ptr<search::ResultQueue> queue, std::int64_t gen) {
-  return Cmd([queue = std::move(queue), gen]() -> Msg {
-    ResultsMsg msg;
-    msg.gen = gen;
-    auto first = queue->recv();
-    if (!first) {
-      msg.done = true;
-      return msg;
-    }
-    msg.results.push_back(std::move(*first));
-    const auto deadline = std::chrono::steady_clock::now() + kBatchWait;
-    while (msg.results.size() < kBatchMax) {
-      const auto left = deadline - std::chrono::steady_clock::now();
-      if (left <= std::chrono::steady_clock::duration::zero()) break;
-      bool timedOut = false;
-      auto next = queue->recvFor(left, &timedOut);
-      if (timedOut) break;
-      if (!next) {
+  return termui::Stream<Msg>([queue = std::move(queue), gen](const termui::Send<Msg>& send) -> Msg {
+    // Results are taken from the queue in runs, never one at a time: a walk
+    // that finds much fills the queue faster than a reader of single values
+    // wakes, and its workers would wait for each of them. Each batch goes
+    // out as soon as it is complete, and the next one is gathered while the
+    // event loop takes it in: the walk waits for the screen only once the
+    // screen has fallen several batches behind.
+    for (;;) {
+      ResultsMsg msg;
+      msg.gen = gen;
+      std::vector<search::Result>& batch = msg.results;
+      batch.reserve(kBatchMax);
+      bool open = queue->recvInto(batch, kBatchMax, 1);
+      const auto deadline = std::chrono::steady_clock::now() + kBatchWait;
+      while (open && batch.size() < kBatchMax && std::chrono::steady_clock::now() < deadline)
+        open = queue->recvInto(batch, kBatchMax, kBatchMax - batch.size(), deadline);
+      if (!open) {
         msg.done = true;
-        break;
+        return msg;
       }
-      msg.results.push_back(std::move(*next));
+      send(std::move(msg));
     }
-    return msg;
   });
 }
 

@@ -59,7 +59,7 @@ struct Session {
   SessionStep Update(const DetailsMsg& details) const;
 
   // Begins `s`: the running walk is cancelled and the generation moves on;
-  // a folder search starts its walk. The command brings the first answer.
+  // a folder search starts its walk. The command brings its answers.
   Cmd start(const Search& s, const FindApps& find);
   // `path` was chosen: it is the most recently chosen folder from now on.
   void chose(const std::string& path);
@@ -80,15 +80,17 @@ struct Session {
 // What a message made of the session.
 struct SessionStep {
   Session session;
-  Cmd cmd;               // the wait for the next batch
+  Cmd cmd;               // what the answer asks for next; none so far
   bool current = false;  // the answer is for the search or details request under way
 };
 
 // The command that runs the application search with `filter` on its own task.
 Cmd findApps(FindApps find, apps::NameFilter filter, std::int64_t gen);
 
-// The command that collects the next batch of a walk's results: up to 500,
-// sent at most 30 ms after the first of them arrived.
+// The command that collects a walk's results in batches and sends each one
+// as it is complete: up to 500, sent at most 30 ms after the first of them
+// arrived; nothing while the walk finds nothing. Its last answer, once the
+// queue is closed, is the batch marked done (possibly empty).
 Cmd waitForResults(std::shared_ptr<search::ResultQueue> queue, std::int64_t gen);
 
 // The command that finds which of `paths` the walk with `opts` reports,

@@ -94,6 +94,10 @@ std::pair<Model, Cmd> Model::Update(const Msg& msg) const {
   return std::visit([this](const auto& m) { return on(m); }, msg);
 }
 
+std::pair<Model, Cmd> Model::Update(Msg&& msg) const {
+  return std::visit([this](auto&& m) { return on(std::move(m)); }, std::move(msg));
+}
+
 std::pair<Model, Cmd> Model::on(const termui::KeyMsg& key) const {
   if (key.type == termui::KeyType::CtrlC) return quit();
   if (screen == Screen::Results) return onResults(results.Update(key));
@@ -120,8 +124,10 @@ std::pair<Model, Cmd> Model::on(const termui::BlinkMsg& blink) const { return on
 
 std::pair<Model, Cmd> Model::on(const termui::SpinnerTickMsg& tick) const { return onResults(results.Update(tick)); }
 
-std::pair<Model, Cmd> Model::on(const ResultsMsg& batch) const {
-  return taken(*this, batch, [&batch](Results& r) { r.append(batch.results, batch.done); });
+std::pair<Model, Cmd> Model::on(ResultsMsg batch) const {
+  // A million rows may come this way: a batch handed over is moved into the
+  // list, not copied.
+  return taken(*this, batch, [&batch](Results& r) { r.append(std::move(batch.results), batch.done); });
 }
 
 std::pair<Model, Cmd> Model::on(const RememberedMsg& found) const {

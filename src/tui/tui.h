@@ -65,6 +65,9 @@ struct Model {
   // ---- The framework's interface.
   Cmd Init() const;
   std::pair<Model, Cmd> Update(const Msg& msg) const;
+  // A message handed over, as the runtime hands them: a walk's rows are
+  // kept, not copied.
+  std::pair<Model, Cmd> Update(Msg&& msg) const;
   termui::View View() const;
 
   // The start options applied: the form preset, and the search started when
@@ -77,7 +80,7 @@ struct Model {
   std::pair<Model, Cmd> on(const termui::WindowSizeMsg& size) const;
   std::pair<Model, Cmd> on(const termui::BlinkMsg& blink) const;
   std::pair<Model, Cmd> on(const termui::SpinnerTickMsg& tick) const;
-  std::pair<Model, Cmd> on(const ResultsMsg& batch) const;
+  std::pair<Model, Cmd> on(ResultsMsg batch) const;
   std::pair<Model, Cmd> on(const RememberedMsg& found) const;
   std::pair<Model, Cmd> on(const LocatedMsg& answer) const;
   std::pair<Model, Cmd> on(const AppsMsg& found) const;

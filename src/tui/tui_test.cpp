@@ -137,14 +137,12 @@ TEST(Update, BatchesAppendAndTheLastEndsTheSearch) {
   m.session.gen = 4;
   m.results.searching = true;
   m.session.pending = std::make_shared<search::ResultQueue>(4);
-  auto [one, wait] = m.Update(ResultsMsg{4, {{"/a", ""}, {"/b", "Go"}}, false});
+  auto [one, none] = m.Update(ResultsMsg{4, {{"/a", ""}, {"/b", "Go"}}, false});
   EXPECT_EQ(one.results.rows.size(), 2u);
   EXPECT_TRUE(one.results.searching);
-  EXPECT_TRUE(wait);  // the next batch is awaited
+  EXPECT_FALSE(none);  // the walk's command sends the next batches itself
 
-  m.session.pending->send({"/c", ""}, {});
-  m.session.pending->close();
-  Model done = settle(one, wait);
+  Model done = one.Update(ResultsMsg{4, {{"/c", ""}}, true}).first;
   EXPECT_EQ(done.results.rows.size(), 3u);
   EXPECT_EQ(done.results.rows[2].Path, "/c");
   EXPECT_FALSE(done.results.searching);
@@ -170,7 +168,7 @@ TEST(Update, ResultsScreenKeys) {
   Model m = newModel("", places(), {});
   m.screen = Screen::Results;
   m.results.height = 10;  // three rows shown
-  for (int i = 0; i < 6; ++i) m.results.rows.push_back({"/r" + std::to_string(i), ""});
+  for (int i = 0; i < 6; ++i) m.results.rows.add({"/r" + std::to_string(i), ""});
 
   m = press(m, {"down", "down", "down"});
   EXPECT_EQ(m.results.cursor, 3);
@@ -386,23 +384,23 @@ TEST(Session, TakesOnlyTheAnswersOfItsWork) {
   struct Case {
     std::variant<ResultsMsg, RememberedMsg, AppsMsg, DetailsMsg> msg;
     bool current;
-    bool follows;  // waits for the next batch
   };
   const Case cases[] = {
-      {ResultsMsg{3, {{"/a", ""}}, false}, true, true},
-      {ResultsMsg{3, {}, true}, true, false},
-      {ResultsMsg{2, {{"/a", ""}}, false}, false, false},
-      {RememberedMsg{3, {{"/r", ""}}}, true, false},
-      {RememberedMsg{2, {{"/r", ""}}}, false, false},
-      {AppsMsg{3, {}, {}}, true, false},
-      {AppsMsg{4, {}, {}}, false, false},
-      {DetailsMsg{2, "/a", {}, {}, {}}, true, false},
-      {DetailsMsg{1, "/a", {}, {}, {}}, false, false},
+      {ResultsMsg{3, {{"/a", ""}}, false}, true},
+      {ResultsMsg{3, {}, true}, true},
+      {ResultsMsg{2, {{"/a", ""}}, false}, false},
+      {RememberedMsg{3, {{"/r", ""}}}, true},
+      {RememberedMsg{2, {{"/r", ""}}}, false},
+      {AppsMsg{3, {}, {}}, true},
+      {AppsMsg{4, {}, {}}, false},
+      {DetailsMsg{2, "/a", {}, {}, {}}, true},
+      {DetailsMsg{1, "/a", {}, {}, {}}, false},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     SessionStep step = std::visit([&s](const auto& m) { return s.Update(m); }, cases[i].msg);
     EXPECT_EQ(step.current, cases[i].current) << i;
-    EXPECT_EQ(static_cast<bool>(step.cmd), cases[i].follows) << i;
+    // A walk's batches all come from the one command that sends them.
+    EXPECT_FALSE(step.cmd) << i;
   }
 }
 

@@ -33,7 +33,7 @@ Results screenOf(query::Query query, std::string root, std::vector<search::Resul
   Results m;
   m.query = std::move(query);
   m.root = std::move(root);
-  for (auto& r : rows) m.rows.push_back(std::move(r));
+  for (auto& r : rows) m.rows.add(std::move(r));
   return m;
 }
 
@@ -164,7 +164,7 @@ TEST(ResultsLayout, StatisticsLine) {
   EXPECT_EQ(StripStyles(m.statsLine()), " | Buscando... 0 carpetas encontradas · 12,345 analizadas · 2 sin acceso");
   EXPECT_EQ(m.statsLine(), " " + m.spinner.View() + " Buscando... 0 carpetas encontradas" +
                                styles().mutedStyle.Render(" · 12,345 analizadas · 2 sin acceso"));
-  m.rows.push_back({"/tesis", ""});
+  m.rows.add({"/tesis", ""});
   EXPECT_EQ(StripStyles(m.statsLine()), " | Buscando... 1 carpeta encontrada · 12,345 analizadas · 2 sin acceso · 1/1");
   m.searching = false;
   m.elapsed = std::chrono::microseconds(7999);
