@@ -43,7 +43,8 @@ class Screen:
         while i < len(data):
             if data[i] == 0x1B:
                 m = CSI.match(data, i)
-                if not m:
+                if not m or m.group(0) in (b"\x1b[", b"\x1b]"):
+                    # A sequence cut between two reads: the rest comes next.
                     self.pending = data[i:]
                     return
                 if m.group(2) == b"H":
