@@ -142,7 +142,7 @@ int ListingWorkers() { return WorkersWhileWaiting(kProcessors); }
 
 Walk Start(const base::CancelToken& token, Options opts) {
   Walk w;
-  w.results = std::make_shared<ResultQueue>(64);
+  w.results = std::make_shared<ResultQueue>(kResultQueueCapacity);
   auto stats = std::make_shared<Stats>();
   w.stats = stats;
   w.engine_ = std::make_unique<Walk::Engine>();

@@ -213,7 +213,9 @@ TEST(Walk, ModificationWindowIsHalfOpen) {
 
 TEST(Walk, CancelAndWaitEndEveryThreadOfTheWalk) {
   TempDir t;
-  for (int i = 0; i < 300; ++i) t.mkdir("a" + std::to_string(i % 10) + "/b" + std::to_string(i));
+  // More folders than the queue has room for.
+  for (std::size_t i = 0; i < 3 * kResultQueueCapacity; ++i)
+    t.mkdir("a" + std::to_string(i % 10) + "/b" + std::to_string(i));
   const int before = testutil::ThreadCount();
   base::CancelSource src;
   Options o;
@@ -228,7 +230,8 @@ TEST(Walk, CancelAndWaitEndEveryThreadOfTheWalk) {
   }
   int received = 0;
   while (w.results->recv()) ++received;  // closed: returns once drained
-  EXPECT_LE(received, 64 + 16);          // the queue's room plus sends racing the cancellation
+  // The queue's room plus sends racing the cancellation.
+  EXPECT_LE(received, static_cast<int>(kResultQueueCapacity) + 16);
 
   // Abandoned without reading or cancelling: dropping the walk is enough,
   // again and again.
