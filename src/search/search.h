@@ -97,8 +97,9 @@ class Walk {
 // caller's pace holds the walk back. A batch's worth of room (the full-screen
 // mode takes up to 500 results at once) lets the workers go on while the
 // caller takes a run: with room for only 64, a walk that reports every folder
-// stopped at each handoff, and the full-screen mode on 200,000 results took
-// 30% longer than with 512, the command line 10%.
+// stopped at each handoff: on 200,000 results the full-screen mode took a
+// quarter longer than with 512, the command line 8% (more room gained
+// nothing).
 inline constexpr std::size_t kResultQueueCapacity = 512;
 
 // Starts a walk and returns at once. The caller receives from results until
