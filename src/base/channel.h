@@ -98,18 +98,6 @@ class Channel {
     return !(closed_ && items_.empty());
   }
 
-  // Like recv, but gives up after `timeout`; `timedOut` tells the two empty
-  // answers apart.
-  std::optional<T> recvFor(std::chrono::nanoseconds timeout, bool* timed_out) {
-    std::unique_lock lock(mu_);
-    wake_at_ = 1;
-    bool ready = not_empty_.wait_for(lock, timeout, [&] { return closed_ || !items_.empty(); });
-    wake_at_ = 0;
-    if (timed_out) *timed_out = !ready;
-    if (!ready) return std::nullopt;
-    return popLocked();
-  }
-
   // A value if one is queued right now, without waiting. `closed` is set when
   // nothing more will ever come.
   std::optional<T> tryRecv(bool* closed = nullptr) {
