@@ -23,16 +23,13 @@ RunningWalk::~RunningWalk() {
   if (reaper) reaper->take(std::make_shared<search::Walk>(std::move(walk)));
 }
 
-SessionStep Session::Update(const ResultsMsg& batch) const {
-  // The walk's one command sends every batch: nothing to ask for here.
-  return {*this, {}, batch.gen == gen};
-}
+bool Session::takes(const ResultsMsg& batch) const { return batch.gen == gen; }
 
-SessionStep Session::Update(const RememberedMsg& found) const { return {*this, {}, found.gen == gen}; }
+bool Session::takes(const RememberedMsg& found) const { return found.gen == gen; }
 
-SessionStep Session::Update(const AppsMsg& found) const { return {*this, {}, found.gen == gen}; }
+bool Session::takes(const AppsMsg& found) const { return found.gen == gen; }
 
-SessionStep Session::Update(const DetailsMsg& details) const { return {*this, {}, details.gen == detailsGen}; }
+bool Session::takes(const DetailsMsg& details) const { return details.gen == detailsGen; }
 
 void Session::cancelWalk() {
   // A signal only: the walk's threads are joined by the reaper once no copy

@@ -38,8 +38,6 @@ struct RunningWalk {
   ~RunningWalk();
 };
 
-struct SessionStep;
-
 struct Session {
   std::shared_ptr<base::Reaper> reaper;               // takes abandoned walks off the event loop
   std::int64_t gen = 0;                               // of the current search; grows when one begins or is abandoned
@@ -52,11 +50,13 @@ struct Session {
   // those it reports before its walk reaches them.
   std::shared_ptr<const std::vector<std::string>> remembered;
 
-  // Takes the answers of the work under way, drops the others.
-  SessionStep Update(const ResultsMsg& batch) const;
-  SessionStep Update(const RememberedMsg& found) const;
-  SessionStep Update(const AppsMsg& found) const;
-  SessionStep Update(const DetailsMsg& details) const;
+  // Whether an answer is for the search or details request under way: the
+  // others are dropped. Taking one changes nothing here; the walk's batches
+  // all come from the one command that start makes.
+  bool takes(const ResultsMsg& batch) const;
+  bool takes(const RememberedMsg& found) const;
+  bool takes(const AppsMsg& found) const;
+  bool takes(const DetailsMsg& details) const;
 
   // Begins `s`: the running walk is cancelled and the generation moves on;
   // a folder search starts its walk. The command brings its answers.
@@ -75,13 +75,6 @@ struct Session {
 
  private:
   void cancelWalk();
-};
-
-// What a message made of the session.
-struct SessionStep {
-  Session session;
-  Cmd cmd;               // what the answer asks for next; none so far
-  bool current = false;  // the answer is for the search or details request under way
 };
 
 // The command that runs the application search with `filter` on its own task.

@@ -35,12 +35,10 @@ std::function<base::Error(const std::string&)> opener(const Actions& acts, const
 // dropped otherwise.
 template <class Answer, class Show>
 std::pair<Model, Cmd> taken(const Model& from, const Answer& answer, Show show) {
-  SessionStep s = from.session.Update(answer);
-  if (!s.current) return {from, {}};
+  if (!from.session.takes(answer)) return {from, {}};
   Model m = from;
-  m.session = std::move(s.session);
   show(m.results);
-  return {std::move(m), std::move(s.cmd)};
+  return {std::move(m), {}};
 }
 
 }  // namespace

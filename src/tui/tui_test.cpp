@@ -397,10 +397,11 @@ TEST(Session, TakesOnlyTheAnswersOfItsWork) {
       {DetailsMsg{1, "/a", {}, {}, {}}, false},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
-    SessionStep step = std::visit([&s](const auto& m) { return s.Update(m); }, cases[i].msg);
-    EXPECT_EQ(step.current, cases[i].current) << i;
-    // A walk's batches all come from the one command that sends them.
-    EXPECT_FALSE(step.cmd) << i;
+    // Taking an answer asks for no command (a walk's batches all come from
+    // the one command that sends them): the check has nothing to return but
+    // its verdict, and Update.BatchesAppendAndTheLastEndsTheSearch sees the
+    // root ask for none.
+    EXPECT_EQ(std::visit([&s](const auto& m) { return s.takes(m); }, cases[i].msg), cases[i].current) << i;
   }
 }
 
