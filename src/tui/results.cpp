@@ -77,18 +77,15 @@ void Results::finish() {
 }
 
 void Results::append(std::vector<search::Result> batch, bool done) {
-  if (remembered == 0) {
-    rows.append(std::move(batch));
-  } else {
-    // The walk reaches the remembered folders too: each is shown once.
-    auto from = batch.begin();
-    for (auto it = batch.begin(); it != batch.end(); ++it) {
-      if (!isRemembered(it->Path)) continue;
-      rows.append(std::make_move_iterator(from), std::make_move_iterator(it));
-      from = it + 1;
-    }
-    rows.append(std::make_move_iterator(from), std::make_move_iterator(batch.end()));
+  // The walk reaches the remembered folders too: each is shown once. Without
+  // remembered rows the batch goes in as one run.
+  auto from = batch.begin();
+  for (auto it = batch.begin(); it != batch.end(); ++it) {
+    if (!isRemembered(it->Path)) continue;
+    rows.append(std::make_move_iterator(from), std::make_move_iterator(it));
+    from = it + 1;
   }
+  rows.append(std::make_move_iterator(from), std::make_move_iterator(batch.end()));
   if (done) finish();
 }
 
