@@ -147,17 +147,22 @@ std::vector<std::string> StoredRecent(std::int64_t limit) {
   return list;
 }
 
-base::Error AddRecent(const std::string& path) {
-  auto file = RecentPath();
-  if (!file) return file.error();
+std::vector<std::string> RecentAfterChoosing(const std::vector<std::string>& list, const std::string& path) {
   // The same folder by the platform's rule for letter case; a trailing
   // separator or a slash for a backslash still makes another entry.
   const std::string key = base::path::CaseKey(path);
-  std::vector<std::string> list{path};
-  for (std::string& old : readRecent()) {
-    if (list.size() >= kRecentMax) break;
-    if (base::path::CaseKey(old) != key) list.push_back(std::move(old));
+  std::vector<std::string> after{path};
+  for (const std::string& old : list) {
+    if (after.size() >= kRecentMax) break;
+    if (base::path::CaseKey(old) != key) after.push_back(old);
   }
+  return after;
+}
+
+base::Error AddRecent(const std::string& path) {
+  auto file = RecentPath();
+  if (!file) return file.error();
+  const std::vector<std::string> list = RecentAfterChoosing(readRecent(), path);
   const std::string_view dir = base::path::Parent(*file);
   if (!dir.empty()) {
     if (base::Error e = platform::MakeDirs(std::string(dir)); !e.empty()) return e;

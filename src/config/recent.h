@@ -31,10 +31,13 @@ std::vector<std::string> LoadRecent(std::int64_t limit);
 // 0 or less: the list is switched off. Never fails, as LoadRecent.
 std::vector<std::string> StoredRecent(std::int64_t limit);
 
-// Puts `path` at the front of the list, unchanged, dropping any entry equal
-// to it by the platform's rule (base::path::CaseKey: without regard to case
-// on Windows, exactly on Linux), and keeps the first 20. The path is stored
-// whether or not it exists. Creates the file's folder when needed.
+// The list once `path` is chosen: `path` at the front, unchanged, any entry
+// equal to it by the platform's rule dropped (base::path::CaseKey: without
+// regard to case on Windows, exactly on Linux), the first 20 kept.
+std::vector<std::string> RecentAfterChoosing(const std::vector<std::string>& list, const std::string& path);
+
+// Stores the list after choosing `path` (RecentAfterChoosing). The path is
+// stored whether or not it exists. Creates the file's folder when needed.
 base::Error AddRecent(const std::string& path);
 
 }  // namespace config

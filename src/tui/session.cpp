@@ -2,7 +2,6 @@
 // application search and the size computations.
 #include "tui/session.h"
 
-#include "base/path.h"
 #include "config/recent.h"
 #include "platform/files.h"
 #include "search/verdict.h"
@@ -63,14 +62,8 @@ Cmd Session::start(const Search& s, const FindApps& find) {
 
 void Session::chose(const std::string& path) {
   if (!remembered) return;
-  // As the file records it (config::AddRecent).
-  auto list = std::make_shared<std::vector<std::string>>(std::vector<std::string>{path});
-  const std::string key = base::path::CaseKey(path);
-  for (const std::string& old : *remembered) {
-    if (list->size() >= config::kRecentMax) break;
-    if (base::path::CaseKey(old) != key) list->push_back(old);
-  }
-  remembered = std::move(list);
+  // As the file records it.
+  remembered = std::make_shared<const std::vector<std::string>>(config::RecentAfterChoosing(*remembered, path));
 }
 
 void Session::abandon() {
